@@ -1,0 +1,33 @@
+// The program's one diagnostic sink, `report`, and the trace statements on
+// top of it. Kind "trace" appends a line to the trace file (TEMP + "\trace.txt");
+// any other kind beeps and shows a message box captioned with the kind.
+// Trace statements ("source line N : expression = value") write only while
+// `trace_on` is set and the saver window exists.
+#pragma once
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+// Tracing is on (profile key "trace", "-l", keys "T" / "t").
+extern bool trace_on;
+// The saver window exists; the saver window sets and clears it.
+extern bool saver_window_exists;
+
+// printf-style, formatted by the platform's wvsprintf (%s const char*, %d an
+// int holding a 16-bit value, %lu an uint32_t), cut to 1024 characters.
+void report(const char* kind, const char* format, ...);
+
+// Appends one finished line to the trace file as it stands (never used as a
+// format), cut to 1024 characters.
+void trace_write_line(const std::string& line);
+
+// A trace statement: source name, line number, expression text and value in
+// the stream's standard conversion (objects print themselves).
+template <class T>
+void trace_statement(const char* source, int line, const char* expression, const T& value) {
+    if (!trace_on || !saver_window_exists) return;
+    std::ostringstream text;
+    text << source << " line " << line << " : " << expression << " = " << value;
+    trace_write_line(text.str());
+}

@@ -1,0 +1,90 @@
+// The emulated display and the seam to the backend that shows it.
+//
+// The program draws on an emulated screen of the period (vga256 by default,
+// or truecolour, or vga16; ZEPHLUME_DISPLAY picks it): a frame buffer of slot
+// numbers or RGB values plus, on palette displays, the hardware palette.
+// A backend shows that screen somewhere (nowhere: headless; a real window:
+// SDL2) and feeds host input into the message queue. The seam is kept small:
+// present, pump input, wait for input, cursor, beep. Nothing on it may block
+// the drawing path; the platform calls present() itself, from calls the
+// program makes anyway, when a frame is due.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/win16.h"
+
+namespace w16 {
+
+enum class DisplayKind { vga256, truecolour, vga16 };
+
+// Parses "vga256", "truecolour" (also "truecolor") or "vga16"; false when the
+// text is none of them.
+bool parse_display_kind(const char* text, DisplayKind* out);
+
+// What a backend is shown of the emulated screen. Palette displays hold one
+// byte per pixel (a hardware slot, or a vga16 colour number) and use
+// `palette`; truecolour holds 0x00BBGGRR words.
+struct FrameView {
+    DisplayKind kind;
+    int width;
+    int height;
+    const uint8_t* slots;          // palette displays: width * height bytes, row by row
+    const uint32_t* rgb;           // truecolour: width * height words
+    const PALETTEENTRY* palette;   // 256 entries (vga16 uses the first 16)
+    uint64_t pixels_version;       // changes whenever a pixel changes
+    uint64_t palette_version;      // changes whenever the hardware palette changes
+};
+
+// Host input goes through these, from a backend or from a test: each makes
+// the messages Windows would (WM_KEYDOWN / WM_SYSKEYDOWN / WM_KEYUP for keys,
+// WM_MOUSEMOVE and the button messages for the mouse) in the input queue.
+// Positions are screen coordinates of the emulated screen.
+struct KeyInput {
+    WPARAM vk = 0;         // virtual-key code
+    bool down = true;      // false: key released
+    bool alt = false;      // Alt held (makes WM_SYSKEYDOWN)
+    bool shift = false;
+    bool control = false;
+    char character = 0;    // the character the host's layout gives for this press, 0 if none
+    bool dead = false;     // the press is a dead key (makes WM_DEADCHAR)
+};
+void input_key(const KeyInput& key);
+void input_mouse_move(INT x, INT y);
+void input_mouse_button(UINT message, INT x, INT y);  // WM_LBUTTONDOWN ... WM_MBUTTONUP
+
+class DisplayBackend {
+public:
+    virtual ~DisplayBackend() = default;
+    // Shows the frame; called by the platform when the previous frame is at
+    // least refresh_us() old and something changed.
+    virtual void present(const FrameView& frame) = 0;
+    // Moves waiting host input into the queue (input_key and friends).
+    virtual void pump_input() = 0;
+    // Waits at most `ms` milliseconds for host input; returns at once when
+    // some is there. Used when the program waits for a message or idles in
+    // a clock wait.
+    virtual void wait_input(int ms) = 0;
+    virtual void show_cursor(bool visible) = 0;
+    virtual void beep() = 0;
+    // Microseconds between presented frames; 0 means never present.
+    virtual int refresh_us() const = 0;
+};
+
+// Starting the display: the kind and size of the emulated screen and the
+// backend that shows it. Without a backend the display is headless.
+struct DisplayConfig {
+    DisplayKind kind = DisplayKind::vga256;
+    int width = 640;
+    int height = 480;
+};
+void start_display(const DisplayConfig& config, std::unique_ptr<DisplayBackend> backend = nullptr);
+// Ends the display, all windows and queued messages: the state of a fresh
+// process (tests call it between cases).
+void stop_display();
+bool display_started();
+FrameView current_frame();
+
+}  // namespace w16

@@ -22,6 +22,17 @@ void report(const char* kind, const char* format, ...);
 // format), cut to 1024 characters.
 void trace_write_line(const std::string& line);
 
+// The trace file: "TEMP" (empty when unset) followed by "\trace.txt", a
+// DOS-style path of any length.
+std::string trace_file_path();
+// The i-th moved-aside name: "TEMP" followed by "\tr", i and ".txt".
+std::string moved_trace_path(uint64_t i);
+// When the trace file exists, renames it to the first moved-aside name that
+// does not exist (the search has no upper bound). Failures go unreported.
+void move_trace_aside();
+// Deletes the trace file if there is one.
+void delete_trace_file();
+
 // A trace statement: source name, line number, expression text and value in
 // the stream's standard conversion (objects print themselves).
 template <class T>

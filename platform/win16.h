@@ -492,6 +492,9 @@ INT wsprintf(char* out, const char* format, ...);
 DWORD GetVersion();
 // Plausible figures from the host: percent of free system resources (GFSR_*
 // argument) and free memory in bytes.
+constexpr UINT GFSR_SYSTEMRESOURCES = 0;
+constexpr UINT GFSR_GDIRESOURCES = 1;
+constexpr UINT GFSR_USERRESOURCES = 2;
 UINT GetFreeSystemResources(UINT kind);
 DWORD GetFreeSpace(UINT flags);
 

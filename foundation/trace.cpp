@@ -1,0 +1,75 @@
+// The diagnostic sink and the life of the trace file. Each trace line opens,
+// appends to and closes the file, so nothing written is lost when the
+// program dies right after.
+#include "foundation/trace.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "platform/win16.h"
+
+bool trace_on = false;
+bool saver_window_exists = false;
+
+namespace {
+
+constexpr size_t line_limit = 1024;
+
+std::string temp_folder() {
+    const char* temp = w16::get_env("TEMP");
+    return temp ? temp : "";
+}
+
+void append_to_trace_file(const char* text, size_t length) {
+    std::string path = trace_file_path();
+    w16::HFILE file = w16::_lopen(path.c_str(), w16::OF_WRITE);
+    if (file == w16::HFILE_ERROR) {
+        file = w16::_lcreat(path.c_str(), 0);
+        if (file == w16::HFILE_ERROR) return;
+    } else {
+        w16::_llseek(file, 0, w16::FILE_END);
+    }
+    w16::_lwrite(file, text, static_cast<w16::UINT>(length));
+    w16::_lwrite(file, "\r\n", 2);
+    w16::_lclose(file);
+}
+
+}  // namespace
+
+std::string trace_file_path() {
+    return temp_folder() + "\\trace.txt";
+}
+
+std::string moved_trace_path(uint64_t i) {
+    return temp_folder() + "\\tr" + std::to_string(i) + ".txt";
+}
+
+void move_trace_aside() {
+    std::string path = trace_file_path();
+    if (!w16::file_exists(path.c_str())) return;
+    uint64_t i = 0;
+    while (w16::file_exists(moved_trace_path(i).c_str())) ++i;
+    w16::rename_file(path.c_str(), moved_trace_path(i).c_str());
+}
+
+void delete_trace_file() {
+    w16::remove_file(trace_file_path().c_str());
+}
+
+void report(const char* kind, const char* format, ...) {
+    char text[line_limit + 1];
+    va_list args;
+    va_start(args, format);
+    int length = w16::wvsprintf(text, format, args);
+    va_end(args);
+    if (kind && std::strcmp(kind, "trace") == 0) {
+        append_to_trace_file(text, static_cast<size_t>(length));
+        return;
+    }
+    w16::MessageBeep(0);
+    w16::MessageBox(0, text, kind, w16::MB_ICONINFORMATION);
+}
+
+void trace_write_line(const std::string& line) {
+    append_to_trace_file(line.data(), line.size() < line_limit ? line.size() : line_limit);
+}

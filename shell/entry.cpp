@@ -1,0 +1,65 @@
+#include "shell/entry.h"
+
+#include <cstring>
+
+#include "foundation/block_pool.h"
+#include "shell/app.h"
+#include "shell/options_dialog.h"
+#include "shell/password.h"
+#include "shell/savewin.h"
+
+using namespace w16;
+
+RunMode mode_of(const char* line) {
+    const auto has = [line](const char* text) { return line && std::strstr(line, text); };
+    if (has("/p")) return RunMode::preview;
+    if (has("/a")) return RunMode::password;
+    if (has("/s") || has("-s") || has("/S") || has("-S")) return RunMode::saver;
+    return RunMode::options;
+}
+
+namespace {
+
+void run_saver(App& application) {
+    // The constructor makes itself `swin`.
+    auto* window = new SaveWin;
+    application.main_window = window;
+    if (window->hwnd) {
+        window->set_topmost(window->stay_on_top);
+        application.run();
+    } else {
+        // Without its window the saver cannot run; say so in the exit code.
+        application.exit_code = 1;
+    }
+    application.main_window = nullptr;
+    delete window;
+}
+
+}  // namespace
+
+void mode_dispatch(App& application) {
+    if (application.prev_instance != 0 || FindWindow(saver_window_class, nullptr) != 0) return;
+    switch (mode_of(application.command_line)) {
+        case RunMode::preview:
+            return;
+        case RunMode::password:
+            run_setup_password(GetActiveWindow());
+            return;
+        case RunMode::saver:
+            run_saver(application);
+            return;
+        case RunMode::options:
+            run_options_dialog(GetActiveWindow());
+            return;
+    }
+}
+
+INT program_entry(HINSTANCE instance, HINSTANCE prev_instance, const char* command_line,
+                  INT show_command) {
+    ensure_block_pool();
+    app.set_arguments(instance, prev_instance, command_line, show_command);
+    app.exit_code = 0;
+    mode_dispatch(app);
+    release_block_pool();
+    return app.exit_code;
+}

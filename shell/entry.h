@@ -1,0 +1,22 @@
+// The program entry and the choice of run mode. The entry point makes the
+// small-object pool, stores its arguments in `app`, runs exactly one mode
+// and releases the pool; its result is the exit code.
+//
+// Modes, the first that applies: another saver window exists (or a previous
+// instance was handed over) -> end at once; "/p" -> end at once; "/a" ->
+// the password-change dialog; "/s", "-s", "/S" or "-S" -> the saver full
+// screen; anything else -> the options dialog.
+#pragma once
+
+#include "platform/win16.h"
+
+class App;
+
+w16::INT program_entry(w16::HINSTANCE instance, w16::HINSTANCE prev_instance,
+                       const char* command_line, w16::INT show_command);
+void mode_dispatch(App& application);
+
+// Which mode the dispatch would run for a command line (no other saver
+// running, no previous instance).
+enum class RunMode { preview, password, saver, options };
+RunMode mode_of(const char* command_line);

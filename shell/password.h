@@ -1,0 +1,46 @@
+// Password protection: the key text that scrambles the stored password, the
+// wake-up dialog "PASSWORD" and the change dialog "SETUP_PASSWORD".
+//
+// Passwords are compared and stored in lower case (A to Z lowered only),
+// hold at most 19 characters of codes 32 to 127, and are kept in the
+// profile key "password" in their scrambled form.
+#pragma once
+
+#include "foundation/string.h"
+#include "platform/win16.h"
+
+// The 11 characters shared by scramble and unscramble (a build setting).
+extern const char* const password_key_text;
+
+inline constexpr int password_max_length = 19;
+
+// The messages of the change dialog (caption "Quorvent", stop icon).
+inline constexpr const char* password_caption = "Quorvent";
+inline constexpr const char* msg_enter_new = "Enter new password";
+inline constexpr const char* msg_old_wrong = "Old password is not correct";
+inline constexpr const char* msg_retype_differs =
+    "Retyped password is not the same as the new password";
+inline constexpr const char* msg_enter_old = "Enter old password";
+inline constexpr const char* msg_too_long = "Password must be at most 19 characters";
+inline constexpr const char* msg_not_printable = "Password may only contain printable characters";
+
+// The stored password read with a buffer of `buffer_size` characters and
+// unscrambled; empty when there is none or it does not unscramble.
+String stored_password(w16::INT buffer_size);
+
+// "PASSWORD": OK keeps the field's text (at most 19 characters) in
+// password_entry and ends with 1; Cancel ends with 0; system commands are
+// swallowed.
+w16::BOOL password_dialog_proc(w16::HWND dialog, w16::UINT message, w16::WPARAM wparam,
+                               w16::LPARAM lparam);
+extern char password_entry[password_max_length + 1];
+
+// "SETUP_PASSWORD": sets, changes or removes the stored password.
+w16::BOOL setup_password_dialog_proc(w16::HWND dialog, w16::UINT message, w16::WPARAM wparam,
+                                     w16::LPARAM lparam);
+// Runs "SETUP_PASSWORD" modally, owned by `owner`.
+w16::INT run_setup_password(w16::HWND owner);
+
+// The caption of a dialog becomes its template caption, " Version " and the
+// version text, when the version text loads.
+void add_version_to_caption(w16::HWND dialog);

@@ -1,0 +1,350 @@
+#include "shell/savewin.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "colour/palette.h"
+#include "colour/screen.h"
+#include "engine/mandel2.h"
+#include "engine/saver2.h"
+#include "engine/saver_host.h"
+#include "foundation/complex.h"
+#include "foundation/profile.h"
+#include "foundation/trace.h"
+#include "platform/kernel_files.h"
+#include "resources/ids.h"
+#include "shell/app.h"
+#include "shell/command_line.h"
+#include "shell/options_dialog.h"
+#include "shell/password.h"
+#include "shell/settings.h"
+
+using namespace w16;
+
+SaveWin* swin = nullptr;
+bool cursor_hidden = false;
+bool dialog_open = false;
+bool t_search_done = false;
+int16_t maths_error_beeps = 0;
+
+// ------------------------------------------------------------ fault handlers
+namespace {
+
+// A fault in the drawing ends the process at once: the handler may only do
+// what is safe inside a signal handler, so everything it needs is prepared
+// when it is installed: the host path of the trace file in a fixed buffer.
+char fault_trace_path[4096];
+struct sigaction previous_fpe {};
+struct sigaction previous_segv {};
+bool fault_handlers_installed = false;
+
+void on_fault_signal(int) {
+    static const char line[] = "Error caught by signal\r\n";
+    if (trace_on && fault_trace_path[0]) {
+        const int fd =
+            ::open(fault_trace_path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            struct stat st {};
+            // Another user's file counts as one that cannot be opened.
+            if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && S_ISREG(st.st_mode)) {
+                ssize_t written = ::write(fd, line, sizeof line - 1);
+                (void)written;
+            }
+            ::close(fd);
+        }
+    }
+    ::_exit(0);
+}
+
+void install_fault_handlers() {
+    const std::string path = host_path(trace_file_path().c_str());
+    if (path.size() < sizeof fault_trace_path) {
+        std::memcpy(fault_trace_path, path.c_str(), path.size() + 1);
+    } else {
+        fault_trace_path[0] = 0;
+    }
+    struct sigaction action {};
+    action.sa_handler = on_fault_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGFPE, &action, &previous_fpe);
+    sigaction(SIGSEGV, &action, &previous_segv);
+    fault_handlers_installed = true;
+}
+
+void remove_fault_handlers() {
+    if (!fault_handlers_installed) return;
+    sigaction(SIGFPE, &previous_fpe, nullptr);
+    sigaction(SIGSEGV, &previous_segv, nullptr);
+    fault_handlers_installed = false;
+}
+
+// The maths layer reports a domain or pole error or an overflow here. The
+// failing function returns 0.0 and the saver goes on drawing: ending it
+// here would skip the password check and quit a saver that should run until
+// input. One beep a picture at most.
+int on_math_error(MathError* e) {
+    if (maths_error_beeps == 0) {
+        MessageBeep(0);
+        maths_error_beeps = 1;
+    }
+    if (trace_on) {
+        report("trace", "Error caught by matherr");
+        if (swin) {
+            trace_statement("savewin", 944, "e->type", e->type);
+            trace_statement("savewin", 945, "e->name", e->name);
+            trace_statement("savewin", 946, "e->arg1", e->arg1);
+            trace_statement("savewin", 947, "e->arg2", e->arg2);
+            swin->keep_trace = true;
+        }
+    }
+    e->retval = 0.0;
+    return 1;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ construction
+SaveWin::SaveWin() : MainWindow(saver_window_class) {
+    password = String();
+    version = String();
+    swin = this;
+    saver_window_exists = true;
+    keep_trace = false;
+    current_saver = nullptr;
+    saver_host.cycling_allowed = true;
+    dev_mode = get_env("QZ") != nullptr && !command_line_contains("-x");
+    if (!dev_mode) install_fault_handlers();
+    set_math_error_hook(on_math_error);
+    drawing_enabled = true;
+    if (command_line_contains("-r")) app.rand.reseed(switch_value("-r"));
+    trace_on = option_on(key_trace) || command_line_contains("-l");
+    if (trace_on && !dev_mode) move_trace_aside();
+    cursor_hidden = false;
+    ignore_mouse = false;
+    stay_on_top = false;
+    pause_state = 0;
+    char text[257];
+    text[0] = 0;
+    LoadString(app.instance, res::id_version_string, text, sizeof text);
+    version = text;
+    load_options();
+    trace_statement("savewin", 413, "app.rand.seed()", app.rand.seed());
+    profile_flush();
+
+    WindowParams& p = window_params;
+    p.cls.style = CS_HREDRAW | CS_VREDRAW | CS_SAVEBITS;
+    p.cls.hCursor = 0;
+    p.cls.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    p.cls.lpszMenuName = nullptr;
+    p.style = WS_POPUP;
+    p.left = 0;
+    p.top = 0;
+    p.right = GetSystemMetrics(SM_CXSCREEN);
+    p.bottom = GetSystemMetrics(SM_CYSCREEN);
+    create(saver_window_title);
+    saver_host.window = hwnd;
+
+    screen.palette = new Palette;
+    if (command_line_contains("-b")) generator_search(switch_value("-b"));
+    next_saver();
+}
+
+SaveWin::~SaveWin() {
+    if (trace_on && !keep_trace && !dev_mode) delete_trace_file();
+    if (cursor_hidden) show_cursor(true);
+    delete current_saver;
+    current_saver = nullptr;
+    set_math_error_hook(nullptr);
+    remove_fault_handlers();
+    saver_host.window = 0;
+    swin = nullptr;
+    saver_window_exists = false;
+}
+
+// ------------------------------------------------------------ operations
+bool SaveWin::no_msg() const {
+    return ::no_msg();
+}
+
+void SaveWin::set_topmost(bool on) {
+    SetWindowPos(hwnd, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void SaveWin::invalidate() {
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void SaveWin::wake() {
+    if (password.length() != 0) {
+        check_password();
+    } else {
+        SendMessage(hwnd, WM_CLOSE, 0, 0);
+    }
+}
+
+void SaveWin::check_password() {
+    drawing_enabled = false;
+    if (cursor_hidden) show_cursor(true);
+    dialog_open = true;
+    const INT result = DialogBox(app.instance, res::kPasswordDialog, hwnd, password_dialog_proc);
+    bool matches = false;
+    if (result == 1) {
+        String entry(password_entry);
+        entry.lower();
+        matches = entry == password;
+    }
+    std::memset(password_entry, 0, sizeof password_entry);
+    if (matches) {
+        SendMessage(hwnd, WM_CLOSE, 0, 0);
+    } else {
+        invalidate();
+    }
+    if (cursor_hidden) show_cursor(false);
+    dialog_open = false;
+    GetCursorPos(&mouse_ref);
+    drawing_enabled = true;
+}
+
+void SaveWin::load_options() {
+    const bool hide = option_on(key_hide_mouse);
+    if (hide && !cursor_hidden) {
+        cursor_hidden = true;
+        show_cursor(false);
+    } else if (!hide && cursor_hidden) {
+        cursor_hidden = false;
+        show_cursor(true);
+    }
+    ignore_mouse = option_on(key_ignore_mouse);
+    stay_on_top = option_on(key_stay_on_top);
+    password = stored_password(saver_read_size);
+}
+
+void SaveWin::options_over_saver() {
+    drawing_enabled = false;
+    set_topmost(false);
+    if (cursor_hidden) show_cursor(true);
+    dialog_open = true;
+    if (run_options_dialog(hwnd) == 1) {
+        load_options();
+        if (current_saver) current_saver->finished = true;
+    }
+    GetCursorPos(&mouse_ref);
+    if (cursor_hidden) show_cursor(false);
+    dialog_open = false;
+    set_topmost(stay_on_top);
+    drawing_enabled = true;
+    invalidate();
+}
+
+bool SaveWin::moved_far() const {
+    POINT now{0, 0};
+    GetCursorPos(&now);
+    return std::abs(now.x - mouse_ref.x) > 19 || std::abs(now.y - mouse_ref.y) > 19;
+}
+
+// ------------------------------------------------------------ input
+BOOL SaveWin::on_activate(WPARAM state, WORD) {
+    if (cursor_hidden) show_cursor(state == 0);
+    return 0;
+}
+
+bool SaveWin::command(char c) {
+    Saver* saver = current_saver;
+    switch (c) {
+        case '+':
+            if (saver) saver->cycle_faster();
+            return true;
+        case '-':
+            if (saver) saver->cycle_slower();
+            return true;
+        case 'D':
+            MessageBeep(0);
+            keep_trace = true;
+            return true;
+        case 'f':
+            if (saver) saver->finished = true;
+            return true;
+        case 'n':
+            if (saver) saver->cycle_dir = 0;
+            saver_host.cycling_allowed = !saver_host.cycling_allowed;
+            return true;
+        case 'p':
+            if (pause_state == 0) {
+                pause_state = 1;
+            } else {
+                pause_state = 0;
+                if (saver) saver->finished = true;
+            }
+            invalidate();
+            return true;
+        case 'P':
+            pause_state = 0;
+            invalidate();
+            return true;
+        case 's':
+            options_over_saver();
+            return true;
+        case 'T':
+            MessageBeep(0);
+            trace_on = true;
+            profile_write(key_trace, "yes");
+            if (saver) trace_statement("savewin", 739, "*current_saver", *saver);
+            return true;
+        case 't':
+            trace_on = false;
+            profile_remove(key_trace);
+            delete_trace_file();
+            return true;
+        default:
+            return false;
+    }
+}
+
+BOOL SaveWin::on_key(MessageRecord& r) {
+    switch (r.message) {
+        case WM_KEYDOWN:
+            if (r.wParam == VK_CONTROL) {
+                wake();
+            } else if (r.wParam == VK_F5) {
+                if (current_saver) current_saver->finished = true;
+                pause_state = 0;
+                invalidate();
+            }
+            // Other keys act through the WM_CHAR that follows, if any.
+            break;
+        case WM_SYSKEYDOWN:
+        case WM_DEADCHAR:
+            wake();
+            break;
+        case WM_CHAR:
+            if (!command(static_cast<char>(r.wParam & 0xFF))) wake();
+            break;
+        default:  // WM_KEYUP
+            break;
+    }
+    return 1;
+}
+
+BOOL SaveWin::on_mouse(UINT message, POINT, WPARAM) {
+    if (message == WM_MOUSEMOVE && !moved_far()) {
+        GetCursorPos(&mouse_ref);
+    } else if (dialog_open) {
+        GetCursorPos(&mouse_ref);
+    } else if (!ignore_mouse) {
+        wake();
+    }
+    return 1;
+}
+
+BOOL SaveWin::on_command(WPARAM, WORD) {
+    // With a password, commands and system commands (task list, system
+    // menu, window switching) are swallowed.
+    return password.length() != 0;
+}

@@ -1,0 +1,120 @@
+// Mandel: the fractal saver, one escape-time picture.
+//
+// The road of a picture through this class:
+//   constructor   the Saver draws (seed, constants, cycling), one traced
+//                 draw prior_r, then the colouring: colour_op_count,
+//                 operations/selectors, colour_offset;
+//   draw_step     first choose_fractal, which draws whole parameter sets
+//                 (kind, escape test, Julia or Mandelbrot, c, exponents,
+//                 rectangle, formula program) until five sample points look
+//                 interesting, at most 200 tries per call (the 201st try
+//                 abandons the picture); then the pixels in raster order,
+//                 one iterate each, coloured by colour_index and set with
+//                 SetPixel, pace_and_cycle after each when the colours
+//                 cycle; when the last row is done, the hold phase of up to
+//                 a minute; a picture still unfinished after 30 minutes is
+//                 cut off and the screen cleared.
+// Every loop that can run long polls no_msg() and returns as soon as a
+// message waits; x and y keep the place, so the next step goes on from the
+// pixel that was interrupted.
+//
+// Arithmetic is fixed so that a seed gives the same picture everywhere:
+// single-precision values are rounded to float where they are stored and
+// computed in double otherwise; the colouring runs in long double.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+#include "engine/saver2.h"
+#include "foundation/complex.h"
+
+// The value stack of the formula programs: 12 entries, the most a program
+// can push; top is -1 when empty. Its contents mean nothing between runs.
+struct ValueStack {
+    static constexpr int16_t capacity = 12;
+    Complex values[capacity];
+    int16_t top = -1;
+    int16_t depth() const { return static_cast<int16_t>(top + 1); }
+    const Complex& top_value() const { return values[top]; }
+};
+
+struct IterateResult {
+    uint32_t count = 0;      // orbit steps until escape; the palette's size: never escaped
+    bool cut_short = false;  // a message arrived: the count is not final
+};
+
+class Mandel : public Saver {
+  public:
+    // choose_kind's private generator is seeded with a + this value, the
+    // same in every run, so the kind weights never change.
+    static constexpr int32_t kind_seed_offset = 489450;
+    static constexpr int16_t max_program = 12;
+
+    Mandel();
+    ~Mandel() override = default;
+
+    // When chosen: kind norm_bailout bailout julia program_length q p
+    // colour_op_count operations selectors program, then the status line.
+    void print(std::ostream& out) const override;
+    int16_t saver_kind() const override { return 1; }
+    void draw_step() override;
+
+    // The search (see the file comment). Returns at once when chosen.
+    void choose_fractal();
+    // The weighted choice of a kind 0 .. n - 1; one draw from app_rand.
+    static int16_t choose_kind(int16_t n, int32_t a);
+    static int16_t sign(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
+
+    // One escape-time iteration at the normalised screen position (fx, fy),
+    // -1 .. +1. Leaves the last orbit value in z and, in Mandelbrot mode,
+    // the point in c. Looks at the queue once per orbit step.
+    IterateResult iterate(float fx, float fy, ValueStack& stack) {
+        return iterate_with<true>(fx, fy, stack);
+    }
+    // The same count without ever looking at the queue (for measurements).
+    IterateResult escape_count(float fx, float fy, ValueStack& stack) {
+        return iterate_with<false>(fx, fy, stack);
+    }
+    // Runs op codes 0 .. program_length - 1 on an emptied stack with the
+    // current z and c; the result is on top.
+    void run_program(ValueStack& stack) const { run_program_on(stack, z, c); }
+    // The palette index of an escaped pixel (before the palette wraps it).
+    int16_t colour_index(uint32_t count, const Complex& last) const;
+    // The guarded power: zero for a zero base and exponent, or an exponent
+    // with a part above 100 or below 0.01 in magnitude; else b^e.
+    static Complex guarded_power(const Complex& b, const Complex& e);
+
+    Complex c{};
+    Complex chosen_c{};
+    Complex z{};
+    int16_t program_length = 0;
+    Array<int16_t> program;
+    int16_t mandelbrot = 1;
+    int16_t julia = 0;
+    double bailout = 0.0;
+    int16_t norm_bailout = 0;
+    int16_t colour_op_count = 0;
+    Array<int16_t> selectors;
+    Array<int16_t> operations;
+    float half_width = 0.0f;
+    float centre_x = 0.0f;
+    float half_height = 0.0f;
+    float centre_y = 0.0f;
+    Complex p{};
+    int16_t kind = 0;
+    Complex q{};
+    int16_t x = 0;
+    int16_t y = 0;
+    int16_t colour_offset = 0;
+    int16_t chosen = 0;
+
+  private:
+    template <bool Poll>
+    IterateResult iterate_with(float fx, float fy, ValueStack& stack);
+    template <int Kind, bool Poll>
+    IterateResult orbit(Complex zz, Complex cc, ValueStack& stack);
+    void run_program_on(ValueStack& stack, const Complex& zz, const Complex& cc) const;
+    bool five_points_pass(ValueStack& stack);
+    void hold();
+};

@@ -191,6 +191,7 @@ void Mandel::choose_fractal() {
     if (tries > 200) {
         chosen = 1;
         finished = 1;
+        if (picture_hook != nullptr) picture_hook(*this, PictureEvent::abandoned);
     }
     if (dev_mode && kind == 9) MessageBeep(0);
     if (tracing()) {
@@ -534,7 +535,10 @@ void Mandel::draw_step() {
     }
     if (y >= height) {
         finished = 1;
-        if (!time_up()) hold();
+        if (!time_up()) {
+            if (picture_hook != nullptr) picture_hook(*this, PictureEvent::complete);
+            hold();
+        }
     }
 }
 

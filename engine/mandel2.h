@@ -57,6 +57,8 @@ class Mandel : public Saver {
     // When chosen: kind norm_bailout bailout julia program_length q p
     // colour_op_count operations selectors program, then the status line.
     void print(std::ostream& out) const override;
+    // The fields alone, without the status line (the renderer prints them).
+    void print_fields(std::ostream& out) const;
     int16_t saver_kind() const override { return 1; }
     void draw_step() override;
 

@@ -10,6 +10,7 @@ using namespace w16;
 
 SaverHost saver_host;
 bool dev_mode = false;
+void (*picture_hook)(Saver& saver, PictureEvent event) = nullptr;
 
 bool tracing() {
     return trace_on && saver_window_exists;

@@ -5,6 +5,10 @@
 // themselves. dev_mode is the program's developer mode (decided by the
 // saver window's constructor).
 //
+// picture_hook, when set, is told once per picture when its last row is
+// done (before the hold phase) or when its search gave up; the headless
+// renderer captures the screen there.
+//
 // no_msg() is asked once per orbit step of every pixel, so it stays a
 // non-removing PeekMessage for the one window, inline. A test can make a
 // message "arrive" at a chosen moment by installing a probe, which is then
@@ -21,6 +25,10 @@ struct SaverHost {
 
 extern SaverHost saver_host;
 extern bool dev_mode;
+
+class Saver;
+enum class PictureEvent { complete, abandoned };
+extern void (*picture_hook)(Saver& saver, PictureEvent event);
 
 // True when no message for the saver window is waiting; nothing is removed.
 inline bool no_msg() {

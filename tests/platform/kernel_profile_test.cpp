@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/win16.h"
+
+namespace fs = std::filesystem;
+using namespace w16;
+
+namespace {
+
+// Every case gets a fresh XDG_CONFIG_HOME; control.ini lives in its
+// "zephlume" folder.
+class Profile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zl-profile-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        const char* old = getenv("XDG_CONFIG_HOME");
+        had_old = old != nullptr;
+        if (old) old_value = old;
+        setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+        folder = root + "/zephlume";
+        path = folder + "/control.ini";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(root, ignored);
+        if (had_old)
+            setenv("XDG_CONFIG_HOME", old_value.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
+
+    std::string get(const char* section, const char* key, const char* def = "default",
+                    INT size = 256) {
+        std::vector<char> buffer(static_cast<size_t>(size) + 1, '#');
+        INT n = GetPrivateProfileString(section, key, def, buffer.data(), size, "control.ini");
+        EXPECT_EQ(buffer[static_cast<size_t>(n)], '\0');
+        return std::string(buffer.data(), static_cast<size_t>(n));
+    }
+    bool put(const char* section, const char* key, const char* value) {
+        return WritePrivateProfileString(section, key, value, "control.ini") != 0;
+    }
+    void write_file(const std::string& content, mode_t mode = 0600) {
+        fs::create_directories(folder);
+        std::ofstream(path, std::ios::binary) << content;
+        chmod(path.c_str(), mode);
+    }
+    std::string content() const {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    mode_t mode() const {
+        struct stat st {};
+        stat(path.c_str(), &st);
+        return st.st_mode & 07777;
+    }
+    std::vector<std::string> folder_entries() const {
+        std::vector<std::string> names;
+        std::error_code ignored;
+        for (const auto& e : fs::directory_iterator(folder, ignored))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    std::string root, folder, path, old_value;
+    bool had_old = false;
+};
+
+const char* const section = "Screen Saver.Zephlume";
+
+TEST_F(Profile, MissingFileSectionOrKeyGivesTheDefault) {
+    EXPECT_EQ(get(section, "hide mouse", "no"), "no");
+    EXPECT_EQ(get(section, "password", nullptr), "");
+    write_file("[Other]\nhide mouse=yes\n[Screen Saver.Zephlume]\ntrace=yes\n");
+    EXPECT_EQ(get(section, "hide mouse", "no"), "no");
+    EXPECT_EQ(get("Missing", "trace", "no"), "no");
+    EXPECT_EQ(get(section, "trace", "no"), "yes");
+}
+
+TEST_F(Profile, WriteCreatesFolderAndOwnerOnlyFile) {
+    ASSERT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(put(section, "hide mouse", "yes"));
+    EXPECT_EQ(get(section, "hide mouse"), "yes");
+    EXPECT_EQ(content(), "[Screen Saver.Zephlume]\nhide mouse=yes\n");
+    EXPECT_EQ(mode(), 0600u);
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"control.ini"});  // no temporaries
+}
+
+TEST_F(Profile, WritesKeepEverythingElseInPlace) {
+    write_file("; settings\n[Screen Saver.Zephlume]\nhide mouse=no\ntrace=yes\n\n[Other]\nkey=1\n");
+    EXPECT_TRUE(put(section, "hide mouse", "yes"));
+    EXPECT_TRUE(put(section, "stay on top", "no"));
+    EXPECT_TRUE(put("New", "a", "b"));
+    EXPECT_EQ(content(),
+              "; settings\n[Screen Saver.Zephlume]\nhide mouse=yes\ntrace=yes\nstay on "
+              "top=no\n\n[Other]\nkey=1\n\n[New]\na=b\n");
+}
+
+TEST_F(Profile, NullValueRemovesKeyAndNullKeyRemovesSection) {
+    write_file("[Screen Saver.Zephlume]\npassword=xyz\ntrace=yes\n[Other]\nkey=1\n");
+    EXPECT_TRUE(put(section, "password", nullptr));
+    EXPECT_EQ(get(section, "password", ""), "");
+    EXPECT_EQ(get(section, "trace"), "yes");
+    EXPECT_TRUE(put(section, "password", nullptr));  // already gone
+    EXPECT_TRUE(put("Other", nullptr, nullptr));
+    EXPECT_EQ(content(), "[Screen Saver.Zephlume]\ntrace=yes\n");
+}
+
+TEST_F(Profile, RemovingOrFlushingWithoutAFileMakesNone) {
+    EXPECT_TRUE(put(section, "trace", nullptr));
+    EXPECT_TRUE(WritePrivateProfileString(nullptr, nullptr, nullptr, "control.ini"));
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(put(nullptr, "trace", "yes"));
+}
+
+TEST_F(Profile, ValuesAreCutToTheBufferAndAlwaysTerminated) {
+    write_file("[s]\nk=abcdef\n");
+    struct Case {
+        INT size;
+        const char* expected;
+    } cases[] = {{1, ""}, {2, "a"}, {6, "abcde"}, {7, "abcdef"}, {100, "abcdef"}};
+    for (const Case& c : cases) EXPECT_EQ(get("s", "k", "", c.size), c.expected) << c.size;
+    EXPECT_EQ(get("s", "missing", "longdefault", 5), "long");
+    char untouched = 'x';
+    EXPECT_EQ(GetPrivateProfileString("s", "k", "", &untouched, 0, "control.ini"), 0);
+    EXPECT_EQ(untouched, 'x');
+}
+
+TEST_F(Profile, NamesCompareWithoutCaseAndValuesAreTrimmed) {
+    write_file("  [ screen saver.zephlume ]  \n  Hide Mouse  =  yes  \nquoted=\" a b \"\n");
+    EXPECT_EQ(get(section, "hide mouse"), "yes");
+    EXPECT_EQ(get(section, "QUOTED"), " a b ");
+    EXPECT_TRUE(put(section, "HIDE MOUSE", "no"));
+    EXPECT_EQ(get(section, "hide mouse"), "no");
+    EXPECT_NE(content().find("Hide Mouse=no"), std::string::npos);
+}
+
+TEST_F(Profile, ListsOfSectionsAndKeys) {
+    write_file("[a]\nx=1\nyy=2\n[b]\n");
+    char buffer[32];
+    INT n = GetPrivateProfileString("a", nullptr, "", buffer, sizeof buffer, "control.ini");
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(n) + 2), std::string("x\0yy\0\0", 6));
+    n = GetPrivateProfileString(nullptr, nullptr, "", buffer, sizeof buffer, "control.ini");
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(n) + 2), std::string("a\0b\0\0", 5));
+    // Cut lists end in two zeros.
+    n = GetPrivateProfileString("a", nullptr, "", buffer, 4, "control.ini");
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(std::string(buffer, 4), std::string("x\0\0\0", 4));
+}
+
+TEST_F(Profile, LineEndingsOfTheFileAreKept) {
+    write_file("[s]\r\nk=1\r\n");
+    EXPECT_EQ(get("s", "k"), "1");
+    EXPECT_TRUE(put("s", "j", "2"));
+    EXPECT_EQ(content(), "[s]\r\nk=1\r\nj=2\r\n");
+}
+
+TEST_F(Profile, ExistingModeIsKeptUnlessOthersMayRead) {
+    struct Case {
+        mode_t before, after;
+    } cases[] = {{0600, 0600}, {0644, 0600}, {0640, 0600},
+                 {0604, 0600}, {0620, 0620}, {0700, 0700}};
+    for (const Case& c : cases) {
+        write_file("[s]\nk=1\n", c.before);
+        EXPECT_TRUE(put("s", "k", "2"));
+        EXPECT_EQ(mode(), c.after) << std::oct << c.before;
+    }
+}
+
+TEST_F(Profile, TextThatWouldMakeOtherLinesIsRefused) {
+    write_file("[s]\nk=1\n");
+    const std::string before = content();
+    EXPECT_FALSE(put("s", "k", "2\n[s]\nk=3"));
+    EXPECT_FALSE(put("s", "k", "2\r"));
+    EXPECT_FALSE(put("s", "a=b", "1"));
+    EXPECT_FALSE(put("s", "[x]", "1"));
+    EXPECT_FALSE(put("s", "", "1"));
+    EXPECT_FALSE(put("s]", "k", "1"));
+    EXPECT_FALSE(put("", "k", "1"));
+    EXPECT_FALSE(put("s", "k", std::string(5000, 'v').c_str()));
+    EXPECT_EQ(content(), before);
+}
+
+// Files that are not plain INI text read as missing keys, and a write never
+// changes them.
+TEST_F(Profile, BadFilesReadAsDefaultsAndAreNeverMadeWorse) {
+    const std::string valid = "[Screen Saver.Zephlume]\nhide mouse=yes\n";
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"binary", std::string("[Screen Saver.Zephlume]\nhide mouse=yes\n\0\x01\x02\xff", 44)},
+        {"garbled line", valid + "this is not ini\n"},
+        {"unterminated section", "[Screen Saver.Zephlume\nhide mouse=yes\n"},
+        {"empty key", valid + "=value\n"},
+        {"megabyte line", valid + "junk=" + std::string(3 << 20, 'x') + "\n"},
+        {"long line", valid + "junk=" + std::string(5000, 'x') + "\n"},
+        {"control character", valid + "k=a\x1b[2Jb\n"},
+    };
+    for (const Case& c : cases) {
+        write_file(c.text);
+        EXPECT_EQ(get(section, "hide mouse", "no"), "no") << c.what;
+        EXPECT_FALSE(put(section, "hide mouse", "no")) << c.what;
+        EXPECT_FALSE(put(section, "hide mouse", nullptr)) << c.what;
+        EXPECT_FALSE(put(section, nullptr, nullptr)) << c.what;
+        EXPECT_TRUE(content() == c.text) << c.what;
+        EXPECT_EQ(folder_entries(), std::vector<std::string>{"control.ini"}) << c.what;
+    }
+}
+
+TEST_F(Profile, ByteOrderMarkIsKept) {
+    write_file("\xEF\xBB\xBF[s]\nk=1\n");
+    EXPECT_EQ(get("s", "k"), "1");
+    EXPECT_TRUE(put("s", "k", "2"));
+    EXPECT_EQ(content(), "\xEF\xBB\xBF[s]\nk=2\n");
+}
+
+TEST_F(Profile, AFileThatIsNoRegularFileIsLeftAlone) {
+    fs::create_directories(path);  // a folder in its place
+    EXPECT_EQ(get(section, "trace", "no"), "no");
+    EXPECT_FALSE(put(section, "trace", "yes"));
+    EXPECT_TRUE(fs::is_directory(path));
+}
+
+TEST_F(Profile, WritesFailSilentlyWhereNoFolderCanBeMade) {
+    // The configuration folder's place is taken by a file.
+    std::ofstream(root + "/zephlume") << "not a folder";
+    EXPECT_FALSE(put(section, "trace", "yes"));
+    EXPECT_EQ(get(section, "trace", "no"), "no");
+}
+
+TEST_F(Profile, WithoutXdgConfigHomeTheFileIsUnderHome) {
+    const char* old_home = getenv("HOME");
+    std::string saved_home = old_home ? old_home : "";
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", root.c_str(), 1);
+    EXPECT_TRUE(put(section, "trace", "yes"));
+    EXPECT_TRUE(fs::exists(root + "/.config/zephlume/control.ini"));
+    if (old_home)
+        setenv("HOME", saved_home.c_str(), 1);
+    else
+        unsetenv("HOME");
+}
+
+TEST_F(Profile, PathsWithFoldersAreDosStyle) {
+    std::string dos = root + "\\other.ini";
+    EXPECT_TRUE(WritePrivateProfileString("s", "k", "v", dos.c_str()));
+    EXPECT_TRUE(fs::exists(root + "/other.ini"));
+    char buffer[8];
+    GetPrivateProfileString("s", "k", "", buffer, sizeof buffer, dos.c_str());
+    EXPECT_STREQ(buffer, "v");
+}
+
+// Runs `body` as a user without special rights: as root in a child process
+// that has given its rights up, otherwise here. Returns what body returns.
+int as_plain_user(const std::string& root, const std::function<int()>& body) {
+    if (geteuid() != 0) return body();
+    const uid_t nobody = 65534;
+    fs::path p(root);
+    for (const auto& e : fs::recursive_directory_iterator(p))
+        lchown(e.path().c_str(), nobody, nobody);
+    lchown(root.c_str(), nobody, nobody);
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(100);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+TEST_F(Profile, NoPermissionMeansDefaultsAndSilentFailure) {
+    const std::string valid = "[Screen Saver.Zephlume]\nhide mouse=yes\n";
+    write_file(valid);
+    std::string file = path;
+    std::string dir = folder;
+    // Read-only folder: the file stays readable, a write fails and leaves it.
+    chmod(dir.c_str(), 0500);
+    int result = as_plain_user(root, [&] {
+        char b[16];
+        GetPrivateProfileString(section, "hide mouse", "no", b, sizeof b, "control.ini");
+        if (std::string(b) != "yes") return 1;
+        if (WritePrivateProfileString(section, "hide mouse", "no", "control.ini")) return 2;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(content(), valid);
+    // Unreadable file: defaults, and a write must not replace what it holds.
+    chmod(dir.c_str(), 0700);
+    chmod(file.c_str(), 0200);
+    result = as_plain_user(root, [&] {
+        char b[16];
+        GetPrivateProfileString(section, "hide mouse", "no", b, sizeof b, "control.ini");
+        if (std::string(b) != "no") return 1;
+        if (WritePrivateProfileString(section, "trace", "yes", "control.ini")) return 2;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+    // Read-only file.
+    chmod(file.c_str(), 0400);
+    result = as_plain_user(root, [&] {
+        return WritePrivateProfileString(section, "trace", "yes", "control.ini") ? 1 : 0;
+    });
+    EXPECT_EQ(result, 0);
+    chmod(file.c_str(), 0600);
+    EXPECT_EQ(content(), valid);
+}
+
+}  // namespace

@@ -60,9 +60,10 @@ class String final {
     ~String() { drop(); }
 
     String& operator=(const String& other) noexcept {
-        if (other.rep_ != nullptr) ++other.rep_->refs;
+        StringRep* shared = other.rep_;  // other may be this handle
+        if (shared != nullptr) ++shared->refs;
         drop();
-        rep_ = other.rep_;
+        rep_ = shared;
         return *this;
     }
     // Reuses the buffer when the body is not shared and long enough.

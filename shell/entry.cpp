@@ -18,11 +18,7 @@ RunMode mode_of(const char* line) {
     return RunMode::options;
 }
 
-namespace {
-
-void run_saver(App& application) {
-    // The constructor makes itself `swin`.
-    auto* window = new SaveWin;
+void run_saver_window(App& application, SaveWin* window) {
     application.main_window = window;
     if (window->hwnd) {
         window->set_topmost(window->stay_on_top);
@@ -35,8 +31,6 @@ void run_saver(App& application) {
     delete window;
 }
 
-}  // namespace
-
 void mode_dispatch(App& application) {
     if (application.prev_instance != 0 || FindWindow(saver_window_class, nullptr) != 0) return;
     switch (mode_of(application.command_line)) {
@@ -46,7 +40,8 @@ void mode_dispatch(App& application) {
             run_setup_password(GetActiveWindow());
             return;
         case RunMode::saver:
-            run_saver(application);
+            // The constructor makes itself `swin`.
+            run_saver_window(application, new SaveWin);
             return;
         case RunMode::options:
             run_options_dialog(GetActiveWindow());

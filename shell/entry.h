@@ -11,10 +11,14 @@
 #include "platform/win16.h"
 
 class App;
+class SaveWin;
 
 w16::INT program_entry(w16::HINSTANCE instance, w16::HINSTANCE prev_instance,
                        const char* command_line, w16::INT show_command);
 void mode_dispatch(App& application);
+// Saver mode on a constructed saver window: the topmost state, the message
+// loop until the quit message, then the window is deleted.
+void run_saver_window(App& application, SaveWin* window);
 
 // Which mode the dispatch would run for a command line (no other saver
 // running, no previous instance).

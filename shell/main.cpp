@@ -1,0 +1,77 @@
+// The zephlume executable: the desktop starts it with a switch on its
+// command line ("/s" the saver, "/a" the password, "/p" nothing, anything
+// else the options). This file only sets up the host: the arguments become
+// one command line, as the desktop hands it over, the display starts on the
+// backend chosen at run time, and the program entry does the rest.
+//
+// ZEPHLUME_BACKEND picks the backend: "sdl" (a real window, the default
+// when the program is built with SDL2) or "headless" (an in-memory screen;
+// the saver then runs until it is killed). ZEPHLUME_DISPLAY and
+// ZEPHLUME_RESOLUTION choose the emulated screen.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/display.h"
+#include "resources/resources.h"
+#include "shell/app.h"
+#include "shell/entry.h"
+
+using namespace w16;
+
+namespace {
+
+std::string joined_arguments(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string command_line = joined_arguments(argc, argv);
+
+    DisplayConfig config;
+    std::string error;
+    if (!display_config_from_env(&config, &error)) {
+        std::fprintf(stderr, "zephlume: %s\n", error.c_str());
+        return 1;
+    }
+    const char* backend_name = std::getenv("ZEPHLUME_BACKEND");
+#ifdef ZEPHLUME_HAVE_SDL
+    constexpr bool have_sdl = true;
+#else
+    constexpr bool have_sdl = false;
+#endif
+    bool use_sdl = backend_name ? std::strcmp(backend_name, "sdl") == 0 : have_sdl;
+    if (backend_name && std::strcmp(backend_name, "sdl") != 0 &&
+        std::strcmp(backend_name, "headless") != 0) {
+        std::fprintf(stderr,
+                     "zephlume: ZEPHLUME_BACKEND must be \"sdl\" or \"headless\", not \"%s\"\n",
+                     backend_name);
+        return 1;
+    }
+    // A preview ends at once: no window is ever shown for it.
+    if (mode_of(command_line.c_str()) == RunMode::preview) use_sdl = false;
+
+    std::unique_ptr<DisplayBackend> backend;
+    if (use_sdl) {
+#ifdef ZEPHLUME_HAVE_SDL
+        // h7's backend goes here.
+#else
+        std::fprintf(stderr, "zephlume: this build has no SDL2 display\n");
+        return 1;
+#endif
+    }
+    start_display(config, std::move(backend));
+    res::register_resources();
+    start_up_on_display();
+    const INT exit_code = program_entry(1, 0, command_line.c_str(), SW_SHOWNORMAL);
+    stop_display();
+    return exit_code;
+}

@@ -31,32 +31,46 @@ struct FrameView {
     DisplayKind kind;
     int width;
     int height;
-    const uint8_t* slots;          // palette displays: width * height bytes, row by row
-    const uint32_t* rgb;           // truecolour: width * height words
-    const PALETTEENTRY* palette;   // 256 entries (vga16 uses the first 16)
-    uint64_t pixels_version;       // changes whenever a pixel changes
-    uint64_t palette_version;      // changes whenever the hardware palette changes
+    const uint8_t* slots;         // palette displays: width * height bytes, row by row
+    const uint32_t* rgb;          // truecolour: width * height words
+    const PALETTEENTRY* palette;  // 256 entries (vga16 uses the first 16)
+    uint64_t pixels_version;      // changes whenever a pixel changes
+    uint64_t palette_version;     // changes whenever the hardware palette changes
 };
+
+// Raw pixels of the screen for the platform's own drawing (dialogs, message
+// boxes): values as the frame holds them (a slot on vga256, a colour number
+// on vga16, 0x00BBGGRR on truecolour). Outside the screen reads give 0 and
+// writes do nothing; writes change pixels_version.
+uint32_t screen_read_raw(INT x, INT y);
+void screen_write_raw(INT x, INT y, uint32_t value);
+void screen_read_row(INT x, INT y, int count, uint32_t* out);
+void screen_write_row(INT x, INT y, int count, const uint32_t* values);
+// The RGB a raw value shows now, and the raw value for an RGB colour among
+// the colours that never change (the static colours on vga256, so a cycling
+// picture palette never recolours the platform's drawing).
+COLORREF raw_colour(uint32_t value);
+uint32_t raw_value_of(COLORREF rgb);
 
 // Host input goes through these, from a backend or from a test: each makes
 // the messages Windows would (WM_KEYDOWN / WM_SYSKEYDOWN / WM_KEYUP for keys,
 // WM_MOUSEMOVE and the button messages for the mouse) in the input queue.
 // Positions are screen coordinates of the emulated screen.
 struct KeyInput {
-    WPARAM vk = 0;         // virtual-key code
-    bool down = true;      // false: key released
-    bool alt = false;      // Alt held (makes WM_SYSKEYDOWN)
+    WPARAM vk = 0;     // virtual-key code
+    bool down = true;  // false: key released
+    bool alt = false;  // Alt held (makes WM_SYSKEYDOWN)
     bool shift = false;
     bool control = false;
-    char character = 0;    // the character the host's layout gives for this press, 0 if none
-    bool dead = false;     // the press is a dead key (makes WM_DEADCHAR)
+    char character = 0;  // the character the host's layout gives for this press, 0 if none
+    bool dead = false;   // the press is a dead key (makes WM_DEADCHAR)
 };
 void input_key(const KeyInput& key);
 void input_mouse_move(INT x, INT y);
 void input_mouse_button(UINT message, INT x, INT y);  // WM_LBUTTONDOWN ... WM_MBUTTONUP
 
 class DisplayBackend {
-public:
+  public:
     virtual ~DisplayBackend() = default;
     // Shows the frame; called by the platform when the previous frame is at
     // least refresh_us() old and something changed.
@@ -69,8 +83,14 @@ public:
     virtual void wait_input(int ms) = 0;
     virtual void show_cursor(bool visible) = 0;
     virtual void beep() = 0;
-    // Microseconds between presented frames; 0 means never present.
+    // Microseconds between presented frames; 0 means never present (and
+    // input is never pumped on the frame clock).
     virtual int refresh_us() const = 0;
+    // A top-level window entered (true) or left the topmost band.
+    virtual void topmost_changed(HWND hwnd, bool topmost) {
+        (void)hwnd;
+        (void)topmost;
+    }
 };
 
 // Starting the display: the kind and size of the emulated screen and the
@@ -80,11 +100,25 @@ struct DisplayConfig {
     int width = 640;
     int height = 480;
 };
+// The largest screen side accepted; larger requests are cut to it.
+constexpr int kMaxScreenSide = 8192;
+// Reads ZEPHLUME_DISPLAY (vga256, truecolour, vga16) and ZEPHLUME_RESOLUTION
+// ("WIDTHxHEIGHT") into config, leaving what is unset as it is. False, with
+// a one-line reason in *error, when a value is set but unreadable (that
+// value is then left as it was).
+bool display_config_from_env(DisplayConfig* config, std::string* error);
+// "640x480" into width and height; false for anything else.
+bool parse_resolution(const char* text, int* width, int* height);
+
+// Starts the display (stopping one that runs). Services used before any
+// start get a headless vga256 display of 640 x 480.
 void start_display(const DisplayConfig& config, std::unique_ptr<DisplayBackend> backend = nullptr);
-// Ends the display, all windows and queued messages: the state of a fresh
-// process (tests call it between cases).
+// Ends the display, all windows (without messages), classes, queued
+// messages, GDI objects, cursor and message-box records: the state of a
+// fresh process (tests call it between cases). The resource table stays.
 void stop_display();
 bool display_started();
+// The screen as it is now; the pointers stay good until the display stops.
 FrameView current_frame();
 
 }  // namespace w16

@@ -117,10 +117,18 @@ struct LOGPALETTE {
 };
 
 // ------------------------------------------------------------ small helpers
-constexpr WORD LOWORD(DWORD v) { return static_cast<WORD>(v & 0xFFFFu); }
-constexpr WORD HIWORD(DWORD v) { return static_cast<WORD>((v >> 16) & 0xFFFFu); }
-constexpr BYTE LOBYTE(WORD v) { return static_cast<BYTE>(v & 0xFFu); }
-constexpr BYTE HIBYTE(WORD v) { return static_cast<BYTE>((v >> 8) & 0xFFu); }
+constexpr WORD LOWORD(DWORD v) {
+    return static_cast<WORD>(v & 0xFFFFu);
+}
+constexpr WORD HIWORD(DWORD v) {
+    return static_cast<WORD>((v >> 16) & 0xFFFFu);
+}
+constexpr BYTE LOBYTE(WORD v) {
+    return static_cast<BYTE>(v & 0xFFu);
+}
+constexpr BYTE HIBYTE(WORD v) {
+    return static_cast<BYTE>((v >> 8) & 0xFFu);
+}
 constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) {
     return static_cast<LPARAM>(static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16));
 }
@@ -128,11 +136,21 @@ constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
     return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) |
            (static_cast<COLORREF>(b) << 16);
 }
-constexpr COLORREF PALETTERGB(BYTE r, BYTE g, BYTE b) { return 0x02000000u | RGB(r, g, b); }
-constexpr COLORREF PALETTEINDEX(WORD i) { return 0x01000000u | i; }
-constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
-constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
-constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
+constexpr COLORREF PALETTERGB(BYTE r, BYTE g, BYTE b) {
+    return 0x02000000u | RGB(r, g, b);
+}
+constexpr COLORREF PALETTEINDEX(WORD i) {
+    return 0x01000000u | i;
+}
+constexpr BYTE GetRValue(COLORREF c) {
+    return static_cast<BYTE>(c & 0xFF);
+}
+constexpr BYTE GetGValue(COLORREF c) {
+    return static_cast<BYTE>((c >> 8) & 0xFF);
+}
+constexpr BYTE GetBValue(COLORREF c) {
+    return static_cast<BYTE>((c >> 16) & 0xFF);
+}
 
 // Resource names given by number travel in a name pointer, as on Windows.
 inline const char* MAKEINTRESOURCE(WORD id) {
@@ -304,8 +322,8 @@ constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
 constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
 constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
-constexpr DWORD WS_OVERLAPPEDWINDOW = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
-                                      WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+constexpr DWORD WS_OVERLAPPEDWINDOW =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;
 constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 
@@ -351,6 +369,8 @@ constexpr UINT SWP_HIDEWINDOW = 0x0080;
 // GetSystemMetrics.
 constexpr INT SM_CXSCREEN = 0;
 constexpr INT SM_CYSCREEN = 1;
+constexpr INT SM_CXICON = 11;
+constexpr INT SM_CYICON = 12;
 
 // --------------------------------------------------------------- resources
 inline const char* const IDC_ARROW = MAKEINTRESOURCE(32512);
@@ -501,9 +521,9 @@ DWORD GetFreeSpace(UINT flags);
 // ------------------------------------------------------------------- USER
 ATOM RegisterClass(const WNDCLASS* cls);
 BOOL GetClassInfo(HINSTANCE instance, const char* class_name, WNDCLASS* out);
-HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* title, DWORD style,
-                    INT x, INT y, INT width, INT height, HWND parent, HMENU menu,
-                    HINSTANCE instance, LONG_PTR param);
+HWND CreateWindowEx(DWORD ex_style, const char* class_name, const char* title, DWORD style, INT x,
+                    INT y, INT width, INT height, HWND parent, HMENU menu, HINSTANCE instance,
+                    LONG_PTR param);
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 LONG_PTR GetWindowLong(HWND hwnd, INT index);
@@ -549,6 +569,51 @@ HCURSOR SetCursor(HCURSOR cursor);  // 0 hides the cursor
 BOOL GetCursorPos(POINT* point);
 void MessageBeep(UINT type);
 INT MessageBox(HWND owner, const char* text, const char* caption, UINT type);
+
+// Messages whose lParam stands for a pointer (WM_NCCREATE and WM_CREATE: the
+// CREATESTRUCT; WM_SETTEXT and WM_GETTEXT: the text) carry a 32-bit token of
+// it, as a 64-bit pointer does not fit an LPARAM. lparam_from_pointer makes a
+// token (0 for a null pointer), pointer_from_lparam turns it back; a token
+// stays good for the next 4096 tokens made, which covers any message sent.
+LPARAM lparam_from_pointer(const void* pointer);
+void* pointer_from_lparam(LPARAM token);
+
+struct CREATESTRUCT {
+    LONG_PTR lpCreateParams;
+    HINSTANCE hInstance;
+    HMENU hMenu;
+    HWND hwndParent;
+    INT cy;
+    INT cx;
+    INT y;
+    INT x;
+    DWORD style;
+    const char* lpszName;
+    const char* lpszClass;
+    DWORD dwExStyle;
+};
+
+// State of a key as of the input message last taken from the queue: bit 15
+// set while it is down (VK_SHIFT, VK_CONTROL and VK_MENU follow the modifier
+// state of that message).
+INT GetKeyState(INT vk);
+
+constexpr UINT GW_HWNDFIRST = 0;
+constexpr UINT GW_HWNDLAST = 1;
+constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_HWNDPREV = 3;
+constexpr UINT GW_OWNER = 4;
+constexpr UINT GW_CHILD = 5;
+// Walks the z-order: siblings top to bottom (GW_HWNDNEXT), the first child.
+HWND GetWindow(HWND hwnd, UINT relation);
+BOOL IsChild(HWND parent, HWND hwnd);
+INT GetDlgCtrlID(HWND hwnd);
+BOOL MoveWindow(HWND hwnd, INT x, INT y, INT width, INT height, BOOL repaint);
+void ClientToScreen(HWND hwnd, POINT* point);
+void ScreenToClient(HWND hwnd, POINT* point);
+HWND WindowFromPoint(POINT point);
+constexpr INT GWL_HINSTANCE = -6;
+constexpr INT GWL_HWNDPARENT = -8;
 
 // Dialogs: templates come from the resource table (resources/).
 INT DialogBox(HINSTANCE instance, const char* template_name, HWND owner, DLGPROC proc);

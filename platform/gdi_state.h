@@ -1,0 +1,135 @@
+// The emulated screen and the GDI objects drawn on it, shared by the GDI
+// sources, the window manager (window device contexts, paint cycles) and the
+// display driver (presenting frames, pumping input at the frame rate).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/user_handles.h"
+#include "platform/win16.h"
+
+namespace w16 {
+
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
+
+// The emulated screen: one byte per pixel on palette displays (a hardware
+// slot on vga256, a colour number 0..15 on vga16), an 0x00BBGGRR word per
+// pixel on truecolour, plus the hardware palette of vga256.
+struct Screen {
+    DisplayKind kind = DisplayKind::vga256;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> slots;
+    std::vector<uint32_t> rgb;
+    PALETTEENTRY hw[256] = {};
+    uint64_t pixels_version = 0;
+    uint64_t palette_version = 0;
+    // The logical palette that owns slots 10 .. 9 + realized_count (vga256).
+    HPALETTE realized = 0;
+    int realized_count = 0;
+};
+extern Screen g_screen;
+extern bool g_display_started;
+extern DisplayBackend* g_backend;
+
+// Starts a headless vga256 display of 640 x 480 when none runs yet, so the
+// services work before (or without) an explicit start_display.
+void ensure_display();
+
+// The static colours of vga256 (slots 0-9 and 246-255) and the sixteen vga16
+// colours.
+extern const PALETTEENTRY kStaticColours[20];
+extern const PALETTEENTRY kVga16Colours[16];
+inline int static_slot(int i) {
+    return i < 10 ? i : 236 + i;
+}
+
+struct Palette {
+    std::vector<PALETTEENTRY> entries;
+};
+struct Brush {
+    COLORREF colour = 0;
+    bool hollow = false;
+    bool stock = false;
+};
+struct Pen {
+    COLORREF colour = 0;
+    bool stock = false;
+};
+struct Font {
+    bool stock = false;
+};
+
+// A device context: a window's client area (or the whole screen) with the
+// objects selected into it. Coordinates given to GDI calls are relative to
+// org; drawing is clipped to clip (screen coordinates, right and bottom
+// exclusive).
+struct Dc {
+    HWND hwnd = 0;
+    int org_x = 0;
+    int org_y = 0;
+    RECT clip = {0, 0, 0, 0};
+    HPALETTE palette = 0;
+    HBRUSH brush = 0;
+    HPEN pen = 0;
+    HFONT font = 0;
+    INT rop2 = R2_COPYPEN;
+    // vga256: PALETTEINDEX(i) with i < index_count is slot index_base + i
+    // (a logical palette is selected); other indices take the slow path.
+    int index_base = 0;
+    int index_count = 0;
+};
+
+// Fixed handles of the stock objects.
+constexpr HANDLE kStockBase = 0x0010;  // + the GetStockObject index
+inline HANDLE stock_handle(INT index) {
+    return static_cast<HANDLE>(kStockBase + index);
+}
+
+// Makes a device context over a window's client area (hwnd 0: the screen),
+// clipped to `clip_client` when given (client coordinates).
+HDC make_dc(HWND hwnd, const RECT* clip_client);
+void free_dc(HDC hdc);
+// The value a colour reference stores in a pixel of this DC: a slot or
+// colour number on palette displays, 0x00BBGGRR on truecolour.
+uint32_t pixel_value(const Dc& dc, COLORREF colour);
+// The RGB a stored pixel value shows now.
+COLORREF shown_colour(uint32_t value);
+void create_stock_objects();
+void free_gdi_objects();
+
+// ------------------------------------------------------------- polling
+// Every call of PeekMessage and GetMessage counts down; at zero the slow
+// path runs: hooks of the test harness, and on a real backend the frame
+// clock (pump input and present when a frame is due). The countdown keeps
+// the common "nothing waits" peek free of clock reads and system calls.
+struct PollState {
+    int32_t countdown = 1;
+    uint64_t peeks = 0;  // PeekMessage calls since the display started
+};
+extern PollState g_poll;
+void poll_slow();
+inline void poll_tick() {
+    if (--g_poll.countdown <= 0) poll_slow();
+}
+// The harness's hook: when set, the slow path runs on every call.
+using PollHook = void (*)();
+void set_poll_hook(PollHook hook);
+// The harness's answer when GetMessage would wait for ever on a display
+// that can bring no input: true when it made something happen.
+using StarveHook = bool (*)();
+void set_starve_hook(StarveHook hook);
+// GetMessage found nothing: waits for input the way the backend can (a
+// frame at most), presenting when due. False when nothing can ever come.
+bool wait_for_input();
+// Rests in the backend up to ms milliseconds (the clock's idle wait).
+void display_idle_wait(int ms);
+// Hooks the display into the other services (the clock's idle wait).
+void install_display_services();
+// Presents now when a frame is due (or always with force) and something
+// changed since the last one.
+void present_if_due(bool force);
+
+}  // namespace w16

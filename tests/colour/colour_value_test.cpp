@@ -1,0 +1,45 @@
+// Colour values in their three forms, and the black the engine clears with.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "colour/colour_value.h"
+#include "colour/palette.h"
+#include "colour/screen.h"
+#include "tests/colour/display_fixture.h"
+
+using namespace w16;
+
+namespace {
+
+std::string printed(const ColourValue& v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+
+class ColourValueTest : public DisplayFixture {};
+
+TEST_F(ColourValueTest, PrintsComponentsOfEveryForm) {
+    start(DisplayKind::vga256);
+    EXPECT_EQ(printed(ColourValue(RGB(255, 0, 128))), "rgb(255, 0, 128)");
+    EXPECT_EQ(printed(ColourValue(PALETTERGB(1, 2, 3))), "rgb(1, 2, 3)");
+    // A palette index prints the entry it names, not the index.
+    const PALETTEENTRY& e = screen.palette->entry(7);
+    std::ostringstream expected;
+    expected << "rgb(" << int{e.peRed} << ", " << int{e.peGreen} << ", " << int{e.peBlue} << ")";
+    EXPECT_EQ(printed(ColourValue(PALETTEINDEX(7))), expected.str());
+}
+
+TEST_F(ColourValueTest, BlackIsPlainRgbOnlyOnTrueColour) {
+    start(DisplayKind::truecolour);
+    EXPECT_EQ(ColourValue::black().colour_ref, RGB(0, 0, 0));
+    TearDown();
+    for (DisplayKind kind : {DisplayKind::vga256, DisplayKind::vga16}) {
+        start(kind);
+        EXPECT_EQ(ColourValue::black().colour_ref, PALETTERGB(0, 0, 0));
+        TearDown();
+    }
+}
+
+}  // namespace

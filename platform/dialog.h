@@ -14,7 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
+#include "platform/resource_table.h"
+#include "platform/ui_draw.h"
 #include "platform/win16.h"
 
 namespace w16 {
@@ -45,6 +49,7 @@ constexpr DWORD ES_AUTOHSCROLL = 0x00000080;
 // Control ids and messages the dialog manager adds.
 constexpr INT IDC_STATIC = -1;  // a control nobody asks for by id
 constexpr UINT DM_GETDEFID = WM_USER + 0;
+constexpr WORD DC_HASDEFID = 0x534B;     // high word of a DM_GETDEFID answer
 constexpr UINT EM_GETSEL = WM_USER + 0;  // edit controls: their own range
 constexpr UINT EM_SETSEL = WM_USER + 1;
 constexpr UINT WM_NEXTDLGCTL = 0x0028;
@@ -91,4 +96,78 @@ DialogBaseUnits dialog_base_units();
 // Dialog units to pixels: x * base.x / 4, y * base.y / 8.
 RECT dialog_units_to_pixels(INT x, INT y, INT cx, INT cy);
 
+// ------------------------------------------------- for the platform's own code
+namespace dlg {
+
+// The kinds of control the dialog manager draws.
+enum class ControlKind : uint8_t { push_button, check_box, static_text, icon, edit };
+
+// What a control knows beyond its window (text, position, enabled, visible).
+struct Control {
+    HWND hwnd = 0;
+    ControlKind kind = ControlKind::static_text;
+    DWORD style = 0;
+    // Buttons and check boxes.
+    UINT check = BST_UNCHECKED;
+    bool pressed = false;
+    // Edit fields: the text (kept equal to the window text), its limit, the
+    // mask character, the caret and the selection [sel_start, sel_end).
+    std::string text;
+    size_t limit = 30000;
+    char password_char = 0;
+    size_t caret = 0;
+    size_t sel_start = 0;
+    size_t sel_end = 0;
+    // Icons: the image of the icon resource (null: none), or a message-box
+    // symbol drawn by the platform (its MB_ICON* value, 0: none).
+    const IconImage* icon = nullptr;
+    UINT symbol = 0;
+};
+
+Control* control_of(HWND hwnd);
+Control& add_control(HWND hwnd, ControlKind kind, DWORD style);
+void remove_control(HWND hwnd);
+
+// Finds the icon resource of that name and points the control at its image.
+void load_icon_image(Control& control, HINSTANCE instance, const char* name);
+
+// The real message box: a small modal dialog with the caption, the symbol,
+// the text and the buttons the type asks for. use_dialog_message_boxes()
+// makes MessageBox show it (programs call it once; tests that want to see
+// boxes too).
+INT show_message_box(HWND owner, const char* text, const char* caption, UINT type);
+void use_dialog_message_boxes();
+
+// Registers the dialog and control window classes once per display.
+void register_classes();
+LRESULT button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT static_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// A button's click: toggles an automatic check box, tells the dialog.
+void click_button(HWND hwnd);
+// Tells the control's dialog that a control was pressed with the mouse, so
+// a release elsewhere can let it go.
+void note_mouse_press(HWND hwnd);
+void notify_parent(HWND hwnd, UINT code);
+
+// Paints one control into the dialog's picture.
+void paint_control(ui::Canvas& canvas, const Control& control, const RECT& r,
+                   const std::string& text, bool enabled, bool focused, bool default_look);
+
+// The window text of any window.
+std::string window_text(HWND hwnd);
+
+// Called when an open dialog has nothing left to do; the test harness
+// drives dialogs through it. Returns true when it made something happen.
+using IdleHook = bool (*)(HWND dialog);
+void set_idle_hook(IdleHook hook);
+
+// The open dialogs, innermost last, and what the harness reads of them.
+std::vector<HWND> open_dialogs();
+const char* dialog_template_name(HWND dialog);
+const ui::Canvas* dialog_picture(HWND dialog);
+bool dialog_on_screen(HWND dialog);
+
+}  // namespace dlg
 }  // namespace w16

@@ -69,6 +69,8 @@ void input_key(const KeyInput& key);
 void input_mouse_move(INT x, INT y);
 void input_mouse_button(UINT message, INT x, INT y);  // WM_LBUTTONDOWN ... WM_MBUTTONUP
 
+struct SurfaceView;
+
 class DisplayBackend {
   public:
     virtual ~DisplayBackend() = default;
@@ -91,7 +93,29 @@ class DisplayBackend {
         (void)hwnd;
         (void)topmost;
     }
+    // A window of its own (see show_surface): shown or changed; paced with
+    // present(). close_surface: it is gone.
+    virtual void present_surface(const SurfaceView& surface) { (void)surface; }
+    virtual void close_surface(uint32_t id) { (void)id; }
 };
+
+// A window of its own: a dialog or message box without an owner, drawn by
+// the dialog manager into pixels of its own instead of the emulated screen.
+// Host input inside it is reported at screen position x + local x, y + local y.
+struct SurfaceView {
+    uint32_t id = 0;   // stable while the surface lives
+    HWND hwnd = 0;     // the dialog window (the backend posts WM_CLOSE to it)
+    int x = 0, y = 0;  // its place in emulated-screen coordinates
+    int width = 0, height = 0;
+    const uint32_t* rgb = nullptr;  // 0x00BBGGRR words, row by row
+    uint64_t version = 0;           // changes whenever a pixel changes
+    const char* title = "";
+};
+// Adds or updates a surface (by id); the pixels and title it points to must
+// stay until the next show_surface of that id or hide_surface. The backend
+// sees it at the next frame.
+void show_surface(const SurfaceView& surface);
+void hide_surface(uint32_t id);
 
 // Starting the display: the kind and size of the emulated screen and the
 // backend that shows it. Without a backend the display is headless.

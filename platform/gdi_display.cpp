@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -25,6 +26,11 @@ PollState g_poll;
 namespace {
 
 std::unique_ptr<DisplayBackend> backend_owner;
+struct ShownSurface {
+    SurfaceView view;
+    uint64_t presented = ~0ull;
+};
+std::vector<ShownSurface> surfaces;
 PollHook poll_hook = nullptr;
 StarveHook starve_hook = nullptr;
 // Calls between two looks at the frame clock on the slow path.
@@ -143,6 +149,7 @@ void stop_display() {
     reset_handles();
     reset_user_services();
     reset_message_boxes();
+    surfaces.clear();
     backend_owner.reset();
     g_backend = nullptr;
     g_screen = Screen{};
@@ -194,6 +201,29 @@ void present_if_due(bool force) {
         presented_palette = g_screen.palette_version;
         g_backend->present(current_frame());
     }
+    for (ShownSurface& s : surfaces)
+        if (s.view.version != s.presented) {
+            s.presented = s.view.version;
+            g_backend->present_surface(s.view);
+        }
+}
+
+void show_surface(const SurfaceView& surface) {
+    for (ShownSurface& s : surfaces)
+        if (s.view.id == surface.id) {
+            s.view = surface;
+            return;
+        }
+    surfaces.push_back({surface, ~0ull});
+}
+
+void hide_surface(uint32_t id) {
+    for (auto it = surfaces.begin(); it != surfaces.end(); ++it)
+        if (it->view.id == id) {
+            surfaces.erase(it);
+            if (g_backend) g_backend->close_surface(id);
+            return;
+        }
 }
 
 void poll_slow() {

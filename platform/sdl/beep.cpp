@@ -1,0 +1,49 @@
+#include "platform/sdl/beep.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace w16::sdl {
+
+std::vector<int16_t> beep_samples(int rate, int hz, int ms) {
+    const int count = std::max(0, rate * ms / 1000);
+    const int fade = std::min(count / 2, rate / 200);  // 5 ms
+    std::vector<int16_t> samples(static_cast<size_t>(count));
+    const double step = 2.0 * M_PI * hz / rate;
+    for (int i = 0; i < count; ++i) {
+        double gain = 0.25;
+        if (i < fade) gain *= static_cast<double>(i) / fade;
+        if (count - 1 - i < fade) gain *= static_cast<double>(count - 1 - i) / fade;
+        samples[static_cast<size_t>(i)] =
+            static_cast<int16_t>(std::lround(32767.0 * gain * std::sin(step * i)));
+    }
+    return samples;
+}
+
+Beeper::~Beeper() {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    if (tried_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void Beeper::beep() {
+    if (!tried_) {
+        tried_ = true;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+        SDL_AudioSpec want{};
+        want.freq = 22050;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 512;
+        SDL_AudioSpec have{};
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device_ == 0) return;
+        tone_ = beep_samples(have.freq, 880, 120);
+        SDL_PauseAudioDevice(device_, 0);
+    }
+    if (device_ == 0) return;
+    // A beep while one still sounds starts it again rather than queueing a train of them.
+    SDL_ClearQueuedAudio(device_);
+    SDL_QueueAudio(device_, tone_.data(), static_cast<Uint32>(tone_.size() * sizeof(int16_t)));
+}
+
+}  // namespace w16::sdl

@@ -1,0 +1,189 @@
+#include "platform/sdl/presenter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+namespace w16::sdl {
+
+void FrameCopy::take(const FrameView& frame) {
+    const bool same_shape =
+        filled && kind == frame.kind && width == frame.width && height == frame.height;
+    kind = frame.kind;
+    width = frame.width;
+    height = frame.height;
+    const size_t count = static_cast<size_t>(frame.width) * frame.height;
+    if (!same_shape || pixels_version != frame.pixels_version) {
+        if (frame.kind == DisplayKind::truecolour) {
+            rgb.assign(frame.rgb, frame.rgb + count);
+            slots.clear();
+        } else {
+            slots.assign(frame.slots, frame.slots + count);
+            rgb.clear();
+        }
+        pixels_version = frame.pixels_version;
+    }
+    if (frame.palette != nullptr && (!same_shape || palette_version != frame.palette_version)) {
+        std::memcpy(palette, frame.palette, sizeof palette);
+        palette_version = frame.palette_version;
+    }
+    filled = true;
+}
+
+FrameView FrameCopy::view() const {
+    FrameView v{};
+    v.kind = kind;
+    v.width = width;
+    v.height = height;
+    v.slots = slots.empty() ? nullptr : slots.data();
+    v.rgb = rgb.empty() ? nullptr : rgb.data();
+    v.palette = palette;
+    v.pixels_version = pixels_version;
+    v.palette_version = palette_version;
+    return v;
+}
+
+namespace {
+
+bool direct_layout(const SDL_PixelFormat* f, PixelLayout* layout) {
+    if (f->BytesPerPixel != 4 || f->Rloss != 0 || f->Gloss != 0 || f->Bloss != 0) return false;
+    layout->red_shift = f->Rshift;
+    layout->green_shift = f->Gshift;
+    layout->blue_shift = f->Bshift;
+    return true;
+}
+
+}  // namespace
+
+bool WindowPainter::show(const FrameView& frame, const FrameView* previous) {
+    SDL_Surface* window_surface = SDL_GetWindowSurface(window_);
+    if (window_surface == nullptr) return false;
+    const bool fresh = window_surface != surface_ || window_surface->w != surface_width_ ||
+                       window_surface->h != surface_height_;
+    PixelLayout layout;
+    const bool direct = direct_layout(window_surface->format, &layout);
+    if (fresh) {
+        surface_ = window_surface;
+        surface_width_ = window_surface->w;
+        surface_height_ = window_surface->h;
+        if (staging_ != nullptr) SDL_FreeSurface(staging_);
+        staging_ = nullptr;
+        if (!direct) {
+            staging_ = SDL_CreateRGBSurfaceWithFormat(0, surface_width_, surface_height_, 32,
+                                                      SDL_PIXELFORMAT_RGB888);
+            if (staging_ == nullptr) return false;
+            direct_layout(staging_->format, &layout);
+        }
+        scanout_ = ScanOut(layout);
+    }
+    SDL_Surface* target = direct ? window_surface : staging_;
+    const ScreenFit fit = fit_screen(frame.width, frame.height, target->w, target->h);
+
+    const bool palette_changed = scanout_.take_palette(frame);
+    const bool whole = fresh || previous == nullptr || previous->kind != frame.kind ||
+                       previous->width != frame.width || previous->height != frame.height;
+    RowSpan rows;
+    if (whole || (palette_changed && frame.kind != DisplayKind::truecolour)) {
+        rows = RowSpan{0, frame.height};
+    } else if (previous->pixels_version != frame.pixels_version) {
+        if (frame.kind == DisplayKind::truecolour) {
+            rows = changed_rows(reinterpret_cast<const uint8_t*>(frame.rgb),
+                                reinterpret_cast<const uint8_t*>(previous->rgb), frame.width * 4,
+                                frame.height);
+        } else {
+            rows = changed_rows(frame.slots, previous->slots, frame.width, frame.height);
+        }
+    }
+    if (rows.first == rows.last && !whole) return true;
+
+    if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+    auto* pixels = static_cast<uint8_t*>(target->pixels);
+    if (whole) {
+        // Black around the screen.
+        for (int y = 0; y < target->h; ++y) {
+            std::memset(pixels + static_cast<size_t>(y) * target->pitch, 0,
+                        static_cast<size_t>(target->w) * 4);
+        }
+    }
+    scanout_.convert_rows(frame, rows.first, rows.last, fit, pixels, target->pitch, target->w,
+                          target->h);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+
+    SDL_Rect rect{0, 0, target->w, target->h};
+    if (!whole) {
+        rect = SDL_Rect{fit.x, fit.y + rows.first * fit.scale, std::min(fit.width, target->w),
+                        (rows.last - rows.first) * fit.scale};
+        rect.h = std::min(rect.h, target->h - rect.y);
+    }
+    if (!direct) SDL_BlitSurface(staging_, &rect, window_surface, &rect);
+    if (whole) return SDL_UpdateWindowSurface(window_) == 0;
+    return rect.h <= 0 || SDL_UpdateWindowSurfaceRects(window_, &rect, 1) == 0;
+}
+
+Presenter::Presenter(SDL_Window* window, int refresh_us)
+    : window_(window), refresh_us_(std::max(refresh_us, 1000)) {
+    thread_ = std::thread([this] { run(); });
+}
+
+Presenter::~Presenter() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void Presenter::submit(const FrameView& frame) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pending_.take(frame);
+        have_pending_ = true;
+    }
+    wake_.notify_one();
+}
+
+void Presenter::repaint() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        repaint_ = true;
+    }
+    wake_.notify_one();
+}
+
+void Presenter::run() {
+    using Clock = std::chrono::steady_clock;
+    WindowPainter painter(window_);
+    const auto period = std::chrono::microseconds(refresh_us_);
+    auto next_due = Clock::now();
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stop_ || have_pending_ || repaint_; });
+        if (stop_) return;
+        // Never more often than the real display refreshes; the latest
+        // frame handed in meanwhile is the one shown.
+        if (wake_.wait_until(lock, next_due, [&] { return stop_; })) return;
+        const bool whole = repaint_;
+        repaint_ = false;
+        const bool fresh = have_pending_;
+        if (fresh) {
+            std::swap(pending_, working_);
+            have_pending_ = false;
+        }
+        lock.unlock();
+        if (fresh) {
+            const FrameView shown = shown_.view();
+            const FrameView next = working_.view();
+            painter.show(next, whole || !shown_.filled ? nullptr : &shown);
+            std::swap(working_, shown_);
+        } else if (shown_.filled) {
+            const FrameView shown = shown_.view();
+            painter.show(shown, nullptr);
+        }
+        next_due = Clock::now() + period;
+        lock.lock();
+    }
+}
+
+}  // namespace w16::sdl

@@ -1,0 +1,86 @@
+// Shows frames of the emulated screen in an SDL window, on a thread of its
+// own, so that converting and pushing a whole screen (a few milliseconds at
+// 1920 x 1080) never holds up the drawing: the program's thread only copies
+// the frame buffer (and only when a pixel changed) and carries on.
+//
+// The thread shows at most one frame per refresh of the real display and
+// only the rows that changed since the frame it showed last, unless the
+// palette changed (then every pixel of a palette display changes colour).
+#pragma once
+
+#include <SDL.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/sdl/scanout.h"
+
+namespace w16::sdl {
+
+// A frame the presenter owns: the pixels and palette of one FrameView.
+struct FrameCopy {
+    DisplayKind kind = DisplayKind::vga256;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> slots;
+    std::vector<uint32_t> rgb;
+    PALETTEENTRY palette[256] = {};
+    uint64_t pixels_version = 0;
+    uint64_t palette_version = 0;
+    bool filled = false;
+
+    // Takes what changed in `frame` since this copy was made from it.
+    void take(const FrameView& frame);
+    FrameView view() const;
+};
+
+// Converts frames into one window's surface.
+class WindowPainter {
+  public:
+    explicit WindowPainter(SDL_Window* window) : window_(window) {}
+    // Shows `frame`; `previous` is what the window shows now (nullptr: unknown,
+    // everything is redrawn). Returns false when the window has no surface.
+    bool show(const FrameView& frame, const FrameView* previous);
+
+  private:
+    SDL_Window* window_;
+    SDL_Surface* surface_ = nullptr;  // the surface painted last; a new one is painted whole
+    int surface_width_ = 0;
+    int surface_height_ = 0;
+    ScanOut scanout_;
+    SDL_Surface* staging_ = nullptr;  // for window surfaces that are not 32-bit
+};
+
+class Presenter {
+  public:
+    Presenter(SDL_Window* window, int refresh_us);
+    ~Presenter();
+    Presenter(const Presenter&) = delete;
+    Presenter& operator=(const Presenter&) = delete;
+
+    // Hands a frame to the thread; returns at once.
+    void submit(const FrameView& frame);
+    // The window lost its contents (exposed, resized): show the last frame whole.
+    void repaint();
+
+  private:
+    void run();
+
+    SDL_Window* window_;
+    int refresh_us_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    FrameCopy pending_;  // written by submit
+    bool have_pending_ = false;
+    bool repaint_ = false;
+    bool stop_ = false;
+    FrameCopy working_;  // the thread's
+    FrameCopy shown_;    // the thread's: what the window shows
+    std::thread thread_;
+};
+
+}  // namespace w16::sdl

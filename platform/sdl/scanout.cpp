@@ -1,0 +1,109 @@
+#include "platform/sdl/scanout.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace w16::sdl {
+
+ScreenFit fit_screen(int screen_width, int screen_height, int output_width, int output_height) {
+    ScreenFit fit;
+    if (screen_width <= 0 || screen_height <= 0) return fit;
+    fit.scale = std::max(1, std::min(output_width / screen_width, output_height / screen_height));
+    fit.width = screen_width * fit.scale;
+    fit.height = screen_height * fit.scale;
+    fit.x = std::max(0, (output_width - fit.width) / 2);
+    fit.y = std::max(0, (output_height - fit.height) / 2);
+    return fit;
+}
+
+POINT output_to_screen(const ScreenFit& fit, int screen_width, int screen_height, int output_x,
+                       int output_y) {
+    auto axis = [&](int out, int origin, int size) {
+        int v = out - origin;
+        v = v < 0 ? 0 : v / fit.scale;
+        return static_cast<INT>(std::clamp(v, 0, std::max(0, size - 1)));
+    };
+    return POINT{axis(output_x, fit.x, screen_width), axis(output_y, fit.y, screen_height)};
+}
+
+RowSpan changed_rows(const uint8_t* a, const uint8_t* b, int row_bytes, int rows) {
+    const size_t stride = static_cast<size_t>(row_bytes);
+    int first = 0;
+    while (first < rows && std::memcmp(a + first * stride, b + first * stride, stride) == 0)
+        ++first;
+    if (first == rows) return RowSpan{};
+    int last = rows;
+    while (last > first + 1 &&
+           std::memcmp(a + (last - 1) * stride, b + (last - 1) * stride, stride) == 0) {
+        --last;
+    }
+    return RowSpan{first, last};
+}
+
+ScanOut::ScanOut(PixelLayout layout) : layout_(layout) {}
+
+uint32_t ScanOut::host_pixel(BYTE red, BYTE green, BYTE blue) const {
+    return (uint32_t{red} << layout_.red_shift) | (uint32_t{green} << layout_.green_shift) |
+           (uint32_t{blue} << layout_.blue_shift);
+}
+
+bool ScanOut::take_palette(const FrameView& frame) {
+    if (frame.kind == DisplayKind::truecolour || frame.palette == nullptr) return false;
+    if (have_palette_ && frame.palette_version == palette_version_) return false;
+    uint32_t fresh[256];
+    for (int i = 0; i < 256; ++i) {
+        const PALETTEENTRY& e = frame.palette[i];
+        fresh[i] = host_pixel(e.peRed, e.peGreen, e.peBlue);
+    }
+    palette_version_ = frame.palette_version;
+    const bool changed = !have_palette_ || std::memcmp(fresh, palette_, sizeof fresh) != 0;
+    std::memcpy(palette_, fresh, sizeof fresh);
+    have_palette_ = true;
+    return changed;
+}
+
+void ScanOut::convert_rows(const FrameView& frame, int first, int last, const ScreenFit& fit,
+                           uint8_t* out, int pitch, int out_width, int out_height) const {
+    const int scale = fit.scale;
+    // Emulated columns that land on the output at all.
+    const int columns = std::clamp((out_width - fit.x) / scale, 0, frame.width);
+    if (columns == 0) return;
+    first = std::max(first, 0);
+    last = std::min(last, frame.height);
+    const bool truecolour = frame.kind == DisplayKind::truecolour;
+    const int rs = layout_.red_shift, gs = layout_.green_shift, bs = layout_.blue_shift;
+    for (int y = first; y < last; ++y) {
+        const int out_y = fit.y + y * scale;
+        if (out_y >= out_height) break;
+        uint32_t* row =
+            reinterpret_cast<uint32_t*>(out + static_cast<size_t>(out_y) * pitch) + fit.x;
+        const size_t at = static_cast<size_t>(y) * frame.width;
+        if (truecolour) {
+            const uint32_t* src = frame.rgb + at;
+            for (int x = 0; x < columns; ++x) {
+                const uint32_t v = src[x];
+                const uint32_t pixel =
+                    ((v & 0xFFu) << rs) | (((v >> 8) & 0xFFu) << gs) | (((v >> 16) & 0xFFu) << bs);
+                for (int k = 0; k < scale; ++k) row[x * scale + k] = pixel;
+            }
+        } else {
+            const uint8_t* src = frame.slots + at;
+            if (scale == 1) {
+                for (int x = 0; x < columns; ++x) row[x] = palette_[src[x]];
+            } else {
+                for (int x = 0; x < columns; ++x) {
+                    const uint32_t pixel = palette_[src[x]];
+                    for (int k = 0; k < scale; ++k) row[x * scale + k] = pixel;
+                }
+            }
+        }
+        // The other rows of a scaled pixel are copies of the first.
+        const size_t bytes = static_cast<size_t>(columns) * scale * sizeof(uint32_t);
+        for (int k = 1; k < scale && out_y + k < out_height; ++k) {
+            std::memcpy(out + static_cast<size_t>(out_y + k) * pitch + fit.x * sizeof(uint32_t),
+                        row, bytes);
+        }
+    }
+}
+
+}  // namespace w16::sdl

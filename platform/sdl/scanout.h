@@ -1,0 +1,74 @@
+// Scan-out of the emulated screen: how its frame buffer becomes pixels of a
+// real 32-bit surface.
+//
+// Palette displays go through a table of 256 ready-made host pixels that is
+// rebuilt only when the hardware palette changes, the way the VGA's DAC
+// turns slot numbers into colours while the beam runs: colour cycling
+// recolours every pixel on the real screen without one being redrawn.
+// The emulated screen is scaled up by a whole number (square pixels, as on
+// the monitors of the period), centred, black around it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/display.h"
+
+namespace w16::sdl {
+
+// A 32-bit host pixel with 8-bit red, green and blue at these bit offsets.
+struct PixelLayout {
+    int red_shift = 16;
+    int green_shift = 8;
+    int blue_shift = 0;
+};
+
+// Where the emulated screen lies on the output, in output pixels.
+struct ScreenFit {
+    int scale = 1;
+    int x = 0;
+    int y = 0;
+    int width = 0;   // screen width * scale
+    int height = 0;  // screen height * scale
+};
+
+// The largest whole scale at which the screen fits the output (at least 1:
+// a screen larger than the output is cut at its right and bottom), centred.
+ScreenFit fit_screen(int screen_width, int screen_height, int output_width, int output_height);
+
+// The emulated screen position under an output position, clamped to the
+// screen (the black border counts as the nearest screen edge).
+POINT output_to_screen(const ScreenFit& fit, int screen_width, int screen_height, int output_x,
+                       int output_y);
+
+// Rows [first, last) that differ between two frames of `row_bytes` per row;
+// first == last when none does.
+struct RowSpan {
+    int first = 0;
+    int last = 0;
+};
+RowSpan changed_rows(const uint8_t* a, const uint8_t* b, int row_bytes, int rows);
+
+class ScanOut {
+  public:
+    explicit ScanOut(PixelLayout layout = {});
+
+    uint32_t host_pixel(BYTE red, BYTE green, BYTE blue) const;
+
+    // Makes the host pixels of the frame's palette current; true when they
+    // changed (every pixel of a palette display must then be converted).
+    bool take_palette(const FrameView& frame);
+
+    // Converts emulated rows [first, last) of `frame` into `out` (32-bit
+    // pixels, `pitch` bytes per row, `out_width` x `out_height`) at `fit`.
+    // Parts of the screen outside the output are left out.
+    void convert_rows(const FrameView& frame, int first, int last, const ScreenFit& fit,
+                      uint8_t* out, int pitch, int out_width, int out_height) const;
+
+  private:
+    PixelLayout layout_;
+    uint32_t palette_[256] = {};
+    uint64_t palette_version_ = 0;
+    bool have_palette_ = false;
+};
+
+}  // namespace w16::sdl

@@ -1,0 +1,352 @@
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/sdl/beep.h"
+#include "platform/sdl/keymap.h"
+#include "platform/sdl/presenter.h"
+#include "platform/sdl/scanout.h"
+
+namespace w16 {
+namespace {
+
+using sdl::Presenter;
+
+int display_under_pointer() {
+    int gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    const SDL_Point pointer{gx, gy};
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&pointer, &bounds)) return i;
+    }
+    return 0;
+}
+
+int refresh_us_of(int display) {
+    SDL_DisplayMode mode;
+    int hz = 60;
+    if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+        hz = mode.refresh_rate;
+    }
+    return 1000000 / hz;
+}
+
+class SdlBackend final : public DisplayBackend {
+  public:
+    SdlBackend(SdlMode mode, SDL_Window* screen, bool embedded, int width, int height,
+               int refresh_us)
+        : mode_(mode),
+          screen_(screen),
+          embedded_(embedded),
+          width_(width),
+          height_(height),
+          refresh_us_(refresh_us) {
+        if (screen_ != nullptr) presenter_ = std::make_unique<Presenter>(screen_, refresh_us_);
+        SDL_StartTextInput();
+    }
+
+    ~SdlBackend() override {
+        presenter_.reset();
+        beeper_.reset();
+        // A foreign window is only let go of, never destroyed, by SDL.
+        if (screen_ != nullptr) SDL_DestroyWindow(screen_);
+        SDL_ShowCursor(SDL_ENABLE);
+        SDL_Quit();
+    }
+
+    void present(const FrameView& frame) override {
+        if (presenter_) presenter_->submit(frame);
+    }
+
+    void pump_input() override {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handle(event);
+        flush_key();
+    }
+
+    void wait_input(int ms) override {
+        if (ms <= 0) return;
+        SDL_WaitEventTimeout(nullptr, ms);
+    }
+
+    void show_cursor(bool visible) override {
+        if (embedded_) return;  // xscreensaver's window, xscreensaver's pointer
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    }
+
+    void beep() override {
+        if (!beeper_) beeper_ = std::make_unique<sdl::Beeper>();
+        beeper_->beep();
+    }
+
+    int refresh_us() const override { return refresh_us_; }
+
+    void topmost_changed(HWND, bool topmost) override {
+        if (screen_ != nullptr && !embedded_) {
+            SDL_SetWindowAlwaysOnTop(screen_, topmost ? SDL_TRUE : SDL_FALSE);
+            if (topmost) SDL_RaiseWindow(screen_);
+        }
+    }
+
+  private:
+    POINT screen_point(Uint32 window_id, int x, int y) const {
+        (void)window_id;
+        int out_w = width_, out_h = height_;
+        if (screen_ != nullptr) SDL_GetWindowSize(screen_, &out_w, &out_h);
+        const sdl::ScreenFit fit = sdl::fit_screen(width_, height_, out_w, out_h);
+        return sdl::output_to_screen(fit, width_, height_, x, y);
+    }
+
+    void handle(const SDL_Event& event) {
+        if (event.type == SDL_TEXTINPUT) {
+            take_text(event.text.text);
+            return;
+        }
+        flush_key();
+        switch (event.type) {
+            case SDL_QUIT:
+                // SIGTERM or SIGINT (xscreensaver, the session, Ctrl+C): the
+                // end a saver gets from its own window, with exit code 0.
+                if (!quit_posted_) {
+                    quit_posted_ = true;
+                    PostQuitMessage(0);
+                }
+                break;
+            case SDL_WINDOWEVENT:
+                if (presenter_ && SDL_GetWindowFromID(event.window.windowID) == screen_) {
+                    switch (event.window.event) {
+                        case SDL_WINDOWEVENT_EXPOSED:
+                        case SDL_WINDOWEVENT_SHOWN:
+                        case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        case SDL_WINDOWEVENT_RESTORED:
+                            presenter_->repaint();
+                            break;
+                        default:
+                            break;
+                    }
+                }
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                if (embedded_) break;
+                const KeyInput key = sdl::key_input(event.key);
+                if (key.vk == 0) break;
+                if (key.down) {
+                    // Held back until its text (if any) is known.
+                    pending_key_ = key;
+                    pending_sym_ = event.key.keysym.sym;
+                } else {
+                    input_key(key);
+                }
+                break;
+            }
+            case SDL_MOUSEMOTION: {
+                if (embedded_) break;
+                const POINT p = screen_point(event.motion.windowID, event.motion.x, event.motion.y);
+                input_mouse_move(p.x, p.y);
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                if (embedded_) break;
+                const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+                UINT message = 0;
+                switch (event.button.button) {
+                    case SDL_BUTTON_LEFT:
+                        message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+                        break;
+                    case SDL_BUTTON_RIGHT:
+                        message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+                        break;
+                    case SDL_BUTTON_MIDDLE:
+                        message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+                        break;
+                    default:
+                        break;
+                }
+                if (message == 0) break;
+                const POINT p = screen_point(event.button.windowID, event.button.x, event.button.y);
+                input_mouse_button(message, p.x, p.y);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    void take_text(const char* utf8) {
+        if (!pending_key_) {
+            // Text that does not follow its key comes from an input method
+            // that answers later: presses without text are then not dead keys.
+            text_follows_key_ = false;
+            return;
+        }
+        KeyInput key = *pending_key_;
+        pending_key_.reset();
+        key.character = sdl::typed_character(utf8);
+        if (key.character != 0) {
+            // AltGr combinations type characters; they are not Alt commands.
+            key.alt = false;
+            key.control = false;
+        }
+        input_key(key);
+    }
+
+    void flush_key() {
+        if (!pending_key_) return;
+        KeyInput key = *pending_key_;
+        pending_key_.reset();
+        if (text_follows_key_) sdl::mark_untyped(&key, pending_sym_);
+        input_key(key);
+    }
+
+    SdlMode mode_;
+    SDL_Window* screen_;
+    bool embedded_;
+    int width_;
+    int height_;
+    int refresh_us_;
+    std::unique_ptr<Presenter> presenter_;
+    std::unique_ptr<sdl::Beeper> beeper_;
+    std::optional<KeyInput> pending_key_;
+    SDL_Keycode pending_sym_ = 0;
+    bool text_follows_key_ = true;
+    bool quit_posted_ = false;
+};
+
+void set_default_hint(const char* name, const char* value) {
+    SDL_SetHintWithPriority(name, value, SDL_HINT_DEFAULT);
+}
+
+std::string sdl_error(const char* what) {
+    std::string text = what;
+    const char* detail = SDL_GetError();
+    if (detail != nullptr && *detail != 0) text += std::string(": ") + detail;
+    return text;
+}
+
+// The emulated screen's size on an output of out_w x out_h.
+void choose_size(const DisplayConfig& asked, int out_w, int out_h, DisplayConfig* config) {
+    config->kind = asked.kind;
+    config->width = std::min(out_w, kMaxScreenSide);
+    config->height = std::min(out_h, kMaxScreenSide);
+    if (asked.width <= 0 || asked.height <= 0) return;
+    if (asked.width <= out_w && asked.height <= out_h) {
+        config->width = asked.width;
+        config->height = asked.height;
+        return;
+    }
+    std::fprintf(stderr,
+                 "zephlume: the screen asked for (%dx%d) is larger than the real one (%dx%d); "
+                 "using %dx%d\n",
+                 asked.width, asked.height, out_w, out_h, config->width, config->height);
+}
+
+}  // namespace
+
+SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
+    SdlStart start;
+    // The native X framebuffer (shared memory) is the fastest way to get a
+    // frame on the screen without a GPU context; an environment setting of
+    // the same name still wins.
+    set_default_hint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A screen saver must not vanish when something else takes the focus.
+    set_default_hint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    set_default_hint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    set_default_hint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    set_default_hint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "1");
+
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        const char* display = std::getenv("DISPLAY");
+        start.error = sdl_error((display == nullptr || *display == 0)
+                                    ? "no display to show on (DISPLAY is not set)"
+                                    : "cannot open the display");
+        return start;
+    }
+
+    const char* foreign = std::getenv("XSCREENSAVER_WINDOW");
+    SDL_Window* screen = nullptr;
+    bool embedded = false;
+    int refresh_us = 1000000 / 60;
+    int out_w = 0, out_h = 0;
+    SDL_Rect bounds{0, 0, 0, 0};
+
+    if (mode == SdlMode::saver && foreign != nullptr && *foreign != 0) {
+        char* end = nullptr;
+        const unsigned long id = std::strtoul(foreign, &end, 0);
+        if (id != 0 && end != nullptr && *end == 0) {
+            screen =
+                SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(id)));
+        }
+        if (screen == nullptr) {
+            start.error =
+                sdl_error((std::string("cannot draw into XSCREENSAVER_WINDOW ") + foreign).c_str());
+            SDL_Quit();
+            return start;
+        }
+        embedded = true;
+        SDL_GetWindowSize(screen, &out_w, &out_h);
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(screen));
+        refresh_us = refresh_us_of(display);
+        SDL_GetWindowPosition(screen, &bounds.x, &bounds.y);
+    } else {
+        const int display = display_under_pointer();
+        if (SDL_GetDisplayBounds(display, &bounds) != 0) {
+            start.error = sdl_error("cannot read the size of the screen");
+            SDL_Quit();
+            return start;
+        }
+        out_w = bounds.w;
+        out_h = bounds.h;
+        refresh_us = refresh_us_of(display);
+        if (mode == SdlMode::saver) {
+            screen = SDL_CreateWindow("Zephlume", bounds.x, bounds.y, bounds.w, bounds.h,
+                                      SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+            if (screen == nullptr) {
+                start.error = sdl_error("cannot open the saver's window");
+                SDL_Quit();
+                return start;
+            }
+        }
+    }
+    choose_size(asked, out_w, out_h, &start.config);
+
+    if (screen != nullptr) {
+        // Black at once, before the first frame.
+        if (SDL_Surface* surface = SDL_GetWindowSurface(screen)) {
+            SDL_FillRect(surface, nullptr, 0);
+            SDL_UpdateWindowSurface(screen);
+        }
+    }
+
+    // Where the pointer is, so the first move is not taken for a jump.
+    int gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    const sdl::ScreenFit fit =
+        sdl::fit_screen(start.config.width, start.config.height, out_w, out_h);
+    start.cursor = sdl::output_to_screen(fit, start.config.width, start.config.height,
+                                         gx - bounds.x, gy - bounds.y);
+
+    start.backend = std::make_unique<SdlBackend>(mode, screen, embedded, start.config.width,
+                                                 start.config.height, refresh_us);
+    return start;
+}
+
+bool start_sdl_display(SdlMode mode, const DisplayConfig& asked) {
+    SdlStart start = make_sdl_backend(mode, asked);
+    if (!start.backend) {
+        std::fprintf(stderr, "zephlume: %s\n", start.error.c_str());
+        return false;
+    }
+    start_display(start.config, std::move(start.backend));
+    input_mouse_move(start.cursor.x, start.cursor.y);
+    return true;
+}
+
+}  // namespace w16

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/harness.h"
+#include "platform/win16.h"
+
+namespace w16 {
+namespace {
+
+constexpr const char* kChildDir = "ZEPHLUME_TEST_LOCK_CHILD_DIR";
+
+WNDCLASS saver_class() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hInstance = 1;
+    wc.lpszClassName = "WindowsScreenSaverClass";
+    return wc;
+}
+
+// Run only as the second process of the test below: it makes a saver
+// window, says so on stdout and keeps the window until stdin closes.
+TEST(InstanceLockChild, HoldsASaverWindow) {
+    const char* dir = std::getenv(kChildDir);
+    if (!dir) GTEST_SKIP() << "only run as the helper process";
+    harness::use_lock_dir(dir);
+    harness::start();
+    WNDCLASS wc = saver_class();
+    ASSERT_NE(RegisterClass(&wc), 0);
+    ASSERT_NE(CreateWindowEx(0, "WindowsScreenSaverClass", "Zephlume ScreenSaver", WS_POPUP, 0, 0,
+                             10, 10, 0, 0, 1, 0),
+              0);
+    ASSERT_EQ(write(1, "ready\n", 6), 6);
+    char c;
+    while (read(0, &c, 1) > 0) {
+    }
+    harness::stop();
+}
+
+struct Child {
+    pid_t pid = -1;
+    int to_child = -1;
+    int from_child = -1;
+};
+
+Child start_child(const std::string& dir) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        setenv(kChildDir, dir.c_str(), 1);
+        execl("/proc/self/exe", "test_platform", "--gtest_filter=InstanceLockChild.*",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    // Wait for "ready" (the gtest banner comes first).
+    std::string text;
+    char c;
+    while (text.find("ready\n") == std::string::npos && read(out[0], &c, 1) == 1) text += c;
+    return {pid, in[1], out[0]};
+}
+
+TEST(InstanceLock, ASecondProcessFindsTheFirstsWindowClass) {
+    char pattern[] = "/tmp/zephlume-lock-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = std::string(pattern) + "/locks";
+    harness::use_lock_dir(dir);
+    harness::start();
+    EXPECT_EQ(FindWindow("WindowsScreenSaverClass", nullptr), 0);
+
+    Child child = start_child(dir);
+    ASSERT_GT(child.pid, 0);
+    HWND found = FindWindow("WindowsScreenSaverClass", nullptr);
+    EXPECT_NE(found, 0);
+    EXPECT_FALSE(IsWindow(found));  // it is not a window of this process
+    EXPECT_NE(FindWindow("windowsscreensaverclass", "Zephlume ScreenSaver"), 0);
+    EXPECT_EQ(FindWindow("WindowsScreenSaverClass", "Another Title"), 0);
+    EXPECT_EQ(FindWindow("SomeOtherClass", nullptr), 0);
+
+    close(child.to_child);
+    char c;
+    while (read(child.from_child, &c, 1) == 1) {
+    }
+    close(child.from_child);
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The lock went with the process.
+    EXPECT_EQ(FindWindow("WindowsScreenSaverClass", nullptr), 0);
+
+    // Our own window is found as ours, and a child process would see it.
+    WNDCLASS wc = saver_class();
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND mine = CreateWindowEx(0, "WindowsScreenSaverClass", "x", WS_POPUP, 0, 0, 1, 1, 0, 0, 1, 0);
+    EXPECT_EQ(FindWindow("WindowsScreenSaverClass", nullptr), mine);
+    harness::stop();
+    harness::use_lock_dir("");
+    std::string rm = "rm -rf " + std::string(pattern);
+    EXPECT_EQ(std::system(rm.c_str()), 0);
+}
+
+}  // namespace
+}  // namespace w16

@@ -26,6 +26,7 @@ namespace w16 {
 // Dialog frame styles.
 constexpr DWORD DS_MODALFRAME = 0x00000080;
 constexpr DWORD DS_SYSMODAL = 0x00000002;
+constexpr DWORD DS_CENTER = 0x00000800;  // in the middle of the screen, wherever the owner is
 
 // Button styles (the low four bits are the button's kind).
 constexpr DWORD BS_PUSHBUTTON = 0x00000000;
@@ -86,6 +87,9 @@ struct DialogTemplate {
     const char* caption;
     std::span<const DialogItem> items;  // in tab order
 };
+
+// DialogBox with a template at hand rather than a resource name.
+INT DialogBoxIndirect(HINSTANCE instance, const DialogTemplate* dialog, HWND owner, DLGPROC proc);
 
 // The dialog font's base units in pixels (average character width, height).
 struct DialogBaseUnits {

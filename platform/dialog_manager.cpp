@@ -36,7 +36,14 @@ struct OpenDialog {
     std::vector<HWND> controls;   // template order
     HWND default_button = 0;
     HWND mouse_down = 0;
+    // A surface of its own: its id, the RGB it shows, its caption.
+    uint32_t surface_id = 0;
+    uint64_t surface_version = 0;
+    std::vector<uint32_t> surface_rgb;
+    std::string title;
 };
+
+uint32_t g_next_surface = 1;
 
 std::vector<OpenDialog*> g_open;  // innermost last
 std::unordered_map<HWND, std::unique_ptr<dlg::Control>> g_controls;
@@ -56,41 +63,59 @@ OpenDialog* dialog_of(HWND hwnd) {
 }
 
 // ------------------------------------------------------------ screen pixels
-uint32_t screen_value(int x, int y) {
-    size_t i = static_cast<size_t>(y) * g_screen.width + x;
-    return g_screen.kind == DisplayKind::truecolour ? g_screen.rgb[i] : g_screen.slots[i];
-}
-
-bool put_screen_value(int x, int y, uint32_t v) {
-    size_t i = static_cast<size_t>(y) * g_screen.width + x;
-    if (g_screen.kind == DisplayKind::truecolour) {
-        if (g_screen.rgb[i] == v) return false;
-        g_screen.rgb[i] = v;
-    } else {
-        if (g_screen.slots[i] == v) return false;
-        g_screen.slots[i] = static_cast<uint8_t>(v);
-    }
-    return true;
-}
-
+// The part of the dialog's rectangle that is on the screen, row by row:
+// f(screen x, screen y, count, index of the first pixel in the picture).
 template <class F>
-void for_visible_pixels(const OpenDialog& d, F f) {
+void for_visible_rows(const OpenDialog& d, F f) {
     int x0 = std::max(d.x, 0), x1 = std::min(d.x + d.w, g_screen.width);
     int y0 = std::max(d.y, 0), y1 = std::min(d.y + d.h, g_screen.height);
+    if (x1 <= x0) return;
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) f(x, y, static_cast<size_t>(y - d.y) * d.w + (x - d.x));
+        f(static_cast<INT>(x0), static_cast<INT>(y), x1 - x0,
+          static_cast<size_t>(y - d.y) * d.w + (x0 - d.x));
 }
 
 void save_under(OpenDialog& d) {
     d.under.assign(static_cast<size_t>(d.w) * d.h, 0);
-    for_visible_pixels(d, [&](int x, int y, size_t i) { d.under[i] = screen_value(x, y); });
+    for_visible_rows(d,
+                     [&](INT x, INT y, int n, size_t i) { screen_read_row(x, y, n, &d.under[i]); });
+}
+
+// Writes pixels onto the screen where they differ from what it shows, so an
+// unchanged dialog leaves the frame's version alone.
+void put_on_screen(const OpenDialog& d, const std::vector<uint32_t>& pixels) {
+    std::vector<uint32_t> row;
+    for_visible_rows(d, [&](INT x, INT y, int n, size_t i) {
+        row.resize(static_cast<size_t>(n));
+        screen_read_row(x, y, n, row.data());
+        if (!std::equal(row.begin(), row.end(), pixels.begin() + static_cast<ptrdiff_t>(i)))
+            screen_write_row(x, y, n, &pixels[i]);
+    });
 }
 
 void restore_under(OpenDialog& d) {
-    bool changed = false;
-    for_visible_pixels(
-        d, [&](int x, int y, size_t i) { changed |= put_screen_value(x, y, d.under[i]); });
-    if (changed) ++g_screen.pixels_version;
+    put_on_screen(d, d.under);
+}
+
+// A dialog of its own shows its picture through the backend.
+void present_own(OpenDialog& d) {
+    const auto& px = d.picture.pixels();
+    std::vector<uint32_t> rgb(px.size());
+    for (size_t i = 0; i < px.size(); ++i) rgb[i] = raw_colour(px[i]);
+    if (rgb == d.surface_rgb && d.surface_version != 0) return;
+    d.surface_rgb = std::move(rgb);
+    d.title = dlg::window_text(d.hwnd);
+    SurfaceView view;
+    view.id = d.surface_id;
+    view.hwnd = d.hwnd;
+    view.x = d.x;
+    view.y = d.y;
+    view.width = d.w;
+    view.height = d.h;
+    view.rgb = d.surface_rgb.data();
+    view.version = ++d.surface_version;
+    view.title = d.title.c_str();
+    show_surface(view);
 }
 
 // --------------------------------------------------------------- painting
@@ -122,12 +147,10 @@ void compose(OpenDialog& d) {
         dlg::paint_control(d.picture, *c, local, text, IsWindowEnabled(h) != 0, focus == h,
                            h == heavy);
     }
-    if (d.own_surface) return;
-    bool changed = false;
-    const auto& px = d.picture.pixels();
-    for_visible_pixels(d,
-                       [&](int x, int y, size_t i) { changed |= put_screen_value(x, y, px[i]); });
-    if (changed) ++g_screen.pixels_version;
+    if (d.own_surface)
+        present_own(d);
+    else
+        put_on_screen(d, d.picture.pixels());
 }
 
 // ------------------------------------------------------------- navigation
@@ -364,7 +387,10 @@ RECT dialog_units_to_pixels(INT x, INT y, INT cx, INT cy) {
 }
 
 INT DialogBox(HINSTANCE instance, const char* template_name, HWND owner, DLGPROC proc) {
-    const DialogTemplate* tmpl = find_dialog(template_name);
+    return DialogBoxIndirect(instance, find_dialog(template_name), owner, proc);
+}
+
+INT DialogBoxIndirect(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner, DLGPROC proc) {
     if (!tmpl) return -1;
     ensure_display();
     dlg::register_classes();
@@ -391,9 +417,15 @@ INT DialogBox(HINSTANCE instance, const char* template_name, HWND owner, DLGPROC
         ox = orc.left;
         oy = orc.top;
     }
-    d->x = std::max(0, std::min(ox + client.left, g_screen.width - d->w));
-    d->y = std::max(0, std::min(oy + client.top, g_screen.height - d->h));
-    d->picture = ui::Canvas(g_screen.kind, d->w, d->h);
+    int x = ox + client.left, y = oy + client.top;
+    if (tmpl->style & DS_CENTER) {
+        x = (g_screen.width - d->w) / 2;
+        y = (g_screen.height - d->h) / 2;
+    }
+    d->x = std::max(0, std::min(x, g_screen.width - d->w));
+    d->y = std::max(0, std::min(y, g_screen.height - d->h));
+    d->picture = ui::Canvas(d->w, d->h);
+    if (d->own_surface) d->surface_id = g_next_surface++;
 
     HWND hwnd = CreateWindowEx(WS_EX_DLGMODALFRAME, kDialogClass, tmpl->caption,
                                (tmpl->style | WS_POPUP) & ~WS_VISIBLE, static_cast<INT>(d->x),
@@ -439,6 +471,7 @@ INT DialogBox(HINSTANCE instance, const char* template_name, HWND owner, DLGPROC
         }
         result = run_dialog(dialog);
         if (dialog.shown && !dialog.own_surface) restore_under(dialog);
+        if (dialog.shown && dialog.own_surface) hide_surface(dialog.surface_id);
         dialog.shown = false;
         if (owner_top && IsWindow(owner_top)) EnableWindow(owner_top, TRUE);
         if (IsWindow(hwnd)) DestroyWindow(hwnd);

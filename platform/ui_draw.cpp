@@ -4,21 +4,11 @@
 
 #include <algorithm>
 
+#include "platform/gdi_state.h"
+
 namespace w16::ui {
 
 namespace {
-
-constexpr COLORREF kRgb[16] = {
-    RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
-    RGB(0, 0, 128),     RGB(128, 0, 128), RGB(0, 128, 128), RGB(192, 192, 192),
-    RGB(128, 128, 128), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0),
-    RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255),
-};
-
-// vga256 static slots holding the sixteen colours: the first eight sit in
-// 0-7, the bright ones and dark grey in 248-255.
-constexpr uint8_t kVga256Slot[16] = {0,   1,   2,   3,   4,   5,   6,   7,
-                                     248, 249, 250, 251, 252, 253, 254, 255};
 
 constexpr int kBorder = 4;      // modal frame around the client area
 constexpr int kCheckSize = 13;  // check box square
@@ -26,27 +16,14 @@ constexpr int kCheckSize = 13;  // check box square
 }  // namespace
 
 COLORREF colour_rgb(Colour c) {
-    return kRgb[c & 15];
-}
-
-uint32_t colour_value(DisplayKind kind, Colour c) {
-    switch (kind) {
-        case DisplayKind::vga256:
-            return kVga256Slot[c & 15];
-        case DisplayKind::vga16:
-            return c & 15u;
-        case DisplayKind::truecolour:
-            return kRgb[c & 15];
-    }
-    return 0;
+    const PALETTEENTRY& e = kVga16Colours[c & 15];
+    return RGB(e.peRed, e.peGreen, e.peBlue);
 }
 
 // ------------------------------------------------------------------ canvas
-Canvas::Canvas(DisplayKind kind, int width, int height)
-    : kind_(kind),
-      width_(std::max(width, 0)),
-      height_(std::max(height, 0)),
-      pixels_(static_cast<size_t>(width_) * height_, colour_value(kind, kSilver)) {
+Canvas::Canvas(int width, int height) : width_(std::max(width, 0)), height_(std::max(height, 0)) {
+    for (int i = 0; i < 16; ++i) values_[i] = raw_value_of(colour_rgb(static_cast<Colour>(i)));
+    pixels_.assign(static_cast<size_t>(width_) * height_, value(kSilver));
     clear_clip();
 }
 
@@ -67,11 +44,11 @@ void Canvas::put(int x, int y, uint32_t v) {
 }
 
 void Canvas::pixel(int x, int y, Colour c) {
-    put(x, y, colour_value(kind_, c));
+    put(x, y, value(c));
 }
 
 void Canvas::fill(const RECT& r, Colour c) {
-    uint32_t v = colour_value(kind_, c);
+    uint32_t v = value(c);
     int x0 = std::max<int>(r.left, clip_.left), x1 = std::min<int>(r.right, clip_.right);
     int y0 = std::max<int>(r.top, clip_.top), y1 = std::min<int>(r.bottom, clip_.bottom);
     for (int y = y0; y < y1; ++y)
@@ -101,7 +78,7 @@ void Canvas::edge(const RECT& r, Colour light, Colour dark) {
 }
 
 void Canvas::focus_rect(const RECT& r) {
-    uint32_t v = colour_value(kind_, kBlack);
+    uint32_t v = value(kBlack);
     for (int x = r.left; x < r.right; ++x) {
         if ((x - r.left) % 2 == 0) {
             put(x, r.top, v);
@@ -118,7 +95,7 @@ void Canvas::focus_rect(const RECT& r) {
 
 int Canvas::text(int x, int y, std::string_view s, Colour c, bool mnemonic) {
     const Font& font = dialog_font();
-    uint32_t v = colour_value(kind_, c);
+    uint32_t v = value(c);
     int pen = x;
     int baseline = y + font.ascent();
     bool underline_next = false;

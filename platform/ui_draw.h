@@ -6,10 +6,9 @@
 // Everything is drawn into a Canvas: a rectangle of pixel values in the
 // emulated display's own form (a static hardware slot on vga256, a colour
 // number on vga16, 0x00BBGGRR on truecolour). Only the sixteen colours of the
-// period are used; on vga256 they are the static slots (0-9, 246-255), which
-// no logical palette can change, so a cycling picture never recolours a
-// dialog. A canvas is then copied onto the screen or shown as a surface of
-// its own.
+// period are used; on vga256 they are static slots (0-9, 246-255), which no
+// logical palette can change, so a cycling picture never recolours a dialog.
+// A canvas is then copied onto the screen or shown as a surface of its own.
 #pragma once
 
 #include <cstdint>
@@ -42,16 +41,16 @@ enum Colour : uint8_t {
     kWhite = 15,
 };
 
-// The colour's RGB, and its pixel value on a display of the given kind.
+// The colour's RGB.
 COLORREF colour_rgb(Colour c);
-uint32_t colour_value(DisplayKind kind, Colour c);
 
+// A picture in the running display's pixel values, filled with the face
+// colour. The sixteen colours map to the values that never change there.
 class Canvas {
   public:
     Canvas() = default;
-    Canvas(DisplayKind kind, int width, int height);
+    Canvas(int width, int height);
 
-    DisplayKind kind() const { return kind_; }
     int width() const { return width_; }
     int height() const { return height_; }
     uint32_t at(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
@@ -78,8 +77,9 @@ class Canvas {
 
   private:
     void put(int x, int y, uint32_t v);
+    uint32_t value(Colour c) const { return values_[c & 15]; }
 
-    DisplayKind kind_ = DisplayKind::truecolour;
+    uint32_t values_[16] = {};
     int width_ = 0;
     int height_ = 0;
     RECT clip_{};

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/string.h"
 #include "platform/win16.h"
 
 namespace {
@@ -101,6 +102,8 @@ ft_Date::ft_Date() {
 }
 
 ft_Date::ft_Date(const char* text) : days(parse(text)) {}
+
+ft_Date::ft_Date(const String& text) : days(parse(text.chars(), text.length())) {}
 
 ft_Date::ft_Date(int16_t year, int16_t month, int16_t day, int16_t hour, int16_t minute,
                  int16_t second, int16_t clamp) {

@@ -12,6 +12,8 @@
 
 #include "foundation/printable.h"
 
+class String;
+
 class ft_Date : public Printable {
   public:
     // The present local date and time, to the second.
@@ -19,6 +21,7 @@ class ft_Date : public Printable {
     explicit ft_Date(double days) : days(days) {}
     // Parsed from a zero-terminated text.
     explicit ft_Date(const char* text);
+    explicit ft_Date(const String& text);
     // From parts; with clamp non-zero a day past the month's end becomes its
     // last day first.
     ft_Date(int16_t year, int16_t month, int16_t day, int16_t hour = 0, int16_t minute = 0,

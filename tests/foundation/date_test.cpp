@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "foundation/string.h"
+
 namespace {
 
 std::string text_of(const ft_Date& d) {
@@ -105,6 +107,7 @@ TEST(Date, ParsesEveryTextForm) {
     };
     for (const Case& c : cases) EXPECT_EQ(ft_Date::parse(c.text), c.days) << c.text;
     EXPECT_EQ(text_of(ft_Date("15-Jun-1995 12:30:00")), "15-Jun-1995 12:30:00");
+    EXPECT_EQ(text_of(ft_Date(String("15/6/95 08:00:00"))), "15-Jun-1995 08:00:00");
 }
 
 TEST(Date, ParsersReadNothingPastTheirInput) {

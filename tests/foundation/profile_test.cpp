@@ -1,0 +1,66 @@
+#include "foundation/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProgramProfile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zl-settings-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        const char* old = getenv("XDG_CONFIG_HOME");
+        had_old = old != nullptr;
+        if (old) old_value = old;
+        setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+        if (had_old)
+            setenv("XDG_CONFIG_HOME", old_value.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
+    std::string file() const {
+        std::ifstream in(root + "/zephlume/control.ini", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::string root, old_value;
+    bool had_old = false;
+};
+
+TEST_F(ProgramProfile, KeysLiveInTheSaversSectionOfControlIni) {
+    EXPECT_EQ(profile_read("hide mouse", "no", 4), "no");
+    EXPECT_TRUE(profile_write("hide mouse", "yes"));
+    EXPECT_TRUE(profile_write("trace", "yes"));
+    EXPECT_EQ(file(), "[Screen Saver.Zephlume]\nhide mouse=yes\ntrace=yes\n");
+    char buffer[4];
+    EXPECT_EQ(profile_read("hide mouse", "no", buffer, sizeof buffer), 3);
+    EXPECT_STREQ(buffer, "yes");
+    EXPECT_TRUE(profile_remove("trace"));
+    EXPECT_TRUE(profile_flush());
+    EXPECT_EQ(file(), "[Screen Saver.Zephlume]\nhide mouse=yes\n");
+}
+
+TEST_F(ProgramProfile, ValuesAreCutToTheCallersBuffer) {
+    ASSERT_TRUE(profile_write("password", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    EXPECT_EQ(profile_read("password", "", 11), "ABCDEFGHIJ");
+    EXPECT_EQ(profile_read("password", "", 1), "");
+    EXPECT_EQ(profile_read("password", "", 0), "");
+    EXPECT_FALSE(profile_write("password", nullptr));  // removing is profile_remove
+    EXPECT_EQ(profile_read("password", "", 100), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+}
+
+}  // namespace

@@ -325,7 +325,10 @@ void input_mouse_move(INT x, INT y) {
 void input_mouse_button(UINT message, INT x, INT y) {
     if (message < WM_LBUTTONDOWN || message > WM_MBUTTONDBLCLK) return;
     ensure_display();
-    input_mouse_move(x, y);
+    // A button somewhere else first moves the cursor there.
+    const int cx = std::clamp<int>(x, 0, std::max(0, g_screen.width - 1));
+    const int cy = std::clamp<int>(y, 0, std::max(0, g_screen.height - 1));
+    if (cx != g_cursor_pos.x || cy != g_cursor_pos.y) input_mouse_move(x, y);
     switch (message) {
         case WM_LBUTTONDOWN:
             buttons_down |= MK_LBUTTON;

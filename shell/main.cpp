@@ -13,10 +13,15 @@
 #include <memory>
 #include <string>
 
+#include "platform/dialog.h"
 #include "platform/display.h"
 #include "resources/resources.h"
 #include "shell/app.h"
 #include "shell/entry.h"
+#include "shell/savewin.h"
+#ifdef ZEPHLUME_HAVE_SDL
+#include "platform/sdl/sdl_backend.h"
+#endif
 
 using namespace w16;
 
@@ -35,20 +40,19 @@ std::string joined_arguments(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const std::string command_line = joined_arguments(argc, argv);
+    const RunMode mode = mode_of(command_line.c_str());
 
+    // Width and height 0: the size of the real screen (the SDL display), or
+    // 640 x 480 headless, unless ZEPHLUME_RESOLUTION says otherwise.
     DisplayConfig config;
+    config.width = 0;
+    config.height = 0;
     std::string error;
     if (!display_config_from_env(&config, &error)) {
         std::fprintf(stderr, "zephlume: %s\n", error.c_str());
         return 1;
     }
     const char* backend_name = std::getenv("ZEPHLUME_BACKEND");
-#ifdef ZEPHLUME_HAVE_SDL
-    constexpr bool have_sdl = true;
-#else
-    constexpr bool have_sdl = false;
-#endif
-    bool use_sdl = backend_name ? std::strcmp(backend_name, "sdl") == 0 : have_sdl;
     if (backend_name && std::strcmp(backend_name, "sdl") != 0 &&
         std::strcmp(backend_name, "headless") != 0) {
         std::fprintf(stderr,
@@ -56,20 +60,35 @@ int main(int argc, char** argv) {
                      backend_name);
         return 1;
     }
-    // A preview ends at once: no window is ever shown for it.
-    if (mode_of(command_line.c_str()) == RunMode::preview) use_sdl = false;
+#ifdef ZEPHLUME_HAVE_SDL
+    constexpr bool have_sdl = true;
+#else
+    constexpr bool have_sdl = false;
+#endif
+    bool use_sdl = backend_name ? std::strcmp(backend_name, "sdl") == 0 : have_sdl;
+    // A preview ends at once, and so does every mode while another saver
+    // runs: no window should flash up for them.
+    if (mode == RunMode::preview || FindWindow(saver_window_class, nullptr) != 0) use_sdl = false;
 
-    std::unique_ptr<DisplayBackend> backend;
     if (use_sdl) {
 #ifdef ZEPHLUME_HAVE_SDL
-        // h7's backend goes here.
+        if (!start_sdl_display(mode == RunMode::saver ? SdlMode::saver : SdlMode::dialogs,
+                               config)) {
+            return 1;
+        }
 #else
         std::fprintf(stderr, "zephlume: this build has no SDL2 display\n");
         return 1;
 #endif
+    } else {
+        if (config.width == 0 || config.height == 0) {
+            config.width = 640;
+            config.height = 480;
+        }
+        start_display(config);
     }
-    start_display(config, std::move(backend));
     res::register_resources();
+    dlg::use_dialog_message_boxes();
     start_up_on_display();
     const INT exit_code = program_entry(1, 0, command_line.c_str(), SW_SHOWNORMAL);
     stop_display();

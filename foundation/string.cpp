@@ -59,11 +59,6 @@ StringRep* String::make_rep(const char* text, std::size_t length, std::size_t ca
     return rep;
 }
 
-void String::drop() noexcept {
-    if (rep_ != nullptr && --rep_->refs == 0) delete rep_;
-    rep_ = nullptr;
-}
-
 void String::adopt(StringRep* rep) {
     if (rep == nullptr) return;
     drop();

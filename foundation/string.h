@@ -60,7 +60,8 @@ class String final {
     ~String() { drop(); }
 
     String& operator=(const String& other) noexcept {
-        StringRep* shared = other.rep_;  // other may be this handle
+        if (other.rep_ == rep_) return *this;  // this handle, or one sharing its body
+        StringRep* shared = other.rep_;
         if (shared != nullptr) ++shared->refs;
         drop();
         rep_ = shared;
@@ -131,7 +132,10 @@ class String final {
     // the buffer holds at least capacity bytes.
     static StringRep* make_rep(const char* text, std::size_t length, std::size_t capacity = 0);
     explicit String(StringRep* rep) : rep_(rep) {}
-    void drop() noexcept;
+    void drop() noexcept {
+        if (rep_ != nullptr && --rep_->refs == 0) delete rep_;
+        rep_ = nullptr;
+    }
     // Replaces the body; a null new body leaves the string as it was.
     void adopt(StringRep* rep);
 

@@ -1,0 +1,209 @@
+// zephlume-render run as a program: its lines, its files and their forms,
+// its options.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The renderer sits in the build folder, one level above this test program.
+std::string renderer_path() {
+    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "zephlume-render")
+        .string();
+}
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+Result render(const std::string& arguments) {
+    Result run;
+    const std::string command = renderer_path() + " " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+uint32_t big_endian(const std::string& bytes, size_t at) {
+    return (uint32_t{static_cast<uint8_t>(bytes[at])} << 24) |
+           (uint32_t{static_cast<uint8_t>(bytes[at + 1])} << 16) |
+           (uint32_t{static_cast<uint8_t>(bytes[at + 2])} << 8) |
+           uint32_t{static_cast<uint8_t>(bytes[at + 3])};
+}
+
+// What the chunks before the picture data say.
+struct PngHead {
+    bool signature = false;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int bit_depth = 0;
+    int colour_type = -1;
+    std::string palette;  // the PLTE bytes, red green blue per entry
+};
+
+PngHead png_head(const std::string& bytes) {
+    PngHead head;
+    head.signature = bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+    size_t at = 8;
+    while (at + 8 <= bytes.size()) {
+        const uint32_t length = big_endian(bytes, at);
+        const std::string type = bytes.substr(at + 4, 4);
+        if (at + 12 + length > bytes.size()) break;
+        if (type == "IHDR") {
+            head.width = big_endian(bytes, at + 8);
+            head.height = big_endian(bytes, at + 12);
+            head.bit_depth = static_cast<uint8_t>(bytes[at + 16]);
+            head.colour_type = static_cast<uint8_t>(bytes[at + 17]);
+        } else if (type == "PLTE") {
+            head.palette = bytes.substr(at + 8, length);
+        } else if (type == "IDAT") {
+            break;
+        }
+        at += 12 + length;
+    }
+    return head;
+}
+
+// The pixel bytes of a binary PGM or PPM of the given size.
+std::string netpbm_pixels(const std::string& bytes, const std::string& magic, int w, int h) {
+    const std::string header =
+        magic + "\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    if (bytes.compare(0, header.size(), header) != 0) return "";
+    return bytes.substr(header.size());
+}
+
+class RenderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zephlume-render-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    fs::path out(const char* name) const { return folder / name; }
+    fs::path folder;
+};
+
+TEST_F(RenderTest, ThreePicturesThreeLinesThreeFiles) {
+    const Result run =
+        render("--seed 12345 --pictures 3 --size 64x48 --out " + out("pictures").string());
+    ASSERT_EQ(run.status, 0);
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    const std::regex drawn(
+        R"(picture [1-3]: \d+ -?\d+ \S+ [01] \d+ \(.*\) \(.*\) \d+ \[.*\] \[.*\] \[.*\])");
+    for (int n = 1; n <= 3; ++n) {
+        const std::string& line = lines[n - 1];
+        const fs::path png = out("pictures") / ("picture-00" + std::to_string(n) + ".png");
+        if (line == "picture " + std::to_string(n) + ": abandoned") {
+            EXPECT_FALSE(fs::exists(png));
+            continue;
+        }
+        EXPECT_TRUE(std::regex_match(line, drawn)) << line;
+        EXPECT_EQ(line.rfind("picture " + std::to_string(n) + ": ", 0), 0u) << line;
+        // No status line of the saver's base class.
+        EXPECT_EQ(line.find(" gdi "), std::string::npos) << line;
+        const PngHead head = png_head(file_bytes(png));
+        EXPECT_TRUE(head.signature);
+        EXPECT_EQ(head.width, 64u);
+        EXPECT_EQ(head.height, 48u);
+        EXPECT_EQ(head.bit_depth, 8);
+        EXPECT_EQ(head.colour_type, 3);  // indexed
+        EXPECT_EQ(head.palette.size(), 256u * 3);
+    }
+    // The same seed makes the same pictures.
+    const Result again =
+        render("--seed 12345 --pictures 3 --size 64x48 --out " + out("again").string());
+    EXPECT_EQ(again.out, run.out);
+    for (const char* name : {"picture-001.png", "picture-002.png", "picture-003.png"}) {
+        EXPECT_EQ(file_bytes(out("again") / name), file_bytes(out("pictures") / name)) << name;
+    }
+}
+
+TEST_F(RenderTest, RawFilesAgreeWithThePng) {
+    const Result run = render("--seed 7 --size 64x48 --raw --out " + folder.string());
+    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(lines_of(run.out).size(), 1u);
+    ASSERT_NE(run.out, "picture 1: abandoned\n");
+    const PngHead head = png_head(file_bytes(out("picture-001.png")));
+    const std::string slots = netpbm_pixels(file_bytes(out("picture-001.pgm")), "P5", 64, 48);
+    const std::string rgb = netpbm_pixels(file_bytes(out("picture-001.ppm")), "P6", 64, 48);
+    ASSERT_EQ(slots.size(), 64u * 48);
+    ASSERT_EQ(rgb.size(), 64u * 48 * 3);
+    ASSERT_EQ(head.palette.size(), 768u);
+    // Each pixel shows the hardware colour of its slot.
+    for (size_t i = 0; i < slots.size(); ++i) {
+        const size_t slot = static_cast<uint8_t>(slots[i]);
+        ASSERT_EQ(rgb.substr(3 * i, 3), head.palette.substr(3 * slot, 3)) << "pixel " << i;
+    }
+}
+
+TEST_F(RenderTest, DisplayKindsGiveTheirForms) {
+    const Result truecolour =
+        render("--seed 7 --size 32x24 --display truecolour --raw --out " + out("tc").string());
+    ASSERT_EQ(truecolour.status, 0);
+    EXPECT_EQ(png_head(file_bytes(out("tc") / "picture-001.png")).colour_type, 2);  // RGB
+    EXPECT_TRUE(fs::exists(out("tc") / "picture-001.ppm"));
+    EXPECT_FALSE(fs::exists(out("tc") / "picture-001.pgm"));
+
+    const Result vga16 =
+        render("--seed 7 --size 32x24 --display vga16 --out " + out("16").string());
+    ASSERT_EQ(vga16.status, 0);
+    const PngHead head = png_head(file_bytes(out("16") / "picture-001.png"));
+    EXPECT_EQ(head.colour_type, 3);
+    EXPECT_EQ(head.palette.size(), 16u * 3);
+}
+
+TEST_F(RenderTest, NoPicturesNoLines) {
+    const Result run = render("--seed 1 --pictures 0 --out " + folder.string());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+}
+
+TEST_F(RenderTest, BadOptionsAreRefusedBeforeAnythingIsWritten) {
+    for (const char* arguments :
+         {"--size 0x5", "--size 64", "--size 64x48x2", "--display ega", "--pictures -1",
+          "--pictures 1000", "--seed x", "--seed 99999999999", "--after", "--bogus", "-r5"}) {
+        const Result run = render(std::string(arguments) + " --out " + out("bad").string());
+        EXPECT_EQ(run.status, 2) << arguments;
+        EXPECT_EQ(run.out, "") << arguments;
+    }
+    EXPECT_FALSE(fs::exists(out("bad")));
+}
+
+}  // namespace

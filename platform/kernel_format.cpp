@@ -59,9 +59,11 @@ void emit_number(Output& out, const Spec& spec, const char* prefix, const char* 
     int zeros = spec.precision > digit_count ? spec.precision - digit_count : 0;
     int total = prefix_len + zeros + digit_count;
     int fill = spec.width > total ? spec.width - total : 0;
-    if (!spec.left && !spec.zero) out.pad(' ', fill);
+    // A precision sets the digits; the width is then filled with blanks.
+    bool zero_fill = spec.zero && !spec.left && spec.precision < 0;
+    if (!spec.left && !zero_fill) out.pad(' ', fill);
     out.put(prefix, prefix_len);
-    if (!spec.left && spec.zero) out.pad('0', fill);
+    if (zero_fill) out.pad('0', fill);
     out.pad('0', zeros);
     out.put(digits, digit_count);
     if (spec.left) out.pad(' ', fill);

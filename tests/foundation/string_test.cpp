@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/list.h"
+#include "report_log.h"
 
 namespace {
 
@@ -321,6 +322,59 @@ TEST(StringPool, HandlesMadeOnTheHeapComeFromTheirOwnList) {
     EXPECT_EQ(c, a);
     delete b;
     delete c;
+}
+
+// With the body free list empty and the pool refusing its next block, every
+// operation that needs a new body reports once and leaves the string as it
+// was.
+TEST(StringPool, OutOfMemoryLeavesTheStringAsItWas) {
+    String scrambled("pw");
+    scrambled.scramble(key);
+    struct Case {
+        const char* name;
+        String start;
+        void (*operation)(String&);
+    };
+    const Case cases[] = {
+        {"assign longer text", "short", [](String& s) { s = "a much longer text"; }},
+        {"append", "twice", [](String& s) { s += s; }},
+        {"scramble", "pw", [](String& s) { s.scramble(key); }},
+        {"unscramble", scrambled, [](String& s) { EXPECT_FALSE(s.unscramble(key)); }},
+        {"read line", "old",
+         [](String& s) {
+             std::istringstream in("line\n");
+             s.read_line(in);
+         }},
+    };
+    for (const Case& c : cases) {
+        String s = c.start;
+        String sharer(s);
+        std::string before = s.chars();
+        StringRep::free_list.drop_free_objects();
+        ReportLog log;
+        BlockPool::fail_next_allocations(1);
+        c.operation(s);
+        EXPECT_EQ(s.chars(), before) << c.name;
+        EXPECT_EQ(s.rep(), sharer.rep()) << c.name;
+        EXPECT_EQ(log.reports(), (std::vector<Report>{{"error", "Out of memory"}})) << c.name;
+    }
+}
+
+TEST(StringPool, AStringWithoutABodyReadsAsEmpty) {
+    StringRep::free_list.drop_free_objects();
+    ReportLog log;
+    BlockPool::fail_next_allocations(1);
+    String none("lost");
+    EXPECT_EQ(none.rep(), nullptr);
+    EXPECT_STREQ(none.chars(), "");
+    EXPECT_EQ(none.length(), 0u);
+    EXPECT_EQ(log.reports().size(), 1u);
+    String copy(none);
+    EXPECT_TRUE(copy == String(""));
+    copy = "found";
+    EXPECT_STREQ(copy.chars(), "found");
+    none.lower();
+    EXPECT_FALSE(none.is_comment());
 }
 
 }  // namespace

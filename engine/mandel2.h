@@ -83,6 +83,11 @@ class Mandel : public Saver {
     void run_program(ValueStack& stack) const { run_program_on(stack, z, c); }
     // The palette index of an escaped pixel (before the palette wraps it).
     int16_t colour_index(uint32_t count, const Complex& last) const;
+    // The acceptance test of the search: the counts at the centre and the
+    // four corners, in that order, all below the palette's size (and no
+    // message waiting after each), and the centre's differing from every
+    // corner's.
+    bool five_points_pass(ValueStack& stack);
     // The guarded power: zero for a zero base and exponent, or an exponent
     // with a part above 100 or below 0.01 in magnitude; else b^e.
     static Complex guarded_power(const Complex& b, const Complex& e);
@@ -117,6 +122,5 @@ class Mandel : public Saver {
     template <int Kind, bool Poll>
     IterateResult orbit(Complex zz, Complex cc, ValueStack& stack);
     void run_program_on(ValueStack& stack, const Complex& zz, const Complex& cc) const;
-    bool five_points_pass(ValueStack& stack);
     void hold();
 };

@@ -1,0 +1,289 @@
+// Drawing whole pictures: a picture from a fixed seed against an independent
+// computation of its pixels, steps interrupted anywhere resuming at the
+// pixel they stopped in, two savers from the same generator state, the hold
+// phase, the time limit and the colour cycling during drawing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+
+#include "colour/surface.h"
+#include "engine/mandel2.h"
+#include "platform/clock.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace {
+
+class RenderTest : public EngineFixture {
+  protected:
+    // A new picture from the application's generator, as the saver window
+    // makes it: prior_rand first, then the saver.
+    std::unique_ptr<Mandel> next_saver() {
+        app_rand->next();
+        return std::make_unique<Mandel>();
+    }
+
+    // Steps until the saver is finished; the message that "arrives" when the
+    // last row is done ends the hold phase at once.
+    void draw_whole(Mandel& m) {
+        picture_hook = [](Saver&, PictureEvent) { polls_before_message = 0; };
+        ScreenSurface surface;
+        for (int steps = 0; !m.finished && steps < 1000; ++steps) m.step(surface);
+        picture_hook = nullptr;
+        polls_before_message = -1;
+        ASSERT_TRUE(m.finished);
+    }
+
+    static void fill(w16::COLORREF colour) {
+        ScreenSurface surface;
+        SolidBrush brush{ColourValue(colour)};
+        surface.fill_screen(brush);
+    }
+};
+
+// The slot a pixel of a kind 0 picture shows, worked out from the saver's
+// parameters with plain doubles; 0 (the black the screen starts with) for a
+// pixel that never escapes.
+uint8_t kind0_slot(const Mandel& m, int x, int y) {
+    const int16_t size = 236;
+    const float sx = static_cast<float>(2.0 / screen.width);
+    const float sy = static_cast<float>(2.0 / screen.height);
+    const float fx = static_cast<float>(x * double(sx) - 1.0);
+    const float fy = static_cast<float>(y * double(sy) - 1.0);
+    const double px = double(m.half_width) * fx + double(m.centre_x);
+    const double py = double(m.half_height) * fy + double(m.centre_y);
+    const double cr = m.julia ? m.chosen_c.re : px;
+    const double ci = m.julia ? m.chosen_c.im : py;
+    double zr = px, zi = py;
+    const double b = m.bailout;
+    uint32_t n = 0;
+    for (;;) {
+        const bool inside =
+            m.norm_bailout ? zr * zr + zi * zi < b : std::fabs(zr) < b && std::fabs(zi) < b;
+        if (!inside || n >= size) break;
+        const double r = zr * zr - zi * zi + cr;
+        const double i = zr * zi + zi * zr + ci;
+        zr = r;
+        zi = i;
+        if (std::fabs(zr) < 1e-6 || std::fabs(zi) < 1e-6) {
+            zr = zi = 0;
+        } else if (std::fabs(zr) > 100 || std::fabs(zi) > 100) {
+            zr = zi = b;
+        }
+        ++n;
+    }
+    if (n >= size) return 0;
+    uint32_t v = n;
+    for (int16_t k = 0; k < m.colour_op_count; ++k) {
+        float w = 0;
+        switch (m.selectors[k]) {
+            case 0:
+                w = float(zr);
+                break;
+            case 1:
+                w = float(zi);
+                break;
+            case 2:
+                w = zr == 0 ? 0.0f : float(std::atan2(zr, 1 - zi / std::numbers::pi) / 2 * size);
+                break;
+            case 3:
+                w = float(std::sqrt(zr * zr + zi * zi));
+                break;
+        }
+        long double r = v;
+        switch (m.operations[k]) {
+            case 0:
+                r = r + w;
+                break;
+            case 1:
+                r = r - w;
+                break;
+            case 2:
+                r = r * w;
+                break;
+            case 3:
+                if (w != 0 && r > w) r = r / w;
+                break;
+        }
+        const bool fits = r > -9223372036854775809.0L && r < 9223372036854775808.0L;
+        v = static_cast<uint32_t>(fits ? static_cast<int64_t>(r)
+                                       : std::numeric_limits<int64_t>::min());
+    }
+    int index =
+        static_cast<int16_t>(static_cast<uint16_t>(v + static_cast<uint16_t>(m.colour_offset)));
+    if (index != -32768) index = std::abs(index);
+    index %= size;
+    if (index < 0) index += size;
+    return static_cast<uint8_t>(10 + index);
+}
+
+TEST_F(RenderTest, PictureFromAFixedSeedMatchesAnIndependentComputation) {
+    // These seeds' first pictures are kind 0: Julia and Mandelbrot sets,
+    // plain and chained colourings, still and cycling colours.
+    bool saw_unset = false, saw_chain = false, saw_cycling = false, saw_julia = false,
+         saw_mandelbrot = false;
+    for (int32_t seed : {1, 2, 7, 16, 23, 27}) {
+        start(w16::DisplayKind::vga256, 64, 48, seed);
+        realise_palette();
+        std::unique_ptr<Mandel> m = next_saver();
+        draw_whole(*m);
+        ASSERT_EQ(m->kind, 0) << "seed " << seed;
+        int set = 0;
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                ASSERT_EQ(slot_at(x, y), kind0_slot(*m, x, y))
+                    << x << ", " << y << " seed " << seed;
+                set += slot_at(x, y) != 0;
+            }
+        }
+        saw_unset = saw_unset || set < 64 * 48;
+        saw_chain = saw_chain || m->colour_op_count > 0;
+        saw_cycling = saw_cycling || m->cycle_dir != 0;
+        saw_julia = saw_julia || m->julia;
+        saw_mandelbrot = saw_mandelbrot || m->mandelbrot;
+        // The pixels show the palette as it has rotated.
+        for (int16_t i = 0; i < 236; ++i) {
+            ASSERT_EQ(hardware_entry(10 + i).peRed, screen.palette->entry(i).peRed);
+            ASSERT_EQ(hardware_entry(10 + i).peBlue, screen.palette->entry(i).peBlue);
+        }
+        TearDown();
+    }
+    EXPECT_TRUE(saw_unset);
+    EXPECT_TRUE(saw_chain);
+    EXPECT_TRUE(saw_cycling);
+    EXPECT_TRUE(saw_julia);
+    EXPECT_TRUE(saw_mandelbrot);
+}
+
+TEST_F(RenderTest, InterruptedStepResumesAtThePixelItStoppedIn) {
+    // A kind 9 picture: the programs poll once per orbit step too.
+    start(w16::DisplayKind::vga256, 32, 24, 5);
+    std::unique_ptr<Mandel> full = next_saver();
+    draw_whole(*full);
+    ASSERT_EQ(full->kind, 9);
+    const std::vector<uint8_t> reference = screen_slots();
+
+    for (int64_t polls : {0, 1, 2, 3, 17, 300, 2000, 9000}) {
+        TearDown();
+        SetUp();
+        start(w16::DisplayKind::vga256, 32, 24, 5);
+        std::unique_ptr<Mandel> m = next_saver();
+        m->choose_fractal();
+        polls_before_message = polls;
+        ScreenSurface surface;
+        m->step(surface);
+        ASSERT_FALSE(m->finished);
+        const int stopped = m->y * 32 + m->x;
+        if (polls == 0) {
+            EXPECT_EQ(stopped, 0);  // nothing computed
+        }
+        const std::vector<uint8_t> part = screen_slots();
+        for (int i = 0; i < 32 * 24; ++i)
+            ASSERT_EQ(part[i], i < stopped ? reference[i] : 0)
+                << "polls " << polls << " pixel " << i;
+
+        polls_before_message = -1;
+        draw_whole(*m);
+        EXPECT_EQ(screen_slots(), reference) << "polls " << polls;
+    }
+}
+
+TEST_F(RenderTest, SaversFromTheSameGeneratorStateDrawTheSamePicture) {
+    for (int32_t seed : {4, 20}) {  // kinds 8 and 9
+        start(w16::DisplayKind::vga256, 32, 24, seed);
+        const Random app = *app_rand;
+        std::unique_ptr<Mandel> a = next_saver();
+        draw_whole(*a);
+        const std::vector<uint8_t> first = screen_slots();
+        fill(w16::PALETTERGB(0, 0, 0));
+
+        *app_rand = app;
+        std::unique_ptr<Mandel> b = next_saver();
+        draw_whole(*b);
+        EXPECT_EQ(screen_slots(), first) << "seed " << seed;
+        std::ostringstream fa, fb;
+        a->print_fields(fa);
+        b->print_fields(fb);
+        EXPECT_EQ(fa.str(), fb.str());
+        TearDown();
+    }
+}
+
+TEST_F(RenderTest, HoldPhaseWaitsAMinuteUnlessAMessageArrives) {
+    start(w16::DisplayKind::vga256, 8, 6, 7);
+    std::unique_ptr<Mandel> m = next_saver();
+    m->choose_fractal();
+    m->cycle_dir = 0;
+    const int32_t t0 = w16::clock_ms();
+    ScreenSurface surface;
+    m->step(surface);
+    EXPECT_TRUE(m->finished);
+    const int32_t held = w16::clock_ms() - t0;
+    EXPECT_GT(held, 60000);
+    EXPECT_LE(held, 60000 + 55);
+
+    // Input during the hold ends it at once; the saver is finished all the same.
+    m = next_saver();
+    m->choose_fractal();
+    m->cycle_dir = 0;
+    const int32_t t1 = w16::clock_ms();
+    draw_whole(*m);
+    EXPECT_EQ(w16::clock_ms(), t1);
+}
+
+TEST_F(RenderTest, TimeLimitLetsTheRowFinishThenClearsTheScreen) {
+    start(w16::DisplayKind::vga256, 16, 12, 7);
+    std::unique_ptr<Mandel> m = next_saver();
+    m->choose_fractal();
+    fill(w16::RGB(255, 255, 255));
+    m->start_ms = w16::clock_ms() - 1800001;
+    const int32_t ticks = w16::clock_ticks();
+    ScreenSurface surface;
+    m->step(surface);
+    EXPECT_TRUE(m->finished);
+    EXPECT_EQ(m->x, 0);                    // the first row was finished,
+    EXPECT_EQ(m->y, 13);                   // then the picture cut off
+    EXPECT_EQ(w16::clock_ticks(), ticks);  // no hold phase
+    for (uint8_t slot : screen_slots()) ASSERT_EQ(slot, 0);
+}
+
+TEST_F(RenderTest, PictureWithoutEscapesLeavesTheScreenAlone) {
+    start(w16::DisplayKind::vga256, 16, 12, 7);
+    std::unique_ptr<Mandel> m = next_saver();
+    m->chosen = 1;
+    m->kind = 0;
+    m->julia = 0;
+    m->norm_bailout = 0;
+    m->bailout = 2;
+    m->centre_x = -0.2f;  // inside the main cardioid
+    m->centre_y = 0.0f;
+    m->half_width = m->half_height = 0.1f;
+    fill(w16::RGB(255, 255, 255));
+    draw_whole(*m);
+    for (uint8_t slot : screen_slots()) ASSERT_EQ(slot, 255);
+}
+
+TEST_F(RenderTest, ColoursCycleOncePerPeriodOfComputedPixels) {
+    start(w16::DisplayKind::vga256, 16, 12, 7);
+    realise_palette();
+    std::unique_ptr<Mandel> m = next_saver();
+    m->choose_fractal();
+    const int16_t period = 4;
+    m->cycle_dir = 1;
+    m->cycle_period = m->cycle_countdown = period;
+    m->reverse_every = m->reverse_countdown = 100000;
+    const w16::LOGPALETTE before = screen.palette->record();
+    draw_whole(*m);
+    // One call per pixel, set or not, and the first call of the hold phase.
+    const int calls = 16 * 12 + 1;
+    const int rotations = calls / (period + 1);
+    for (int i = 0; i < 236; ++i) {
+        const w16::PALETTEENTRY& now = screen.palette->entry(static_cast<int16_t>(i));
+        const w16::PALETTEENTRY& was = before.palPalEntry[(i + rotations) % 236];
+        ASSERT_EQ(std::memcmp(&now, &was, sizeof now), 0) << i;
+    }
+}
+
+}  // namespace

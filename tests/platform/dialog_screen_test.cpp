@@ -1,0 +1,328 @@
+// What dialogs do to the screen: drawn over their owner in colours no
+// palette can change, the pixels under them given back exactly; dialogs and
+// message boxes without an owner on a surface of their own; the dialog font
+// and what happens without it.
+#include <cstdlib>
+#include <set>
+
+#include "platform/font.h"
+#include "platform/message_box.h"
+#include "tests/platform/dialog_test_support.h"
+
+namespace dialog_test {
+namespace {
+
+LRESULT plain_window(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+HPALETTE g_picture_palette = 0;
+
+// A full-screen window with a picture: a realised palette of 236 colours
+// and every pixel set to one of them, as the saver leaves the screen.
+HWND picture_window() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = plain_window;
+    wc.lpszClassName = "DialogScreenOwner";
+    RegisterClass(&wc);
+    HWND owner = CreateWindowEx(0, "DialogScreenOwner", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 640,
+                                480, 0, 0, 0, 0);
+    SetFocus(owner);
+    harness::pump();
+    HDC dc = GetDC(owner);
+    LOGPALETTE lp{};
+    lp.palVersion = 0x300;
+    lp.palNumEntries = 236;
+    for (int i = 0; i < 236; ++i)
+        lp.palPalEntry[i] = {static_cast<BYTE>(i), static_cast<BYTE>(255 - i),
+                             static_cast<BYTE>(i / 2), PC_RESERVED};
+    HPALETTE pal = CreatePalette(&lp);
+    g_picture_palette = pal;
+    SelectPalette(dc, pal, FALSE);
+    RealizePalette(dc);
+    for (INT y = 0; y < 480; ++y)
+        for (INT x = 0; x < 640; ++x)
+            SetPixel(dc, x, y, PALETTEINDEX(static_cast<WORD>((x * 7 + y * 3) % 236)));
+    ReleaseDC(owner, dc);
+    return owner;
+}
+
+std::vector<uint32_t> whole_screen() {
+    std::vector<uint32_t> px(640 * 480);
+    for (INT y = 0; y < 480; ++y) screen_read_row(0, y, 640, &px[static_cast<size_t>(y) * 640]);
+    return px;
+}
+
+struct KindCase {
+    DisplayKind kind;
+    const char* name;
+};
+
+class OverTheScreen : public DialogFixture, public ::testing::WithParamInterface<KindCase> {
+  protected:
+    void SetUp() override {
+        DialogFixture::SetUp();
+        harness::start(GetParam().kind);
+    }
+};
+
+TEST_P(OverTheScreen, DialogRestoresExactlyThePixelsUnderIt) {
+    HWND owner = picture_window();
+    std::vector<uint32_t> before = whole_screen();
+    dh::when_idle([&](HWND dlg) {
+        RECT r;
+        GetWindowRect(dlg, &r);
+        std::vector<uint32_t> now = whole_screen();
+        const ui::Canvas* pic = dh::picture(dlg);
+        ASSERT_NE(pic, nullptr);
+        size_t changed_inside = 0, changed_outside = 0;
+        for (INT y = 0; y < 480; ++y)
+            for (INT x = 0; x < 640; ++x) {
+                size_t i = static_cast<size_t>(y) * 640 + x;
+                bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+                if (inside) {
+                    // The screen shows the dialog's picture there.
+                    EXPECT_EQ(now[i], pic->at(x - r.left, y - r.top));
+                    changed_inside += now[i] != before[i];
+                } else {
+                    changed_outside += now[i] != before[i];
+                }
+            }
+        EXPECT_GT(changed_inside, 0u);
+        EXPECT_EQ(changed_outside, 0u);
+        harness::type("pw");  // changes the picture while it is up
+    });
+    dh::when_idle([](HWND) { harness::press(VK_ESCAPE); });
+    run("PASSWORD", owner);
+    EXPECT_TRUE(whole_screen() == before);
+}
+
+TEST_P(OverTheScreen, NestedDialogsGiveBackTheirPixelsInTurn) {
+    HWND owner = picture_window();
+    std::vector<uint32_t> before = whole_screen();
+    auto options = [](HWND dlg, UINT message, WPARAM wparam, LPARAM lparam) -> BOOL {
+        if (message == WM_COMMAND && wparam == res::id_password_button) {
+            DialogBox(0, "SETUP_PASSWORD", dlg, recording_proc);
+            return TRUE;
+        }
+        return recording_proc(dlg, message, wparam, lparam);
+    };
+    dh::when_idle([&](HWND dlg) { dh::click(dlg, res::id_password_button); });
+    dh::when_idle([](HWND inner) {
+        RECT r, o;
+        GetWindowRect(inner, &r);
+        GetWindowRect(GetParent(inner), &o);
+        EXPECT_GT(r.bottom, o.bottom);  // the case worth testing
+        harness::press(VK_ESCAPE);
+    });
+    dh::when_idle([&](HWND outer) {
+        // The inner dialog reached past the outer one; there the picture is back.
+        RECT r;
+        GetWindowRect(outer, &r);
+        std::vector<uint32_t> now = whole_screen();
+        size_t differ = 0;
+        for (INT y = 0; y < 480; ++y)
+            for (INT x = 0; x < 640; ++x) {
+                if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) continue;
+                size_t i = static_cast<size_t>(y) * 640 + x;
+                differ += now[i] != before[i];
+            }
+        EXPECT_EQ(differ, 0u);
+        harness::press(VK_ESCAPE);
+    });
+    run("REG_OPTIONS", owner, options);
+    EXPECT_TRUE(whole_screen() == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, OverTheScreen,
+                         ::testing::Values(KindCase{DisplayKind::vga256, "vga256"},
+                                           KindCase{DisplayKind::truecolour, "truecolour"},
+                                           KindCase{DisplayKind::vga16, "vga16"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using Screen = DialogFixture;
+
+// On vga256 a dialog uses only the static slots, so a cycling palette
+// never changes it.
+TEST_F(Screen, Vga256DialogUsesOnlyStaticSlots) {
+    HWND owner = picture_window();
+    dh::when_idle([](HWND dlg) {
+        const ui::Canvas* pic = dh::picture(dlg);
+        std::set<uint32_t> used(pic->pixels().begin(), pic->pixels().end());
+        for (uint32_t v : used) EXPECT_TRUE(v <= 9 || v >= 246) << "slot " << v;
+        EXPECT_TRUE(used.count(7));  // the grey face
+        // The picture's palette cycles under the open dialog: the picture
+        // changes colour, the dialog does not.
+        RECT r;
+        GetWindowRect(dlg, &r);
+        INT fx = static_cast<INT>(r.left + 20), fy = static_cast<INT>(r.bottom - 8);
+        COLORREF outside = harness::rgb_at(static_cast<INT>(r.right + 5), fy);
+        PALETTEENTRY changed[236];
+        for (auto& e : changed) e = {1, 2, 3, PC_RESERVED};
+        AnimatePalette(g_picture_palette, 0, 236, changed);
+        EXPECT_EQ(harness::rgb_at(fx, fy), RGB(192, 192, 192));
+        EXPECT_NE(harness::rgb_at(static_cast<INT>(r.right + 5), fy), outside);
+        harness::press(VK_ESCAPE);
+    });
+    run("REG_OPTIONS", owner);
+}
+
+TEST_F(Screen, DialogWithoutOwnerLeavesTheScreenAlone) {
+    HWND owner = picture_window();
+    (void)owner;
+    std::vector<uint32_t> before = whole_screen();
+    uint64_t version = current_frame().pixels_version;
+    dh::when_idle([](HWND dlg) {
+        EXPECT_FALSE(dh::on_screen(dlg));
+        const ui::Canvas* pic = dh::picture(dlg);
+        ASSERT_NE(pic, nullptr);
+        RECT r;
+        GetWindowRect(dlg, &r);
+        EXPECT_EQ(pic->width(), r.right - r.left);
+        EXPECT_EQ(pic->height(), r.bottom - r.top);
+        // Its own picture still has the look: the navy caption bar.
+        EXPECT_EQ(raw_colour(pic->at(pic->width() / 2, ui::dialog_border() + 1)), RGB(0, 0, 128));
+        harness::press(VK_ESCAPE);
+    });
+    run("SETUP_PASSWORD", 0);
+    EXPECT_EQ(current_frame().pixels_version, version);
+    EXPECT_TRUE(whole_screen() == before);
+}
+
+// ------------------------------------------------------------ message box
+TEST_F(Screen, RealMessageBoxIsRecordedShownAndAnswered) {
+    set_message_box_show(dlg::show_message_box);
+    struct Case {
+        UINT type;
+        WPARAM key;
+        bool alt;
+        INT result;
+    } cases[] = {
+        {MB_OK | MB_ICONSTOP, VK_RETURN, false, IDOK},
+        {MB_OK, VK_ESCAPE, false, IDOK},
+        {MB_OKCANCEL | MB_ICONQUESTION, VK_ESCAPE, false, IDCANCEL},
+        {MB_YESNO | MB_ICONQUESTION, 'N', false, IDNO},
+        {MB_YESNO, 'Y', true, IDYES},
+    };
+    for (const Case& c : cases) {
+        dh::when_idle([&](HWND box) {
+            EXPECT_EQ(dh::template_name(box), "");
+            EXPECT_EQ(dlg::window_text(box), "Quorvent");
+            EXPECT_FALSE(dh::on_screen(box));
+            harness::press(c.key, harness::Mods{false, false, c.alt});
+        });
+        EXPECT_EQ(MessageBox(0, "Old password is not correct", "Quorvent", c.type), c.result)
+            << c.type;
+    }
+    ASSERT_EQ(message_box_calls().size(), std::size(cases));
+    EXPECT_EQ(message_box_calls()[0].text, "Old password is not correct");
+    EXPECT_EQ(message_box_calls()[3].result, IDNO);
+    set_message_box_show(nullptr);
+}
+
+TEST_F(Screen, MessageBoxFromADialogHandlerNestsOverIt) {
+    set_message_box_show(dlg::show_message_box);
+    auto complains = [](HWND dlg, UINT message, WPARAM wparam, LPARAM lparam) -> BOOL {
+        if (message == WM_COMMAND && wparam == IDOK) {
+            g_seen.commands.push_back({IDOK, 0});
+            MessageBox(0, "Enter new password", "Quorvent", MB_OK | MB_ICONSTOP);
+            return TRUE;  // stays open
+        }
+        return recording_proc(dlg, message, wparam, lparam);
+    };
+    dh::when_idle([](HWND) { harness::press(VK_RETURN); });
+    dh::when_idle([](HWND box) {
+        EXPECT_EQ(dh::template_name(box), "");
+        harness::press(VK_RETURN);
+    });
+    dh::when_idle([](HWND dlg) {
+        EXPECT_EQ(dh::template_name(dlg), "SETUP_PASSWORD");
+        harness::press(VK_ESCAPE);
+    });
+    EXPECT_EQ(run("SETUP_PASSWORD", 0, complains), 0);
+    EXPECT_EQ(message_box_calls().size(), 1u);
+    set_message_box_show(nullptr);
+}
+
+// ------------------------------------------------------------------ font
+TEST_F(Screen, DialogUnitsFollowTheFontsAverageWidthAndHeight) {
+    DialogBaseUnits b = dialog_base_units();
+    EXPECT_EQ(b.x, ui::dialog_font().average_width());
+    EXPECT_EQ(b.y, ui::dialog_font().height());
+    RECT r = dialog_units_to_pixels(120, 44, 46, 14);
+    EXPECT_EQ(r.left, 120 * b.x / 4);
+    EXPECT_EQ(r.top, 44 * b.y / 8);
+    EXPECT_EQ(r.right - r.left, 46 * b.x / 4);
+    EXPECT_EQ(r.bottom - r.top, 14 * b.y / 8);
+    dh::when_idle([b](HWND dlg) {
+        // Save at 120, 4, 46 x 14 inside the client area under the caption.
+        RECT save = dh::control_rect(dlg, IDOK);
+        int top = ui::dialog_border() + ui::caption_height() + 1;
+        EXPECT_EQ(save.left, ui::dialog_border() + 120 * b.x / 4);
+        EXPECT_EQ(save.top, top + 4 * b.y / 8);
+        EXPECT_EQ(save.right - save.left, 46 * b.x / 4);
+        EXPECT_EQ(save.bottom - save.top, 14 * b.y / 8);
+        RECT whole;
+        GetWindowRect(dlg, &whole);
+        EXPECT_EQ(whole.right - whole.left, 178 * b.x / 4 + 2 * ui::dialog_border());
+        EXPECT_EQ(whole.bottom - whole.top, 122 * b.y / 8 + top + ui::dialog_border());
+        harness::press(VK_ESCAPE);
+    });
+    run("REG_OPTIONS");
+}
+
+class FontChoice : public DialogFixture {
+  protected:
+    void SetUp() override {
+        DialogFixture::SetUp();
+        const char* old = std::getenv("ZEPHLUME_FONT");
+        saved_ = old ? old : "";
+        had_ = old != nullptr;
+    }
+    void TearDown() override {
+        if (had_)
+            setenv("ZEPHLUME_FONT", saved_.c_str(), 1);
+        else
+            unsetenv("ZEPHLUME_FONT");
+        ui::reset_dialog_font();
+        DialogFixture::TearDown();
+    }
+    std::string saved_;
+    bool had_ = false;
+};
+
+TEST_F(FontChoice, MissingFontSaysSoOnceAndDialogsStillWork) {
+    for (const char* missing : {"/nonexistent/zephlume-font.ttf", "No Such Typeface Zq"}) {
+        setenv("ZEPHLUME_FONT", missing, 1);
+        ui::reset_dialog_font();
+        testing::internal::CaptureStderr();
+        dh::when_idle([](HWND) {
+            harness::type("ok");
+            harness::press(VK_RETURN);
+        });
+        EXPECT_EQ(run("PASSWORD"), 1);
+        dh::when_idle([](HWND) { harness::press(VK_ESCAPE); });
+        run("REG_OPTIONS");
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find(missing), std::string::npos) << err;
+        EXPECT_TRUE(ui::dialog_font().is_builtin());
+        EXPECT_EQ(g_seen.entry, "ok");
+        // The built-in face has real glyphs with ink.
+        const ui::Glyph& a = ui::dialog_font().glyph('A');
+        EXPECT_GT(std::count(a.bits.begin(), a.bits.end(), 1), 5);
+    }
+}
+
+TEST_F(FontChoice, DefaultIsDejaVuSansThroughFontconfig) {
+    unsetenv("ZEPHLUME_FONT");
+    ui::reset_dialog_font();
+    const ui::Font& f = ui::dialog_font();
+    if (f.is_builtin()) GTEST_SKIP() << "DejaVu Sans is not installed here";
+    EXPECT_NE(f.description().find("DejaVu Sans"), std::string::npos);
+    EXPECT_GT(f.average_width(), 3);
+    EXPECT_GT(f.height(), 8);
+}
+
+}  // namespace
+}  // namespace dialog_test

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
+#include <string>
 
 #include "platform/sdl/beep.h"
 #include "platform/sdl/keymap.h"
@@ -39,21 +41,28 @@ int refresh_us_of(int display) {
 
 class SdlBackend final : public DisplayBackend {
   public:
-    SdlBackend(SdlMode mode, SDL_Window* screen, bool embedded, int width, int height,
-               int refresh_us)
-        : mode_(mode),
-          screen_(screen),
+    // `origin`: where the emulated screen's top left corner is on the real
+    // desktop, for windows of their own.
+    SdlBackend(SDL_Window* screen, bool embedded, int width, int height, int refresh_us,
+               SDL_Point origin)
+        : screen_(screen),
           embedded_(embedded),
           width_(width),
           height_(height),
-          refresh_us_(refresh_us) {
-        if (screen_ != nullptr) presenter_ = std::make_unique<Presenter>(screen_, refresh_us_);
+          refresh_us_(refresh_us),
+          origin_(origin) {
+        if (screen_ != nullptr) {
+            presenter_ = std::make_unique<Presenter>(screen_, refresh_us_);
+            if (!embedded_) take_focus(screen_);
+        }
         SDL_StartTextInput();
     }
 
     ~SdlBackend() override {
         presenter_.reset();
         beeper_.reset();
+        for (auto& [id, own] : own_windows_) SDL_DestroyWindow(own.window);
+        own_windows_.clear();
         // A foreign window is only let go of, never destroyed, by SDL.
         if (screen_ != nullptr) SDL_DestroyWindow(screen_);
         SDL_ShowCursor(SDL_ENABLE);
@@ -94,9 +103,82 @@ class SdlBackend final : public DisplayBackend {
         }
     }
 
+    void present_surface(const SurfaceView& surface) override {
+        auto it = own_windows_.find(surface.id);
+        if (it == own_windows_.end()) {
+            // Borderless: the dialog draws its own caption. Over a running
+            // saver it must stay above the saver's window.
+            Uint32 flags = SDL_WINDOW_BORDERLESS;
+            if (screen_ != nullptr && !embedded_) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+            SDL_Window* window =
+                SDL_CreateWindow(surface.title, origin_.x + surface.x, origin_.y + surface.y,
+                                 surface.width, surface.height, flags);
+            if (window == nullptr) return;
+            it = own_windows_.emplace(surface.id, OwnWindow{}).first;
+            it->second.window = window;
+            it->second.painter = std::make_unique<sdl::WindowPainter>(window);
+            take_focus(window);
+        }
+        OwnWindow& own = it->second;
+        own.hwnd = surface.hwnd;
+        own.x = surface.x;
+        own.y = surface.y;
+        if (own.title != surface.title) {
+            own.title = surface.title;
+            SDL_SetWindowTitle(own.window, surface.title);
+        }
+        int w = 0, h = 0;
+        SDL_GetWindowSize(own.window, &w, &h);
+        if (w != surface.width || h != surface.height) {
+            SDL_SetWindowSize(own.window, surface.width, surface.height);
+        }
+        FrameView view{};
+        view.kind = DisplayKind::truecolour;
+        view.width = surface.width;
+        view.height = surface.height;
+        view.rgb = surface.rgb;
+        view.pixels_version = surface.version;
+        own.pixels.take(view);
+        own.painter->show(own.pixels.view(), nullptr);
+    }
+
+    void close_surface(uint32_t id) override {
+        auto it = own_windows_.find(id);
+        if (it == own_windows_.end()) return;
+        it->second.painter.reset();
+        SDL_DestroyWindow(it->second.window);
+        own_windows_.erase(it);
+    }
+
   private:
-    POINT screen_point(Uint32 window_id, int x, int y) const {
-        (void)window_id;
+    // A dialog or message box without an owner, in a window of its own.
+    struct OwnWindow {
+        SDL_Window* window = nullptr;
+        std::unique_ptr<sdl::WindowPainter> painter;
+        HWND hwnd = 0;
+        int x = 0;
+        int y = 0;
+        std::string title;
+        sdl::FrameCopy pixels;
+    };
+
+    static void take_focus(SDL_Window* window) {
+        SDL_RaiseWindow(window);
+        SDL_SetWindowInputFocus(window);
+    }
+
+    OwnWindow* own_window(Uint32 window_id) {
+        SDL_Window* window = SDL_GetWindowFromID(window_id);
+        for (auto& [id, own] : own_windows_)
+            if (own.window == window) return &own;
+        return nullptr;
+    }
+
+    POINT screen_point(Uint32 window_id, int x, int y) {
+        if (OwnWindow* own = own_window(window_id)) {
+            return POINT{static_cast<INT>(std::clamp(own->x + x, 0, std::max(0, width_ - 1))),
+                         static_cast<INT>(std::clamp(own->y + y, 0, std::max(0, height_ - 1)))};
+        }
         int out_w = width_, out_h = height_;
         if (screen_ != nullptr) SDL_GetWindowSize(screen_, &out_w, &out_h);
         const sdl::ScreenFit fit = sdl::fit_screen(width_, height_, out_w, out_h);
@@ -119,7 +201,15 @@ class SdlBackend final : public DisplayBackend {
                 }
                 break;
             case SDL_WINDOWEVENT:
-                if (presenter_ && SDL_GetWindowFromID(event.window.windowID) == screen_) {
+                if (OwnWindow* own = own_window(event.window.windowID)) {
+                    if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                        // Closing it from the desktop cancels the dialog.
+                        PostMessage(own->hwnd, WM_CLOSE, 0, 0);
+                    } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED &&
+                               own->pixels.filled) {
+                        own->painter->show(own->pixels.view(), nullptr);
+                    }
+                } else if (presenter_ && SDL_GetWindowFromID(event.window.windowID) == screen_) {
                     switch (event.window.event) {
                         case SDL_WINDOWEVENT_EXPOSED:
                         case SDL_WINDOWEVENT_SHOWN:
@@ -141,6 +231,8 @@ class SdlBackend final : public DisplayBackend {
                     // Held back until its text (if any) is known.
                     pending_key_ = key;
                     pending_sym_ = event.key.keysym.sym;
+                    const Uint16 mod = event.key.keysym.mod;
+                    pending_altgr_ = (mod & (KMOD_RALT | KMOD_MODE)) != 0 && (mod & KMOD_LALT) == 0;
                 } else {
                     input_key(key);
                 }
@@ -190,7 +282,7 @@ class SdlBackend final : public DisplayBackend {
         KeyInput key = *pending_key_;
         pending_key_.reset();
         key.character = sdl::typed_character(utf8);
-        if (key.character != 0) {
+        if (key.character != 0 && pending_altgr_) {
             // AltGr combinations type characters; they are not Alt commands.
             key.alt = false;
             key.control = false;
@@ -206,19 +298,26 @@ class SdlBackend final : public DisplayBackend {
         input_key(key);
     }
 
-    SdlMode mode_;
     SDL_Window* screen_;
     bool embedded_;
     int width_;
     int height_;
     int refresh_us_;
+    SDL_Point origin_;
+    std::map<uint32_t, OwnWindow> own_windows_;
     std::unique_ptr<Presenter> presenter_;
     std::unique_ptr<sdl::Beeper> beeper_;
     std::optional<KeyInput> pending_key_;
     SDL_Keycode pending_sym_ = 0;
+    bool pending_altgr_ = false;
     bool text_follows_key_ = true;
     bool quit_posted_ = false;
 };
+
+bool set_in_env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != 0;
+}
 
 void set_default_hint(const char* name, const char* value) {
     SDL_SetHintWithPriority(name, value, SDL_HINT_DEFAULT);
@@ -262,11 +361,21 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
     set_default_hint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     set_default_hint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "1");
 
+    // SDL would fall back to an invisible screen of its own; a saver without
+    // a display has nothing to show on.
+    const bool asked_driver = set_in_env("SDL_VIDEODRIVER");
+    if (!asked_driver && !set_in_env("DISPLAY") && !set_in_env("WAYLAND_DISPLAY")) {
+        start.error = "no display to show on (DISPLAY is not set)";
+        return start;
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        const char* display = std::getenv("DISPLAY");
-        start.error = sdl_error((display == nullptr || *display == 0)
-                                    ? "no display to show on (DISPLAY is not set)"
-                                    : "cannot open the display");
+        start.error = sdl_error("cannot open the display");
+        return start;
+    }
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if (!asked_driver && (driver == "offscreen" || driver == "dummy")) {
+        start.error = "cannot open the display (no X11 or Wayland display could be reached)";
+        SDL_Quit();
         return start;
     }
 
@@ -333,8 +442,10 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
     start.cursor = sdl::output_to_screen(fit, start.config.width, start.config.height,
                                          gx - bounds.x, gy - bounds.y);
 
-    start.backend = std::make_unique<SdlBackend>(mode, screen, embedded, start.config.width,
-                                                 start.config.height, refresh_us);
+    const SDL_Point origin{bounds.x + std::max(0, (out_w - start.config.width) / 2),
+                           bounds.y + std::max(0, (out_h - start.config.height) / 2)};
+    start.backend = std::make_unique<SdlBackend>(screen, embedded, start.config.width,
+                                                 start.config.height, refresh_us, origin);
     return start;
 }
 

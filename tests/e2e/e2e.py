@@ -1,0 +1,205 @@
+"""Running the real zephlume binary on a private X server.
+
+Each test starts its own Xvfb on a free display (Xvfb picks it: -displayfd),
+a private HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR (where the single-saver
+lock lives) and TEMP, drives the program with xdotool and looks at the
+screen through ImageMagick's import. Without those tools a test exits with
+SKIP (77), which CTest reports as skipped.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Screen:
+    """One private X server and a private home for the program."""
+
+    def __init__(self, width=640, height=480):
+        self.width = width
+        self.height = height
+        self.xvfb = None
+        self.programs = []
+        self.home = tempfile.mkdtemp(prefix="zephlume-e2e-")
+
+    def __enter__(self):
+        for tool in ("Xvfb", "xdotool", "import"):
+            if shutil.which(tool) is None:
+                print(f"SKIP: {tool} is not installed")
+                sys.exit(SKIP)
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+             f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            deadline = time.monotonic() + 20
+            while not number.endswith(b"\n") and time.monotonic() < deadline:
+                chunk = pipe.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        check(number.strip(), "Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+        for name in ("config", "runtime", "temp"):
+            os.makedirs(os.path.join(self.home, name), mode=0o700)
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
+            "XDG_RUNTIME_DIR": os.path.join(self.home, "runtime"),
+            "TEMP": os.path.join(self.home, "temp"),
+            "DISPLAY": self.display,
+            "SDL_AUDIODRIVER": "dummy",
+        }
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                self.env[name] = os.environ[name]
+        return self
+
+    def __exit__(self, *exc):
+        for p in self.programs:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        if self.xvfb is not None:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+        shutil.rmtree(self.home, ignore_errors=True)
+        return False
+
+    # ------------------------------------------------------------ programs
+    def start(self, binary, *args, env=None):
+        full = dict(self.env)
+        full.update(env or {})
+        p = subprocess.Popen([binary, *args], env=full, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        self.programs.append(p)
+        return p
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=self.env, check=True,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def key(self, *keys):
+        self.xdotool("key", "--delay", "60", *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "60", text)
+
+    def move(self, x, y):
+        self.xdotool("mousemove", str(x), str(y))
+
+    def wait_for_window(self, name, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                               env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            if r.returncode == 0 and r.stdout.strip():
+                time.sleep(0.3)  # let it draw
+                return
+            time.sleep(0.1)
+        raise Failure(f"no window named {name!r} appeared")
+
+    # -------------------------------------------------------------- screen
+    def shot(self):
+        """The whole screen as bytes of RGB, row by row."""
+        r = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
+                           env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           check=True)
+        check(len(r.stdout) == self.width * self.height * 3, "screenshot of unexpected size")
+        return r.stdout
+
+    def pixel(self, shot, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(shot[i:i + 3])
+
+    # ------------------------------------------------------------- profile
+    def profile_path(self):
+        return os.path.join(self.env["XDG_CONFIG_HOME"], "zephlume", "control.ini")
+
+    def write_profile(self, text):
+        os.makedirs(os.path.dirname(self.profile_path()), exist_ok=True)
+        with open(self.profile_path(), "w") as f:
+            f.write(text)
+
+    def read_profile(self):
+        try:
+            with open(self.profile_path()) as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+
+def non_black(shot):
+    """How many pixels of a screenshot are not black."""
+    return sum(1 for i in range(0, len(shot), 3) if shot[i] or shot[i + 1] or shot[i + 2])
+
+
+def differing(a, b):
+    """How many pixels differ between two screenshots."""
+    return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
+
+
+def alive(p):
+    return p.poll() is None
+
+
+def ends_within(p, seconds):
+    """The exit code when the program ends within `seconds`, else None."""
+    try:
+        return p.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def wait_until(condition, timeout, step=0.2):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(step)
+    return condition()
+
+
+def stop(p):
+    """Ends a program as the desktop's saver daemons do; its exit code."""
+    if p.poll() is None:
+        p.send_signal(signal.SIGTERM)
+    code = ends_within(p, 10)
+    check(code is not None, "the program did not end on SIGTERM")
+    return code
+
+
+def main(tests, binary):
+    """Runs the named test functions, each on a fresh screen; exit code 1 on a failure."""
+    failed = 0
+    for test in tests:
+        began = time.monotonic()
+        try:
+            test(binary)
+            print(f"ok   {test.__name__} ({time.monotonic() - began:.1f} s)")
+        except Failure as e:
+            failed += 1
+            print(f"FAIL {test.__name__}: {e}")
+    sys.exit(1 if failed else 0)

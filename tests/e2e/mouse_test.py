@@ -1,0 +1,51 @@
+"""The mouse and the running saver: small moves never end it, a jump does;
+with "ignore mouse" on, neither clicks nor jumps do, a key still does."""
+
+import sys
+import time
+
+import e2e
+from e2e import check
+
+SEED = "-r2"
+
+
+def start_saver(s, binary):
+    s.move(100, 100)
+    p = s.start(binary, "/s", SEED)
+    check(e2e.wait_until(lambda: e2e.non_black(s.shot()) > 0, 10), "no fractal on the screen")
+    return p
+
+
+def test_moves_and_jump(binary):
+    with e2e.Screen() as s:
+        p = start_saver(s, binary)
+        # A slow drift: 10 pixels at a time, each move seen on its own.
+        for _ in range(8):
+            s.xdotool("mousemove_relative", "--", "10", "0")
+            time.sleep(0.25)
+        s.xdotool("mousemove_relative", "--", "0", "-10")
+        time.sleep(0.5)
+        check(e2e.alive(p), "moves of 10 pixels ended the saver")
+        s.xdotool("mousemove_relative", "--", "25", "0")
+        code = e2e.ends_within(p, 2)
+        check(code is not None, "a jump of 25 pixels did not end the saver")
+        check(code == 0, f"exit code {code} after the jump")
+
+
+def test_ignore_mouse(binary):
+    with e2e.Screen() as s:
+        s.write_profile("[Screen Saver.Zephlume]\nignore mouse=yes\n")
+        p = start_saver(s, binary)
+        s.xdotool("click", "1")
+        s.xdotool("mousemove_relative", "--", "200", "150")
+        s.xdotool("click", "3")
+        time.sleep(1.0)
+        check(e2e.alive(p), "with \"ignore mouse\" the mouse ended the saver")
+        s.key("space")
+        code = e2e.ends_within(p, 2)
+        check(code == 0, f"a key did not end the saver (exit {code})")
+
+
+if __name__ == "__main__":
+    e2e.main([test_moves_and_jump, test_ignore_mouse], sys.argv[1])

@@ -1,0 +1,45 @@
+"""Configuration mode: "zephlume" alone shows the options dialog in a window
+of its own; the keyboard ticks a box and Save writes it, Cancel writes
+nothing; the program ends with the dialog."""
+
+import sys
+import time
+
+import e2e
+from e2e import check
+
+
+def options_dialog(s, binary, *args):
+    p = s.start(binary, *args)
+    s.wait_for_window("Zephlume ScreenSaver")
+    return p
+
+
+def test_save_by_keyboard(binary):
+    with e2e.Screen() as s:
+        p = options_dialog(s, binary)
+        shot = s.shot()
+        check(e2e.non_black(shot) > 0, "the dialog is not on the screen")
+        s.key("space")   # the first box, "Hide Mouse Cursor", has the focus
+        s.key("alt+y")   # "Sta&y on Top" by its mnemonic
+        s.key("Return")  # Save is the default button
+        code = e2e.ends_within(p, 5)
+        check(code == 0, f"the program did not end with the dialog (exit {code})")
+        text = s.read_profile() or ""
+        check("hide mouse=yes" in text, f"Save did not write \"hide mouse=yes\": {text!r}")
+        check("stay on top=yes" in text, f"Save did not write \"stay on top=yes\": {text!r}")
+        check("ignore mouse=no" in text, f"Save did not write \"ignore mouse=no\": {text!r}")
+
+
+def test_cancel_writes_nothing(binary):
+    with e2e.Screen() as s:
+        p = options_dialog(s, binary, "/c")
+        s.key("space")
+        s.key("Escape")
+        code = e2e.ends_within(p, 5)
+        check(code == 0, f"the program did not end with the dialog (exit {code})")
+        check(s.read_profile() is None, "Cancel wrote the profile")
+
+
+if __name__ == "__main__":
+    e2e.main([test_save_by_keyboard, test_cancel_writes_nothing], sys.argv[1])

@@ -1,0 +1,97 @@
+"""The saver full screen on a real X server: the picture, colour cycling,
+key commands, ending by key and by SIGTERM, and one saver at a time."""
+
+import sys
+import time
+
+import e2e
+from e2e import check
+
+# The first picture of this seed uses the hardware palette and takes a few
+# seconds to draw on the screens below.
+SEED = "-r2"
+# A smaller emulated screen, scaled up (x2 on the 640 x 480 server).
+SMALL = {"ZEPHLUME_RESOLUTION": "320x240"}
+# A tiny one: its pictures are done at once.
+TINY = {"ZEPHLUME_RESOLUTION": "80x60"}
+
+
+def recoloured(before, after):
+    """How many pixels that showed a colour in `before` show another in `after`."""
+    count = 0
+    for i in range(0, len(before), 3):
+        old = before[i:i + 3]
+        if old != b"\0\0\0" and after[i:i + 3] != old:
+            count += 1
+    return count
+
+
+def colour_pairs(a, b):
+    """The distinct (colour in a, colour in b) pairs over all pixels."""
+    return len({(a[i:i + 3], b[i:i + 3]) for i in range(0, len(a), 3)})
+
+
+def test_picture_and_cycling(binary):
+    with e2e.Screen() as s:
+        p = s.start(binary, "/s", SEED, env=SMALL)
+        check(e2e.wait_until(lambda: e2e.non_black(s.shot()) > 0, 10, 0.05),
+              "nothing drawn on the screen")
+        # Cycling as fast as it goes while the picture is drawn: "+" ten
+        # times halves any period down to 0 (a still picture starts at 400).
+        s.key(*["plus"] * 10)
+        # Once the picture is complete it is held, its colours cycling: two
+        # looks differ, yet every pixel keeps its hardware slot, so the pixels
+        # fall into at most 256 classes of (colour before, colour after).
+        cycling = None
+        deadline = time.monotonic() + 30
+        first = s.shot()
+        while time.monotonic() < deadline:
+            time.sleep(0.2)
+            second = s.shot()
+            if (e2e.differing(first, second) > s.width * s.height // 4 and
+                    colour_pairs(first, second) <= 256):
+                cycling = second
+                break
+            first = second
+        check(cycling is not None, "the finished picture's colours did not cycle in place")
+        check(e2e.non_black(cycling) > s.width * s.height // 4, "no fractal on the screen")
+        check(e2e.alive(p), "a command key ended the saver")
+        check(e2e.stop(p) == 0, "SIGTERM: exit code not 0")
+
+
+def test_new_picture_and_ending_key(binary):
+    with e2e.Screen() as s:
+        # Full size: the picture takes a while to draw.
+        p = s.start(binary, "/s", SEED)
+        s.wait_for_window("Zephlume")
+        s.key("n")  # no cycling, in this picture and the next
+        check(e2e.wait_until(lambda: e2e.non_black(s.shot()) > 0, 10), "no fractal on the screen")
+        before = s.shot()
+        time.sleep(0.5)
+        later = s.shot()
+        check(recoloured(before, later) == 0, "a still picture changed colour")
+        s.key("f")
+        time.sleep(1.0)
+        # A new picture: a new palette recolours what the old one drew.
+        check(recoloured(later, s.shot()) > 0, "\"f\" gave no new picture")
+        check(e2e.alive(p), "\"f\" ended the saver")
+        s.key("a")
+        code = e2e.ends_within(p, 1.0)
+        check(code is not None, "\"a\" did not end the saver within one second")
+        check(code == 0, f"\"a\": exit code {code}")
+
+
+def test_one_saver_at_a_time(binary):
+    with e2e.Screen() as s:
+        first = s.start(binary, "/s", SEED, env=TINY)
+        check(e2e.wait_until(lambda: e2e.non_black(s.shot()) > 0, 10), "the first saver shows nothing")
+        second = s.start(binary, "/s", SEED, env=TINY)
+        code = e2e.ends_within(second, 3)
+        check(code == 0, f"a second saver did not end at once (exit {code})")
+        check(e2e.alive(first), "the second saver ended the first")
+        check(e2e.stop(first) == 0, "SIGTERM: exit code not 0")
+
+
+if __name__ == "__main__":
+    e2e.main([test_picture_and_cycling, test_new_picture_and_ending_key, test_one_saver_at_a_time],
+             sys.argv[1])

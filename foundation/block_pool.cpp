@@ -1,6 +1,5 @@
 #include "foundation/block_pool.h"
 
-#include <cstring>
 #include <new>
 
 #include "foundation/trace.h"

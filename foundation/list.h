@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
-#include <utility>
 
 #include "foundation/block_pool.h"
 

@@ -61,6 +61,11 @@ TEST(SwitchValue, ReadsTheNumberRightBehindTheSwitch) {
 // with Cancel and its template name recorded.
 class EntryTest : public ShellTest {
   protected:
+    void SetUp() override {
+        width = 640;
+        height = 480;
+        ShellTest::SetUp();
+    }
     INT run(const char* command_line) {
         line = command_line;
         return program_entry(1, 0, line.c_str(), SW_SHOWNORMAL);

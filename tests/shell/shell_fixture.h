@@ -46,7 +46,7 @@ class ShellTest : public ::testing::Test {
         setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
         setenv("TEMP", (folder / "temp").c_str(), 1);
         unsetenv("QZ");
-        w16::harness::start(w16::DisplayKind::vga256, screen_w, screen_h);
+        w16::harness::start(w16::DisplayKind::vga256, width, height);
         w16::dialog_harness::reset();
         w16::reset_message_boxes();
         res::register_resources();
@@ -172,6 +172,9 @@ class ShellTest : public ::testing::Test {
         return s.str();
     }
 
+    // The screen of the test; dialogs need room for their mouse clicks.
+    int width = screen_w;
+    int height = screen_h;
     fs::path folder;
     std::string line;
     SaveWin* window = nullptr;

@@ -54,7 +54,6 @@ constexpr WORD DC_HASDEFID = 0x534B;     // high word of a DM_GETDEFID answer
 constexpr UINT EM_GETSEL = WM_USER + 0;  // edit controls: their own range
 constexpr UINT EM_SETSEL = WM_USER + 1;
 constexpr UINT WM_NEXTDLGCTL = 0x0028;
-constexpr UINT WM_CTLCOLOR = 0x0019;
 constexpr UINT EN_CHANGE = 0x0300;
 constexpr UINT EN_MAXTEXT = 0x0501;
 // WM_GETDLGCODE answers.

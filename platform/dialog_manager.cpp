@@ -338,13 +338,22 @@ LRESULT dialog_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
     }
 }
 
-// Where a dialog goes: owned by a window on the screen it is drawn over it;
-// without one (or owned by a dialog of its own) it gets a surface of its own.
-bool owner_on_screen(HWND owner) {
-    if (!owner || !IsWindow(owner)) return false;
-    HWND top = top_level_of(owner);
-    if (OpenDialog* od = find_open(top)) return !od->own_surface;
-    return true;
+// Where a dialog goes: owned by a window on the screen, it is drawn over
+// it; owned by a dialog, it goes where that one is. Without an owner it is
+// drawn on the screen while something shows there (a message box over the
+// running saver), else (configuration, the password change alone) it gets
+// a surface of its own.
+bool on_screen_for(HWND owner) {
+    if (owner && IsWindow(owner)) {
+        if (OpenDialog* od = find_open(top_level_of(owner))) return !od->own_surface;
+        return true;
+    }
+    for (HWND h : g_toplevel) {
+        if (!IsWindowVisible(h)) continue;
+        OpenDialog* od = find_open(h);
+        if (!od || !od->own_surface) return true;
+    }
+    return false;
 }
 
 INT run_dialog(OpenDialog& d) {
@@ -400,7 +409,7 @@ INT DialogBoxIndirect(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner
     d->proc = proc;
     HWND owner_top = owner ? top_level_of(owner) : 0;
     d->owner = owner_top;
-    d->own_surface = !owner_on_screen(owner_top);
+    d->own_surface = !on_screen_for(owner_top);
 
     // Size and place: dialog units of the template, the frame around them,
     // relative to the owner, kept on the screen.

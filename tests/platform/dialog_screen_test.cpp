@@ -167,9 +167,8 @@ TEST_F(Screen, Vga256DialogUsesOnlyStaticSlots) {
     run("REG_OPTIONS", owner);
 }
 
-TEST_F(Screen, DialogWithoutOwnerLeavesTheScreenAlone) {
-    HWND owner = picture_window();
-    (void)owner;
+// Configuration mode: nothing on the screen, no owner.
+TEST_F(Screen, DialogWithoutOwnerOrScreenGetsASurfaceOfItsOwn) {
     std::vector<uint32_t> before = whole_screen();
     uint64_t version = current_frame().pixels_version;
     dh::when_idle([](HWND dlg) {
@@ -187,6 +186,22 @@ TEST_F(Screen, DialogWithoutOwnerLeavesTheScreenAlone) {
     run("SETUP_PASSWORD", 0);
     EXPECT_EQ(current_frame().pixels_version, version);
     EXPECT_TRUE(whole_screen() == before);
+}
+
+// A message box without owner over the running saver shows on the screen.
+TEST_F(Screen, OwnerlessBoxOverAWindowIsDrawnOnTheScreen) {
+    HWND saver = picture_window();
+    std::vector<uint32_t> before = whole_screen();
+    set_message_box_show(dlg::show_message_box);
+    dh::when_idle([&](HWND box) {
+        EXPECT_TRUE(dh::on_screen(box));
+        EXPECT_TRUE(IsWindowEnabled(saver));  // not its owner
+        EXPECT_FALSE(whole_screen() == before);
+        harness::press(VK_RETURN);
+    });
+    EXPECT_EQ(MessageBox(0, "Enter old password", "Quorvent", MB_OK | MB_ICONSTOP), IDOK);
+    EXPECT_TRUE(whole_screen() == before);
+    set_message_box_show(nullptr);
 }
 
 // ------------------------------------------------------------ message box

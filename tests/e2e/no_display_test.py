@@ -17,10 +17,11 @@ def test_no_display(binary):
              ({"DISPLAY": ":4093"}, ["/s"])]  # a display nobody serves
     for extra, args in cases:
         home = tempfile.mkdtemp(prefix="zephlume-e2e-")
+        runtime = tempfile.mkdtemp(prefix="zephlume-e2e-run-")
         try:
             env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home,
                    "XDG_CONFIG_HOME": os.path.join(home, "config"),
-                   "XDG_RUNTIME_DIR": home, "TEMP": home}
+                   "XDG_RUNTIME_DIR": runtime, "TEMP": home}
             for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
                 if name in os.environ:
                     env[name] = os.environ[name]
@@ -35,6 +36,7 @@ def test_no_display(binary):
             check(written == [], f"{extra} {args}: wrote {written}")
         finally:
             shutil.rmtree(home, ignore_errors=True)
+            shutil.rmtree(runtime, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,9 @@
 """The saver full screen on a real X server: the picture, colour cycling,
 key commands, ending by key and by SIGTERM, and one saver at a time."""
 
+import os
+import signal
+import subprocess
 import sys
 import time
 
@@ -10,6 +13,8 @@ from e2e import check
 # The first picture of this seed uses the hardware palette and takes a few
 # seconds to draw on the screens below.
 SEED = "-r2"
+# This seed's first picture takes several seconds to draw at full size.
+SLOW_SEED = "-r5"
 # A smaller emulated screen, scaled up (x2 on the 640 x 480 server).
 SMALL = {"ZEPHLUME_RESOLUTION": "320x240"}
 # A tiny one: its pictures are done at once.
@@ -61,11 +66,10 @@ def test_picture_and_cycling(binary):
 
 def test_new_picture_and_ending_key(binary):
     with e2e.Screen() as s:
-        # Full size: the picture takes a while to draw.
-        p = s.start(binary, "/s", SEED)
-        s.wait_for_window("Zephlume")
-        s.key("n")  # no cycling, in this picture and the next
+        p = s.start(binary, "/s", SLOW_SEED)
         check(e2e.wait_until(lambda: e2e.non_black(s.shot()) > 0, 10), "no fractal on the screen")
+        s.key("n")  # no cycling, in this picture and the next
+        time.sleep(0.3)
         before = s.shot()
         time.sleep(0.5)
         later = s.shot()
@@ -92,6 +96,58 @@ def test_one_saver_at_a_time(binary):
         check(e2e.stop(first) == 0, "SIGTERM: exit code not 0")
 
 
+def test_signals(binary):
+    with e2e.Screen() as s:
+        trace = os.path.join(s.env["TEMP"], "trace.txt")
+        p = s.start(binary, "/s", "-l", SLOW_SEED)
+        check(e2e.wait_until(lambda: os.path.exists(trace), 10), "\"-l\" wrote no trace file")
+        # Paused and resumed, as the desktop's saver daemons do.
+        p.send_signal(signal.SIGSTOP)
+        time.sleep(0.5)
+        p.send_signal(signal.SIGCONT)
+        time.sleep(0.5)
+        drawn = e2e.non_black(s.shot())
+        check(e2e.wait_until(lambda: e2e.non_black(s.shot()) > drawn, 10),
+              "the saver stopped drawing after SIGSTOP and SIGCONT")
+        # SIGTERM is a normal end: the trace file goes as it does then.
+        check(e2e.stop(p) == 0, "SIGTERM: exit code not 0")
+        check(not os.path.exists(trace), "SIGTERM left the trace file behind")
+
+
+def test_inside_xscreensaver_window(binary):
+    with e2e.Screen() as s:
+        host = subprocess.Popen(["display", "-geometry", "+100+80", "-title", "saver-host",
+                                 "xc:gray50[200x150]"], env=s.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        s.programs.append(host)
+        s.wait_for_window("saver-host")
+        found = subprocess.run(["xdotool", "search", "--name", "saver-host"], env=s.env,
+                               stdout=subprocess.PIPE, check=True).stdout.split()
+        window = int(found[0])
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)],
+                                  env=s.env, stdout=subprocess.PIPE, check=True).stdout.decode()
+        g = dict(line.split("=") for line in geometry.split())
+        x, y, w, h = (int(g[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+        p = s.start(binary, "/s", SEED, env={"XSCREENSAVER_WINDOW": hex(window)})
+
+        def inside_drawn():
+            shot = s.shot()
+            inside = sum(1 for yy in range(y, y + h) for xx in range(x, x + w)
+                         if s.pixel(shot, xx, yy) not in ((0, 0, 0), (127, 127, 127)))
+            return inside > w * h // 4
+
+        check(e2e.wait_until(inside_drawn, 10), "no fractal inside xscreensaver's window")
+        outside = s.shot()
+        check(s.pixel(outside, 5, 5) == (0, 0, 0) and s.pixel(outside, s.width - 5, s.height - 5)
+              == (0, 0, 0), "the saver drew outside the window it was given")
+        # Input is xscreensaver's business there.
+        s.key("a")
+        time.sleep(0.5)
+        check(e2e.alive(p), "a key ended the saver in xscreensaver's window")
+        check(e2e.stop(p) == 0, "SIGTERM: exit code not 0")
+
+
 if __name__ == "__main__":
-    e2e.main([test_picture_and_cycling, test_new_picture_and_ending_key, test_one_saver_at_a_time],
-             sys.argv[1])
+    e2e.main([test_picture_and_cycling, test_new_picture_and_ending_key, test_one_saver_at_a_time,
+              test_signals, test_inside_xscreensaver_window], sys.argv[1])

@@ -2,10 +2,14 @@
 // presents it through the backend from calls the program makes anyway.
 #include <time.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -33,8 +37,42 @@ struct ShownSurface {
 std::vector<ShownSurface> surfaces;
 PollHook poll_hook = nullptr;
 StarveHook starve_hook = nullptr;
-// Calls between two looks at the frame clock on the slow path.
-constexpr int32_t kPollEvery = 256;
+// Raises the poll flag a few times per frame while a backend presents.
+class Ticker {
+  public:
+    void start(int period_us) {
+        stop();
+        running_ = true;
+        thread_ = std::thread([this, period_us] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            while (running_) {
+                wake_.wait_for(lock, std::chrono::microseconds(period_us));
+                if (running_) g_poll.due.store(1, std::memory_order_relaxed);
+            }
+        });
+    }
+    void stop() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            running_ = false;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    ~Ticker() { stop(); }
+
+  private:
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool running_ = false;
+};
+Ticker ticker;
+
+void settle_due() {
+    g_poll.due.store(poll_hook ? 1 : 0, std::memory_order_relaxed);
+}
 uint64_t last_present_us = 0;
 uint64_t presented_pixels = ~0ull;
 uint64_t presented_palette = ~0ull;
@@ -132,8 +170,10 @@ void start_display(const DisplayConfig& config, std::unique_ptr<DisplayBackend> 
     backend_owner = backend ? std::move(backend) : std::make_unique<HeadlessBackend>();
     g_backend = backend_owner.get();
     g_display_started = true;
-    g_poll = PollState{};
-    g_poll.countdown = poll_hook ? 1 : kPollEvery;
+    if (g_backend->refresh_us() > 0) ticker.start(std::max(1000, g_backend->refresh_us() / 4));
+    g_poll.waiting = 0;
+    g_poll.peeks = 0;
+    settle_due();
     last_present_us = 0;
     presented_pixels = presented_palette = ~0ull;
     g_cursor_pos =
@@ -143,6 +183,7 @@ void start_display(const DisplayConfig& config, std::unique_ptr<DisplayBackend> 
 }
 
 void stop_display() {
+    ticker.stop();
     reset_windows();
     reset_queue();
     free_gdi_objects();
@@ -172,14 +213,14 @@ FrameView current_frame() {
     f.slots = g_screen.slots.empty() ? nullptr : g_screen.slots.data();
     f.rgb = g_screen.rgb.empty() ? nullptr : g_screen.rgb.data();
     f.palette = g_screen.kind == DisplayKind::vga16 ? kVga16Colours : g_screen.hw;
-    f.pixels_version = g_screen.pixels_version;
+    f.pixels_version = pixels_version();
     f.palette_version = g_screen.palette_version;
     return f;
 }
 
 void set_poll_hook(PollHook hook) {
     poll_hook = hook;
-    g_poll.countdown = 1;
+    settle_due();
 }
 
 void set_starve_hook(StarveHook hook) {
@@ -195,9 +236,8 @@ void present_if_due(bool force) {
     last_present_us = now;
     g_backend->pump_input();
     if (!g_display_started) return;
-    if (g_screen.pixels_version != presented_pixels ||
-        g_screen.palette_version != presented_palette) {
-        presented_pixels = g_screen.pixels_version;
+    if (pixels_version() != presented_pixels || g_screen.palette_version != presented_palette) {
+        presented_pixels = pixels_version();
         presented_palette = g_screen.palette_version;
         g_backend->present(current_frame());
     }
@@ -227,14 +267,14 @@ void hide_surface(uint32_t id) {
 }
 
 void poll_slow() {
-    g_poll.countdown = poll_hook ? 1 : kPollEvery;
+    settle_due();
     if (poll_hook) poll_hook();
     present_if_due(false);
 }
 
 bool wait_for_input() {
     if (!g_backend) return false;
-    const uint32_t before = g_waiting;
+    const uint32_t before = g_poll.waiting;
     const int refresh = g_backend->refresh_us();
     if (refresh > 0) {
         const uint64_t now = monotonic_us();
@@ -247,7 +287,7 @@ bool wait_for_input() {
     }
     g_backend->wait_input(0);
     g_backend->pump_input();
-    if (g_waiting != before) return true;
+    if (g_poll.waiting != before) return true;
     if (starve_hook && starve_hook()) return true;
     std::fprintf(stderr, "zephlume: GetMessage waits for input that cannot come; loop ended\n");
     return false;
@@ -268,16 +308,16 @@ void display_idle_wait(int ms) {
         return;
     }
     const uint64_t end = monotonic_us() + static_cast<uint64_t>(ms > 0 ? ms : 0) * 1000u;
-    const uint32_t before = g_waiting;
+    const uint32_t before = g_poll.waiting;
     for (;;) {
         present_if_due(false);
         const uint64_t now = monotonic_us();
-        if (now >= end || g_waiting != before) return;
+        if (now >= end || g_poll.waiting != before) return;
         const uint64_t due = last_present_us + static_cast<uint64_t>(refresh);
         const uint64_t until = std::min(end, std::max(due, now + 1000));
         g_backend->wait_input(static_cast<int>((until - now + 999) / 1000));
         g_backend->pump_input();
-        if (g_waiting != before) return;
+        if (g_poll.waiting != before) return;
     }
 }
 

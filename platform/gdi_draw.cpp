@@ -1,6 +1,7 @@
 // Pixels: how a colour reference becomes what a pixel of the emulated screen
 // holds, and the drawing calls that store it.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/gdi_state.h"
 #include "platform/user_handles.h"
@@ -105,26 +106,12 @@ COLORREF shown_colour(uint32_t value) {
     return 0;
 }
 
-COLORREF SetPixel(HDC hdc, INT x, INT y, COLORREF colour) {
-    const Dc* dc = handle_object<Dc>(hdc, HandleKind::dc);
-    if (!dc) return CLR_INVALID;
-    const int sx = x + dc->org_x, sy = y + dc->org_y;
+namespace {
+[[gnu::noinline]] COLORREF set_pixel_slow(const Dc* dc, int sx, int sy, COLORREF colour) {
     if (!inside(*dc, sx, sy)) return CLR_INVALID;
     const size_t at =
         static_cast<size_t>(sy) * static_cast<size_t>(g_screen.width) + static_cast<size_t>(sx);
-    ++g_screen.pixels_version;
-    if (g_screen.kind == DisplayKind::vga256) {
-        // The engine's path: a palette index of the selected logical palette.
-        const unsigned i = colour & 0xFFFFu;
-        uint32_t slot;
-        if ((colour >> 24) == 1 && static_cast<int>(i) < dc->index_count)
-            slot = static_cast<uint32_t>(dc->index_base) + i;
-        else
-            slot = pixel_value(*dc, colour);
-        g_screen.slots[at] = static_cast<uint8_t>(slot);
-        const PALETTEENTRY& e = g_screen.hw[slot];
-        return RGB(e.peRed, e.peGreen, e.peBlue);
-    }
+    g_screen.pixels_dirty = true;
     const uint32_t v = pixel_value(*dc, colour);
     if (g_screen.kind == DisplayKind::truecolour)
         g_screen.rgb[at] = v;
@@ -132,9 +119,32 @@ COLORREF SetPixel(HDC hdc, INT x, INT y, COLORREF colour) {
         g_screen.slots[at] = static_cast<uint8_t>(v);
     return shown_colour(v);
 }
+}  // namespace
+
+COLORREF SetPixel(HDC hdc, INT x, INT y, COLORREF colour) {
+    const Dc* dc = dc_of(hdc);
+    if (!dc) return CLR_INVALID;
+    // The engine's path: vga256, a palette index of the selected logical
+    // palette, a pixel inside the clip.
+    const unsigned i = colour & 0xFFFFu;
+    if ((colour >> 24) == 1 && static_cast<int>(i) < dc->index_count) {
+        const unsigned ux = static_cast<unsigned>(x - dc->clip_x);
+        const unsigned uy = static_cast<unsigned>(y - dc->clip_y);
+        if (ux >= dc->clip_w || uy >= dc->clip_h) return CLR_INVALID;
+        const uint32_t slot = static_cast<uint32_t>(dc->index_base) + i;
+        g_screen.slots.data()[dc->origin + y * dc->stride + x] = static_cast<uint8_t>(slot);
+        g_screen.pixels_dirty = true;
+        // An entry's bytes are red, green, blue, flags: a colour reference
+        // once the flags are masked off.
+        uint32_t rgb;
+        std::memcpy(&rgb, &g_screen.hw[slot], 4);
+        return rgb & 0x00FFFFFFu;
+    }
+    return set_pixel_slow(dc, x + dc->org_x, y + dc->org_y, colour);
+}
 
 COLORREF GetPixel(HDC hdc, INT x, INT y) {
-    const Dc* dc = handle_object<Dc>(hdc, HandleKind::dc);
+    const Dc* dc = dc_of(hdc);
     if (!dc) return CLR_INVALID;
     const int sx = x + dc->org_x, sy = y + dc->org_y;
     if (!inside(*dc, sx, sy)) return CLR_INVALID;
@@ -142,7 +152,7 @@ COLORREF GetPixel(HDC hdc, INT x, INT y) {
 }
 
 INT FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
-    const Dc* dc = handle_object<Dc>(hdc, HandleKind::dc);
+    const Dc* dc = dc_of(hdc);
     const Brush* b = handle_object<Brush>(brush, HandleKind::brush);
     if (!dc || !b || !rect) return 0;
     if (b->hollow) return 1;
@@ -164,7 +174,7 @@ INT FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
                       g_screen.slots.begin() + static_cast<long>(row + static_cast<size_t>(right)),
                       static_cast<uint8_t>(v));
     }
-    ++g_screen.pixels_version;
+    g_screen.pixels_dirty = true;
     return 1;
 }
 
@@ -186,7 +196,7 @@ void screen_write_raw(INT x, INT y, uint32_t value) {
         g_screen.rgb[at] = value & 0xFFFFFFu;
     else
         g_screen.slots[at] = static_cast<uint8_t>(value);
-    ++g_screen.pixels_version;
+    g_screen.pixels_dirty = true;
 }
 
 void screen_read_row(INT x, INT y, int count, uint32_t* out) {
@@ -205,7 +215,7 @@ void screen_write_row(INT x, INT y, int count, const uint32_t* values) {
         else
             g_screen.slots[row + static_cast<size_t>(sx)] = static_cast<uint8_t>(v);
     }
-    ++g_screen.pixels_version;
+    g_screen.pixels_dirty = true;
 }
 
 COLORREF raw_colour(uint32_t value) {

@@ -9,9 +9,12 @@
 
 namespace w16 {
 
+Dc g_dcs[kMaxDcs];
+
 namespace {
 
 std::vector<HDC> live_dcs;
+int next_dc = 0;
 
 Palette* palette_of(HPALETTE h) {
     return handle_object<Palette>(h, HandleKind::palette);
@@ -23,6 +26,10 @@ bool is_stock(HGDIOBJ h) {
 
 // Where PALETTEINDEX(i) of this DC lands on vga256 without a slow look-up.
 void refresh_index_map(Dc& dc) {
+    if (g_screen.kind != DisplayKind::vga256) {
+        dc.index_base = dc.index_count = 0;
+        return;
+    }
     Palette* p = palette_of(dc.palette);
     if (!p || dc.palette == stock_handle(DEFAULT_PALETTE)) {
         dc.index_base = 0;  // the default palette: its first ten are slots 0-9
@@ -70,7 +77,7 @@ void free_gdi_objects() {
     for (auto& e : g_handles) {
         switch (e.kind) {
             case HandleKind::dc:
-                delete_object<Dc>(e);
+                e = {};
                 break;
             case HandleKind::palette:
                 delete_object<Palette>(e);
@@ -89,17 +96,29 @@ void free_gdi_objects() {
         }
     }
     live_dcs.clear();
+    for (Dc& dc : g_dcs) dc = Dc{};
+    next_dc = 0;
 }
 
 HDC make_dc(HWND hwnd, const RECT* clip_client) {
     ensure_display();
-    auto* dc = new Dc;
+    if (hwnd && !window_of(hwnd)) return 0;
+    // A free entry, not the one just given back (a stale handle then names
+    // nothing for a while).
+    int index = -1;
+    for (int tries = 0; tries < kMaxDcs; ++tries) {
+        const int i = (next_dc + tries) % kMaxDcs;
+        if (!g_dcs[i].live) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0) return 0;
+    next_dc = (index + 1) % kMaxDcs;
+    Dc* dc = &g_dcs[index];
+    *dc = Dc{};
     RECT clip{0, 0, static_cast<INT>(g_screen.width), static_cast<INT>(g_screen.height)};
     if (hwnd) {
-        if (!window_of(hwnd)) {
-            delete dc;
-            return 0;
-        }
         client_origin(hwnd, &dc->org_x, &dc->org_y);
         // A window draws inside itself and inside each of its ancestors.
         for (Window* w = window_of(hwnd); w; w = window_of(w->parent)) {
@@ -119,26 +138,30 @@ HDC make_dc(HWND hwnd, const RECT* clip_client) {
     }
     if (clip.right < clip.left) clip.right = clip.left;
     if (clip.bottom < clip.top) clip.bottom = clip.top;
+    dc->live = true;
     dc->hwnd = hwnd;
     dc->clip = clip;
+    dc->clip_x = clip.left - dc->org_x;
+    dc->clip_y = clip.top - dc->org_y;
+    dc->clip_w = static_cast<unsigned>(clip.right - clip.left);
+    dc->clip_h = static_cast<unsigned>(clip.bottom - clip.top);
+    dc->stride = g_screen.width;
+    dc->origin = static_cast<ptrdiff_t>(dc->org_y) * dc->stride + dc->org_x;
     dc->palette = stock_handle(DEFAULT_PALETTE);
     dc->brush = stock_handle(WHITE_BRUSH);
     dc->pen = stock_handle(BLACK_PEN);
     dc->font = stock_handle(SYSTEM_FONT);
     refresh_index_map(*dc);
-    HDC h = allocate_handle(HandleKind::dc, dc);
-    if (!h) {
-        delete dc;
-        return 0;
-    }
+    const HDC h = static_cast<HDC>(kDcBase + index);
+    assign_handle(h, HandleKind::dc, dc);
     live_dcs.push_back(h);
     return h;
 }
 
 void free_dc(HDC hdc) {
-    Dc* dc = handle_object<Dc>(hdc, HandleKind::dc);
+    Dc* dc = dc_of(hdc);
     if (!dc) return;
-    delete dc;
+    *dc = Dc{};
     release_handle(hdc);
     live_dcs.erase(std::remove(live_dcs.begin(), live_dcs.end(), hdc), live_dcs.end());
 }
@@ -148,7 +171,7 @@ HDC GetDC(HWND hwnd) {
 }
 
 INT ReleaseDC(HWND, HDC hdc) {
-    if (!handle_object<Dc>(hdc, HandleKind::dc)) return 0;
+    if (!dc_of(hdc)) return 0;
     free_dc(hdc);
     return 1;
 }
@@ -158,7 +181,7 @@ BOOL DeleteDC(HDC hdc) {
 }
 
 INT GetDeviceCaps(HDC hdc, INT index) {
-    if (!handle_object<Dc>(hdc, HandleKind::dc)) return 0;
+    if (!dc_of(hdc)) return 0;
     const DisplayKind k = g_screen.kind;
     switch (index) {
         case HORZRES:
@@ -195,7 +218,7 @@ HPALETTE CreatePalette(const LOGPALETTE* palette) {
 }
 
 HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL) {
-    Dc* dc = handle_object<Dc>(hdc, HandleKind::dc);
+    Dc* dc = dc_of(hdc);
     if (!dc || !palette_of(palette)) return 0;
     HPALETTE old = dc->palette;
     dc->palette = palette;
@@ -204,7 +227,7 @@ HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL) {
 }
 
 UINT RealizePalette(HDC hdc) {
-    Dc* dc = handle_object<Dc>(hdc, HandleKind::dc);
+    Dc* dc = dc_of(hdc);
     if (!dc || g_screen.kind != DisplayKind::vga256) return 0;
     Palette* p = palette_of(dc->palette);
     if (!p || dc->palette == stock_handle(DEFAULT_PALETTE)) return 0;
@@ -241,23 +264,34 @@ void AnimatePalette(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY
     const bool live = g_screen.kind == DisplayKind::vga256 && palette == g_screen.realized;
     const size_t live_end = live ? static_cast<size_t>(g_screen.realized_count) : 0;
     PALETTEENTRY* logical = p->entries.data() + start;
-    PALETTEENTRY* hw = g_screen.hw + 10 + start;
-    bool changed = false;
+    // Entries as words (red in the low byte, flags in the high one), so the
+    // loops stay branch-free.
+    constexpr uint32_t kReserved = static_cast<uint32_t>(PC_RESERVED) << 24;
     for (size_t i = 0; i < n; ++i) {
-        if (!(logical[i].peFlags & PC_RESERVED)) continue;
-        logical[i].peRed = entries[i].peRed;
-        logical[i].peGreen = entries[i].peGreen;
-        logical[i].peBlue = entries[i].peBlue;
-        if (start + i < live_end) {
-            hw[i] = PALETTEENTRY{entries[i].peRed, entries[i].peGreen, entries[i].peBlue, 0};
-            changed = true;
+        uint32_t cur, fresh;
+        std::memcpy(&cur, &logical[i], 4);
+        std::memcpy(&fresh, &entries[i], 4);
+        cur = (cur & kReserved) ? (fresh & 0x00FFFFFFu) | (cur & 0xFF000000u) : cur;
+        std::memcpy(&logical[i], &cur, 4);
+    }
+    bool changed = false;
+    if (start < live_end) {
+        // The realised slots show the logical entries, without flags.
+        const size_t shown = std::min(n, live_end - start);
+        PALETTEENTRY* hw = g_screen.hw + 10 + start;
+        for (size_t i = 0; i < shown; ++i) {
+            uint32_t v;
+            std::memcpy(&v, &logical[i], 4);
+            v &= 0x00FFFFFFu;
+            std::memcpy(&hw[i], &v, 4);
         }
+        changed = shown > 0;
     }
     if (changed) ++g_screen.palette_version;
 }
 
 UINT GetSystemPaletteEntries(HDC hdc, UINT start, UINT count, PALETTEENTRY* entries) {
-    if (!handle_object<Dc>(hdc, HandleKind::dc)) return 0;
+    if (!dc_of(hdc)) return 0;
     const PALETTEENTRY* table;
     UINT size;
     switch (g_screen.kind) {
@@ -287,7 +321,7 @@ BOOL DeleteObject(HGDIOBJ object) {
             // DCs that hold it fall back to the default palette; the hardware
             // slots keep the colours it left there.
             for (HDC h : live_dcs)
-                if (Dc* dc = handle_object<Dc>(h, HandleKind::dc); dc && dc->palette == object) {
+                if (Dc* dc = dc_of(h); dc && dc->palette == object) {
                     dc->palette = stock_handle(DEFAULT_PALETTE);
                     refresh_index_map(*dc);
                 }
@@ -327,7 +361,7 @@ HGDIOBJ GetStockObject(INT index) {
 }
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
-    Dc* dc = handle_object<Dc>(hdc, HandleKind::dc);
+    Dc* dc = dc_of(hdc);
     if (!dc) return 0;
     HGDIOBJ old = 0;
     switch (g_handles[object].kind) {
@@ -350,7 +384,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
 }
 
 INT SetROP2(HDC hdc, INT mode) {
-    Dc* dc = handle_object<Dc>(hdc, HandleKind::dc);
+    Dc* dc = dc_of(hdc);
     if (!dc || mode < 1 || mode > 16) return 0;
     INT old = dc->rop2;
     dc->rop2 = mode;

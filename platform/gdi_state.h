@@ -3,6 +3,8 @@
 // display driver (presenting frames, pumping input at the frame rate).
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +26,9 @@ struct Screen {
     std::vector<uint8_t> slots;
     std::vector<uint32_t> rgb;
     PALETTEENTRY hw[256] = {};
+    // Drawing only marks the pixels dirty (a store, no counter chain on the
+    // per-pixel path); the version moves when someone looks.
+    bool pixels_dirty = false;
     uint64_t pixels_version = 0;
     uint64_t palette_version = 0;
     // The logical palette that owns slots 10 .. 9 + realized_count (vga256).
@@ -67,6 +72,7 @@ struct Font {
 // org; drawing is clipped to clip (screen coordinates, right and bottom
 // exclusive).
 struct Dc {
+    bool live = false;
     HWND hwnd = 0;
     int org_x = 0;
     int org_y = 0;
@@ -77,10 +83,29 @@ struct Dc {
     HFONT font = 0;
     INT rop2 = R2_COPYPEN;
     // vga256: PALETTEINDEX(i) with i < index_count is slot index_base + i
-    // (a logical palette is selected); other indices take the slow path.
+    // (a logical palette is selected); other indices, and every index on the
+    // other displays (index_count 0), take the slow path.
     int index_base = 0;
     int index_count = 0;
+    // The clip in the DC's own coordinates and where its origin lies in the
+    // frame buffer, for the per-pixel path.
+    int clip_x = 0, clip_y = 0;
+    unsigned clip_w = 0, clip_h = 0;
+    ptrdiff_t origin = 0;
+    ptrdiff_t stride = 0;
 };
+
+// Device contexts live in a table of their own, at the handles kDcBase
+// and on, so SetPixel finds one without following a pointer.
+constexpr HANDLE kDcBase = 0x0100;
+constexpr int kMaxDcs = 1024;
+extern Dc g_dcs[kMaxDcs];
+inline Dc* dc_of(HDC hdc) {
+    const unsigned i = static_cast<unsigned>(hdc) - kDcBase;
+    if (i >= static_cast<unsigned>(kMaxDcs)) return nullptr;
+    Dc* dc = &g_dcs[i];
+    return dc->live ? dc : nullptr;
+}
 
 // Fixed handles of the stock objects.
 constexpr HANDLE kStockBase = 0x0010;  // + the GetStockObject index
@@ -101,19 +126,31 @@ void create_stock_objects();
 void free_gdi_objects();
 
 // ------------------------------------------------------------- polling
-// Every call of PeekMessage and GetMessage counts down; at zero the slow
-// path runs: hooks of the test harness, and on a real backend the frame
-// clock (pump input and present when a frame is due). The countdown keeps
-// the common "nothing waits" peek free of clock reads and system calls.
+// A PeekMessage that finds nothing waiting and no poll due returns at once:
+// two loads, no store, no clock read, no system call. A poll is due while
+// the test harness has actions scheduled (then every call takes the slow
+// path and is counted), and, on a backend that presents, a few times per
+// frame: a ticker thread raises the flag, the slow path runs the frame
+// clock (pump input, present when a frame is due) on the program's thread.
 struct PollState {
-    int32_t countdown = 1;
-    uint64_t peeks = 0;  // PeekMessage calls since the display started
+    // Messages waiting of any kind (posted, quit, input, windows to paint).
+    uint32_t waiting = 0;
+    std::atomic<uint32_t> due{0};
+    uint64_t peeks = 0;  // PeekMessage calls that took the slow path
 };
 extern PollState g_poll;
-void poll_slow();
-inline void poll_tick() {
-    if (--g_poll.countdown <= 0) poll_slow();
+inline uint64_t peek_calls() {
+    return g_poll.peeks;
 }
+// The version of the pixels, moved on when they changed since last asked.
+inline uint64_t pixels_version() {
+    if (g_screen.pixels_dirty) {
+        g_screen.pixels_dirty = false;
+        ++g_screen.pixels_version;
+    }
+    return g_screen.pixels_version;
+}
+void poll_slow();
 // The harness's hook: when set, the slow path runs on every call.
 using PollHook = void (*)();
 void set_poll_hook(PollHook hook);

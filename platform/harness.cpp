@@ -39,7 +39,7 @@ void run_due() {
     // Actions may schedule more; take the due ones out first.
     for (;;) {
         auto p = std::find_if(peek_actions.begin(), peek_actions.end(),
-                              [](const PeekAction& a) { return a.at <= g_poll.peeks; });
+                              [](const PeekAction& a) { return a.at <= peek_calls(); });
         if (p != peek_actions.end()) {
             auto action = std::move(p->action);
             peek_actions.erase(p);
@@ -216,7 +216,7 @@ void click(INT x, INT y, UINT down_message) {
 
 void after_peeks(uint64_t n, std::function<void()> action) {
     backend();
-    peek_actions.push_back({g_poll.peeks + std::max<uint64_t>(n, 1), std::move(action)});
+    peek_actions.push_back({peek_calls() + std::max<uint64_t>(n, 1), std::move(action)});
     update_hooks();
 }
 
@@ -227,7 +227,7 @@ void at_tick(int32_t tick, std::function<void()> action) {
 }
 
 uint64_t peek_count() {
-    return g_poll.peeks;
+    return peek_calls();
 }
 
 void advance(int32_t n) {

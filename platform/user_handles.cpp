@@ -5,8 +5,9 @@ namespace w16 {
 HandleEntry g_handles[65536];
 
 namespace {
-// Handles below this are left to fixed numbers (stock objects, cursors).
-constexpr uint32_t kFirstDynamic = 0x0100;
+// Handles below this are left to fixed numbers (stock objects, cursors,
+// icons, device contexts).
+constexpr uint32_t kFirstDynamic = 0x0500;
 constexpr uint32_t kLastDynamic = 0xFFF0;
 uint32_t next_handle = kFirstDynamic;
 }  // namespace

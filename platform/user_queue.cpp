@@ -11,7 +11,6 @@
 
 namespace w16 {
 
-uint32_t g_waiting = 0;
 POINT g_cursor_pos{0, 0};
 
 namespace {
@@ -43,8 +42,8 @@ struct LastKey {
 } last_key;
 
 void recount() {
-    g_waiting = static_cast<uint32_t>(posted.size() + input.size()) + (quit_posted ? 1u : 0u) +
-                paint_windows;
+    g_poll.waiting = static_cast<uint32_t>(posted.size() + input.size()) + (quit_posted ? 1u : 0u) +
+                     paint_windows;
 }
 
 DWORD now_ms() {
@@ -381,21 +380,30 @@ void PostQuitMessage(INT exit_code) {
     recount();
 }
 
-BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
+namespace {
+[[gnu::noinline]] BOOL peek_slow(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
     ++g_poll.peeks;
-    poll_tick();
-    if (g_waiting == 0) return FALSE;
+    if (g_poll.due.load(std::memory_order_relaxed)) poll_slow();
+    if (g_poll.waiting == 0) return FALSE;
     MSG m;
     if (!find_message(&m, hwnd, first, last, (flags & PM_REMOVE) != 0)) return FALSE;
     if (msg) *msg = m;
     return TRUE;
 }
+}  // namespace
+
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
+    // The engine peeks once per orbit step: when nothing waits and no poll
+    // is due, this is all it costs.
+    if ((g_poll.waiting | g_poll.due.load(std::memory_order_relaxed)) == 0) return FALSE;
+    return peek_slow(msg, hwnd, first, last, flags);
+}
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
     MSG m;
     for (;;) {
-        poll_tick();
-        if (g_waiting && find_message(&m, hwnd, first, last, true)) break;
+        poll_slow();
+        if (g_poll.waiting && find_message(&m, hwnd, first, last, true)) break;
         if (!wait_for_input()) {
             m = MSG{0, WM_QUIT, 0, 0, now_ms(), g_cursor_pos};
             break;

@@ -63,9 +63,6 @@ bool is_within(HWND hwnd, HWND ancestor);
 HWND top_level_of(HWND hwnd);
 
 // ---------------------------------------------------------------- queue
-// Messages waiting of any kind (posted, quit, input, windows to paint):
-// the one number the fast peek reads.
-extern uint32_t g_waiting;
 void paint_state_changed(Window& w);
 // Drops queued messages for a window that goes away.
 void purge_window_messages(HWND hwnd);

@@ -1,0 +1,191 @@
+// The trace of a saver run: what it records per picture, the life of the
+// trace file, and the faults that keep it.
+#include <csignal>
+#include <regex>
+
+#include "foundation/complex.h"
+#include "shell_fixture.h"
+
+using namespace w16;
+using shell_test::ShellTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+int count_of(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+using TraceTest = ShellTest;
+
+TEST_F(TraceTest, EachNewPictureClearsTheFileAndWritesItsRecord) {
+    start_saver("/s -l");
+    ASSERT_TRUE(trace_on);
+    EXPECT_NE(trace_text().find("savewin line 413 : app.rand.seed() = "), std::string::npos);
+    // The virtual clock moves two minutes on, and the first picture is then
+    // held for one more.
+    harness::advance(2 * 1092 + 10);
+    ASSERT_TRUE(next_picture());
+    const std::string text = trace_text();
+    const std::regex header(
+        R"(\d\d-[A-Z][a-z][a-z]-\d{4}( \d\d:\d\d:\d\d)?, 1\.0\.2\.1, 16b, \d+, 64 x 48, 236, 8)");
+    const size_t first_end = text.find("\r\n");
+    ASSERT_NE(first_end, std::string::npos);
+    EXPECT_TRUE(std::regex_match(text.substr(0, first_end), header)) << text.substr(0, first_end);
+    EXPECT_EQ(text.find("line 413"), std::string::npos);
+    EXPECT_EQ(count_of(text, "savewin2 line 154 : prior_rand = "), 1);
+    EXPECT_NE(text.find("savewin2 line 161 : dur = 3\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("savewin2 line 168 : swin->no_msg() << \"\\r\\n\" << *current_saver = "
+                        "1\r\n s 1 gdi "),
+              std::string::npos)
+        << text;
+    // The developer's colour skews are not there outside developer mode.
+    EXPECT_EQ(text.find("rgb "), std::string::npos);
+}
+
+struct KeepCase {
+    const char* name;
+    const char* command_line;
+    const char* keys;
+};
+
+void PrintTo(const KeepCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TraceKept : public ShellTest, public ::testing::WithParamInterface<KeepCase> {};
+
+TEST_P(TraceKept, AcrossNewPictures) {
+    start_saver(GetParam().command_line);
+    chars(GetParam().keys);
+    ASSERT_TRUE(next_picture());
+    const std::string text = trace_text();
+    EXPECT_NE(text.find("savewin line 413 : app.rand.seed() = "), std::string::npos);
+    EXPECT_EQ(count_of(text, "prior_rand = "), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TraceKept,
+                         ::testing::Values(KeepCase{"KeyD", "/s -l", "D"},
+                                           KeepCase{"SwitchD", "/s -l -d", ""},
+                                           KeepCase{"Pause", "/s -l", "p"}),
+                         [](const ::testing::TestParamInfo<KeepCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(TraceTest, CrashedRunsAreMovedAsideAndANormalEndDeletesTheFile) {
+    write_file(trace_path(), "first crash\r\n");
+    start_saver("/s -l");
+    close_saver();
+    EXPECT_FALSE(trace_exists());
+    write_file(trace_path(), "second crash\r\n");
+    start_saver("/s -l");
+    key('A');
+    ASSERT_TRUE(ended());
+    close_saver();
+    EXPECT_FALSE(trace_exists());
+    std::ifstream tr0(folder / "temp" / "tr0.txt");
+    std::ifstream tr1(folder / "temp" / "tr1.txt");
+    std::string first, second;
+    std::getline(tr0, first);
+    std::getline(tr1, second);
+    EXPECT_EQ(first, "first crash\r");
+    EXPECT_EQ(second, "second crash\r");
+}
+
+TEST_F(TraceTest, DeveloperModeNeitherMovesNorDeletesAndTracesTheSkews) {
+    setenv("QZ", "", 1);
+    write_file(trace_path(), "earlier\r\n");
+    start_saver("/s -l");
+    EXPECT_TRUE(dev_mode);
+    EXPECT_FALSE(fs::exists(folder / "temp" / "tr0.txt"));
+    ASSERT_TRUE(next_picture());
+    EXPECT_TRUE(std::regex_search(trace_text(), std::regex(R"(\r\nrgb -?\d -?\d -?\d\r\n)")))
+        << trace_text();
+    close_saver();
+    EXPECT_TRUE(trace_exists());
+    // "-x" cancels it.
+    start_saver("/s -x");
+    EXPECT_FALSE(dev_mode);
+}
+
+TEST_F(TraceTest, WithoutTracingNothingIsWritten) {
+    start_saver();
+    ASSERT_TRUE(next_picture());
+    EXPECT_FALSE(trace_exists());
+}
+
+// ------------------------------------------------------------ faults
+
+TEST_F(TraceTest, AMathsErrorIsTracedKeepsTheFileAndBeepsOncePerPicture) {
+    start_saver("/s -l");
+    EXPECT_EQ(maths::exp(1000.0), 0.0);
+    EXPECT_EQ(maths::log(-1.0), 0.0);
+    const std::string text = trace_text();
+    EXPECT_EQ(count_of(text, "Error caught by matherr\r\n"), 2);
+    EXPECT_NE(text.find("Error caught by matherr\r\nsavewin line 944 : e->type = 3\r\n"
+                        "savewin line 945 : e->name = exp\r\n"
+                        "savewin line 946 : e->arg1 = 1000\r\n"
+                        "savewin line 947 : e->arg2 = 0\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("e->type = 1\r\nsavewin line 945 : e->name = log\r\n"), std::string::npos);
+    EXPECT_TRUE(window->keep_trace);
+    EXPECT_EQ(harness::beep_log().size(), 1u);
+    // The saver goes on; the next picture may beep again.
+    EXPECT_FALSE(ended());
+    ASSERT_TRUE(next_picture());
+    maths::exp(1000.0);
+    EXPECT_EQ(harness::beep_log().size(), 2u);
+    close_saver();
+    EXPECT_TRUE(trace_exists());
+}
+
+TEST_F(TraceTest, AMathsErrorWithoutTracingOnlyBeeps) {
+    start_saver();
+    EXPECT_EQ(maths::exp(1000.0), 0.0);
+    EXPECT_FALSE(window->keep_trace);
+    EXPECT_FALSE(trace_exists());
+    EXPECT_EQ(harness::beep_log().size(), 1u);
+}
+
+bool not_a_clean_exit(int status) {
+    return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(TraceTest, BadMemoryAccessOrArithmeticSignalEndsWithZeroAndKeepsTheTrace) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (int signal_number : {SIGSEGV, SIGFPE}) {
+        std::error_code ec;
+        fs::remove(trace_path(), ec);
+        EXPECT_EXIT(
+            {
+                start_saver("/s -l");
+                std::raise(signal_number);
+            },
+            ::testing::ExitedWithCode(0), "");
+        const std::string text = trace_text();
+        EXPECT_NE(text.find("app.rand.seed()"), std::string::npos);
+        EXPECT_NE(text.find("Error caught by signal\r\n"), std::string::npos) << text;
+    }
+}
+
+TEST_F(TraceTest, DeveloperModeInstallsNoSignalHandler) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    setenv("QZ", "1", 1);
+    EXPECT_EXIT(
+        {
+            start_saver("/s -l");
+            std::raise(SIGFPE);
+        },
+        not_a_clean_exit, "");
+    EXPECT_EQ(trace_text().find("Error caught by signal"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// Scan-out of the emulated screen into host pixels: the fit on the real
+// screen, pointer positions back on the emulated one, the palette table and
+// the rows that change.
+#include "platform/sdl/scanout.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace w16::sdl {
+namespace {
+
+TEST(FitScreen, WholeScaleCentredOrCut) {
+    struct Case {
+        int sw, sh, ow, oh;
+        int scale, x, y;
+    };
+    const Case cases[] = {
+        {1920, 1080, 1920, 1080, 1, 0, 0},   // the real screen's own size
+        {640, 480, 1920, 1080, 2, 320, 60},  // height decides: 1080 / 480 = 2
+        {80, 60, 640, 480, 8, 0, 0},
+        {641, 480, 1280, 960, 1, 319, 240},  // one pixel too wide for 2
+        {2000, 1200, 1920, 1080, 1, 0, 0},   // larger than the output: cut, not shrunk
+    };
+    for (const Case& c : cases) {
+        const ScreenFit fit = fit_screen(c.sw, c.sh, c.ow, c.oh);
+        EXPECT_EQ(fit.scale, c.scale) << c.sw << "x" << c.sh << " on " << c.ow << "x" << c.oh;
+        EXPECT_EQ(fit.x, c.x) << c.sw << "x" << c.sh << " on " << c.ow << "x" << c.oh;
+        EXPECT_EQ(fit.y, c.y) << c.sw << "x" << c.sh << " on " << c.ow << "x" << c.oh;
+        EXPECT_EQ(fit.width, c.sw * c.scale);
+    }
+}
+
+TEST(OutputToScreen, ScaledPixelsAndTheBorder) {
+    const ScreenFit fit = fit_screen(640, 480, 1920, 1080);  // x2 at 320, 60
+    struct Case {
+        int ox, oy;
+        INT x, y;
+    };
+    const Case cases[] = {
+        {320, 60, 0, 0},    {321, 61, 0, 0},
+        {322, 62, 1, 1},    {1599, 1019, 639, 479},  // last output pixel of the screen
+        {0, 0, 0, 0},       {1919, 1079, 639, 479},  // the black border: nearest edge
+        {-50, 500, 0, 220},
+    };
+    for (const Case& c : cases) {
+        const POINT p = output_to_screen(fit, 640, 480, c.ox, c.oy);
+        EXPECT_EQ(p.x, c.x) << c.ox << "," << c.oy;
+        EXPECT_EQ(p.y, c.y) << c.ox << "," << c.oy;
+    }
+}
+
+TEST(ChangedRows, FirstAndLastThatDiffer) {
+    std::vector<uint8_t> a(4 * 6, 7), b = a;
+    EXPECT_EQ(changed_rows(a.data(), b.data(), 4, 6).first,
+              changed_rows(a.data(), b.data(), 4, 6).last);
+    b[1 * 4 + 3] = 9;
+    b[4 * 4 + 0] = 9;
+    const RowSpan span = changed_rows(a.data(), b.data(), 4, 6);
+    EXPECT_EQ(span.first, 1);
+    EXPECT_EQ(span.last, 5);
+}
+
+// A 2 x 2 vga256 screen shown at scale 2 in a 6 x 5 output.
+class ScanOutTest : public ::testing::Test {
+  protected:
+    ScanOutTest() {
+        palette[10] = PALETTEENTRY{255, 0, 0, 0};
+        palette[11] = PALETTEENTRY{0, 255, 0, 0};
+        palette[12] = PALETTEENTRY{0, 0, 255, 0};
+        frame.kind = DisplayKind::vga256;
+        frame.width = 2;
+        frame.height = 2;
+        frame.slots = slots;
+        frame.palette = palette;
+        frame.palette_version = 1;
+        frame.pixels_version = 1;
+    }
+    uint32_t at(int x, int y) const { return out[y * 6 + x]; }
+
+    uint8_t slots[4] = {10, 11, 12, 0};
+    PALETTEENTRY palette[256] = {};
+    FrameView frame{};
+    std::vector<uint32_t> out = std::vector<uint32_t>(6 * 5, 0xDEADBEEF);
+    ScanOut scanout;  // 0x00RRGGBB pixels
+};
+
+TEST_F(ScanOutTest, SlotsThroughThePaletteInSquarePixels) {
+    const ScreenFit fit = fit_screen(2, 2, 6, 5);  // x2 at 1, 0
+    ASSERT_TRUE(scanout.take_palette(frame));
+    scanout.convert_rows(frame, 0, 2, fit, reinterpret_cast<uint8_t*>(out.data()), 6 * 4, 6, 5);
+    EXPECT_EQ(at(1, 0), 0xFF0000u);
+    EXPECT_EQ(at(2, 1), 0xFF0000u);
+    EXPECT_EQ(at(3, 0), 0x00FF00u);
+    EXPECT_EQ(at(4, 1), 0x00FF00u);
+    EXPECT_EQ(at(1, 2), 0x0000FFu);
+    EXPECT_EQ(at(4, 3), 0x000000u);
+    // Outside the screen nothing is written.
+    EXPECT_EQ(at(0, 0), 0xDEADBEEFu);
+    EXPECT_EQ(at(5, 3), 0xDEADBEEFu);
+    EXPECT_EQ(at(1, 4), 0xDEADBEEFu);
+}
+
+TEST_F(ScanOutTest, CyclingRecoloursTheSameSlots) {
+    const ScreenFit fit = fit_screen(2, 2, 2, 2);
+    scanout.take_palette(frame);
+    std::swap(palette[10], palette[11]);
+    frame.palette_version = 2;
+    EXPECT_TRUE(scanout.take_palette(frame));
+    scanout.convert_rows(frame, 0, 2, fit, reinterpret_cast<uint8_t*>(out.data()), 6 * 4, 2, 2);
+    EXPECT_EQ(at(0, 0), 0x00FF00u);
+    EXPECT_EQ(at(1, 0), 0xFF0000u);
+    // A new version with the same colours needs no new conversion.
+    frame.palette_version = 3;
+    EXPECT_FALSE(scanout.take_palette(frame));
+}
+
+TEST_F(ScanOutTest, TrueColourIntoEitherChannelOrder) {
+    const uint32_t rgb[4] = {RGB(0x11, 0x22, 0x33), RGB(0xAA, 0xBB, 0xCC), 0, 0};
+    frame.kind = DisplayKind::truecolour;
+    frame.slots = nullptr;
+    frame.rgb = rgb;
+    const ScreenFit fit = fit_screen(2, 2, 2, 2);
+    ScanOut bgr(PixelLayout{0, 8, 16});
+    scanout.convert_rows(frame, 0, 1, fit, reinterpret_cast<uint8_t*>(out.data()), 6 * 4, 2, 2);
+    EXPECT_EQ(at(0, 0), 0x112233u);
+    bgr.convert_rows(frame, 0, 1, fit, reinterpret_cast<uint8_t*>(out.data()), 6 * 4, 2, 2);
+    EXPECT_EQ(at(0, 0), 0x332211u);
+    EXPECT_EQ(at(1, 0), 0xCCBBAAu);
+}
+
+}  // namespace
+}  // namespace w16::sdl

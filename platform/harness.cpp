@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/clock.h"
+#include "platform/dialog_harness.h"
 #include "platform/gdi_state.h"
 #include "platform/instance_lock.h"
 #include "platform/user_input.h"
@@ -145,6 +146,7 @@ void start(DisplayKind kind, int width, int height) {
 }
 
 void stop() {
+    dialog_harness::reset();
     peek_actions.clear();
     tick_actions.clear();
     saw_quit = false;

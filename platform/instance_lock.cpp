@@ -24,8 +24,8 @@ std::string chosen_dir;
 
 // A folder that is ours alone: a real directory (not a link), owned by us,
 // with no access for anyone else.
-bool private_folder(const std::string& path) {
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+bool private_folder(const std::string& path, bool create) {
+    if (create && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return false;
     return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
@@ -48,8 +48,20 @@ std::string file_name(const char* class_name) {
     return name + ".lock";
 }
 
-std::string lock_path(const char* class_name) {
-    std::string dir = instance_lock_dir();
+std::string lock_folder(bool create) {
+    if (!chosen_dir.empty()) return private_folder(chosen_dir, create) ? chosen_dir : std::string();
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime) {
+        std::string dir = std::string(runtime) + "/zephlume";
+        if (private_folder(dir, create)) return dir;
+    }
+    std::string dir = "/tmp/zephlume-" + std::to_string(getuid());
+    return private_folder(dir, create) ? dir : std::string();
+}
+
+// A look-up never makes the folder: no folder, no other saver.
+std::string lock_path(const char* class_name, bool create) {
+    std::string dir = lock_folder(create);
     if (dir.empty()) return {};
     return dir + "/" + file_name(class_name);
 }
@@ -75,14 +87,7 @@ bool same_text_nocase(const std::string& a, const char* b) {
 }  // namespace
 
 std::string instance_lock_dir() {
-    if (!chosen_dir.empty()) return private_folder(chosen_dir) ? chosen_dir : std::string();
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime) {
-        std::string dir = std::string(runtime) + "/zephlume";
-        if (private_folder(dir)) return dir;
-    }
-    std::string dir = "/tmp/zephlume-" + std::to_string(getuid());
-    return private_folder(dir) ? dir : std::string();
+    return lock_folder(true);
 }
 
 void set_instance_lock_dir(const std::string& dir) {
@@ -93,7 +98,7 @@ void instance_lock_acquire(const char* class_name, const char* title) {
     if (!class_name || !*class_name) return;
     Held& h = held[key_of(class_name)];
     if (h.count++ > 0) return;
-    std::string path = lock_path(class_name);
+    std::string path = lock_path(class_name, true);
     if (path.empty()) return;
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return;
@@ -121,7 +126,7 @@ bool instance_lock_held_elsewhere(const char* class_name, const char* title) {
     if (!class_name || !*class_name) return false;
     auto it = held.find(key_of(class_name));
     if (it != held.end() && it->second.fd >= 0) return false;  // ours
-    std::string path = lock_path(class_name);
+    std::string path = lock_path(class_name, false);
     if (path.empty()) return false;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;

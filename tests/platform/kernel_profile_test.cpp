@@ -99,6 +99,19 @@ TEST_F(Profile, WriteCreatesFolderAndOwnerOnlyFile) {
     EXPECT_EQ(content(), "[Screen Saver.Zephlume]\nhide mouse=yes\n");
     EXPECT_EQ(mode(), 0600u);
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"control.ini"});  // no temporaries
+    struct stat st {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(Profile, MissingConfigurationFoldersAreMadeOnWrite) {
+    std::string deep = root + "/not/yet";
+    setenv("XDG_CONFIG_HOME", deep.c_str(), 1);
+    EXPECT_EQ(get(section, "trace", "no"), "no");
+    EXPECT_FALSE(fs::exists(root + "/not"));  // reading makes nothing
+    EXPECT_TRUE(put(section, "trace", "yes"));
+    EXPECT_EQ(get(section, "trace", "no"), "yes");
+    EXPECT_TRUE(fs::exists(deep + "/zephlume/control.ini"));
 }
 
 TEST_F(Profile, WritesKeepEverythingElseInPlace) {

@@ -174,6 +174,11 @@ std::optional<FoundFace> find_with_fontconfig(const std::string& request, std::s
         *why = "fontconfig could not be initialised";
         return std::nullopt;
     }
+    // The face is looked up once; fontconfig's configuration goes again
+    // afterwards rather than staying until the process ends.
+    struct Finish {
+        ~Finish() { FcFini(); }
+    } finish;
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(request.c_str()));
     if (!pattern) {
         *why = "not a font name fontconfig understands";

@@ -2,13 +2,14 @@
 // font that stands in when no face can be had.
 #include "platform/font.h"
 
+#include "platform/win16.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <strings.h>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -328,7 +329,7 @@ std::unique_ptr<Font> g_dialog_font;
 
 const Font& dialog_font() {
     if (!g_dialog_font) {
-        const char* asked = std::getenv("ZEPHLUME_FONT");
+        const char* asked = get_env("ZEPHLUME_FONT");
         std::string request = asked && *asked ? asked : kDefaultDialogFont;
         g_dialog_font = std::make_unique<Font>(Font::load(request));
     }

@@ -231,6 +231,25 @@ TEST_F(Controls, EditNotifiesChangesButNotRefusedCharacters) {
     EXPECT_EQ(g_seen.commands, expected);
 }
 
+TEST_F(Controls, ClickingAFieldFocusesItWithTheCaretWhereItWasClicked) {
+    dh::when_idle([](HWND dlg) {
+        dh::set_text(dlg, 124, "abcdef");
+        // A label takes no focus; the field takes it and a click at its
+        // left end puts the caret before the text.
+        dh::click(dlg, 130);
+        RECT r;
+        GetWindowRect(GetDlgItem(dlg, 124), &r);
+        harness::click(static_cast<INT>(r.left + 2), static_cast<INT>((r.top + r.bottom) / 2));
+        harness::type("X");
+    });
+    dh::when_idle([](HWND dlg) {
+        EXPECT_EQ(dh::focus_id(dlg), 124);
+        EXPECT_EQ(dh::text(dlg, 124), "Xabcdef");
+        harness::press(VK_ESCAPE);
+    });
+    run("SETUP_PASSWORD");
+}
+
 // ------------------------------------------------- enabling and showing
 TEST_F(Controls, HiddenControlsTakeNeitherFocusNorMnemonic) {
     auto hides = [](HWND dlg, UINT message, WPARAM wparam, LPARAM lparam) -> BOOL {

@@ -19,6 +19,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -134,6 +135,7 @@ void BM_Drawing(benchmark::State& state) {
         }
         SdlStart start = make_sdl_backend(SdlMode::saver, config);
         if (!start.backend) {
+            std::fprintf(stderr, "bench_present: %s\n", start.error.c_str());
             state.SkipWithError(start.error.c_str());
             return;
         }

@@ -368,6 +368,12 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
         start.error = "no display to show on (DISPLAY is not set)";
         return start;
     }
+    // The X display when there is one (also under Wayland, through
+    // XWayland), as SDL itself prefers; asking for it outright spares the
+    // Wayland client's complaints on standard error when there is none.
+    if (!asked_driver) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, set_in_env("DISPLAY") ? "x11" : "wayland");
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         start.error = sdl_error("cannot open the display");
         return start;

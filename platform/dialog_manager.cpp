@@ -436,7 +436,11 @@ INT DialogBoxIndirect(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner
     d->picture = ui::Canvas(d->w, d->h);
     if (d->own_surface) d->surface_id = g_next_surface++;
 
-    HWND hwnd = CreateWindowEx(WS_EX_DLGMODALFRAME, kDialogClass, tmpl->caption,
+    // Drawn over the screen without an owner (a message box over the saver):
+    // above everything, as it is seen, so that the mouse reaches it too.
+    DWORD ex_style = WS_EX_DLGMODALFRAME;
+    if (!owner_top && !d->own_surface) ex_style |= WS_EX_TOPMOST;
+    HWND hwnd = CreateWindowEx(ex_style, kDialogClass, tmpl->caption,
                                (tmpl->style | WS_POPUP) & ~WS_VISIBLE, static_cast<INT>(d->x),
                                static_cast<INT>(d->y), static_cast<INT>(d->w),
                                static_cast<INT>(d->h), owner_top, 0, instance, 0);

@@ -191,13 +191,15 @@ TEST_F(Screen, DialogWithoutOwnerOrScreenGetsASurfaceOfItsOwn) {
 // A message box without owner over the running saver shows on the screen.
 TEST_F(Screen, OwnerlessBoxOverAWindowIsDrawnOnTheScreen) {
     HWND saver = picture_window();
+    SetWindowPos(saver, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     std::vector<uint32_t> before = whole_screen();
     set_message_box_show(dlg::show_message_box);
     dh::when_idle([&](HWND box) {
         EXPECT_TRUE(dh::on_screen(box));
         EXPECT_TRUE(IsWindowEnabled(saver));  // not its owner
         EXPECT_FALSE(whole_screen() == before);
-        harness::press(VK_RETURN);
+        // Above the topmost saver for the mouse too, as it is drawn.
+        dh::click(box, IDOK);
     });
     EXPECT_EQ(MessageBox(0, "Enter old password", "Quorvent", MB_OK | MB_ICONSTOP), IDOK);
     EXPECT_TRUE(whole_screen() == before);

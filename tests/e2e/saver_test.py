@@ -64,6 +64,28 @@ def test_picture_and_cycling(binary):
         check(e2e.stop(p) == 0, "SIGTERM: exit code not 0")
 
 
+def test_other_displays_and_scaling(binary):
+    # (environment, the emulated screen's place on the 640 x 480 server)
+    cases = [
+        ({"ZEPHLUME_DISPLAY": "truecolour", **SMALL}, (0, 0, 640, 480)),
+        ({"ZEPHLUME_DISPLAY": "vga16", **SMALL}, (0, 0, 640, 480)),
+        # x2 and centred, black around it
+        ({"ZEPHLUME_RESOLUTION": "300x200"}, (20, 40, 600, 400)),
+    ]
+    for env, (x, y, w, h) in cases:
+        with e2e.Screen() as s:
+            p = s.start(binary, "/s", SEED, env=env)
+            check(e2e.wait_until(lambda: e2e.non_black(s.shot()) > w * h // 4, 15),
+                  f"{env}: no fractal on the screen")
+            shot = s.shot()
+            border = [(xx, yy) for xx in (x - 1, x + w) for yy in (y, y + h - 1)
+                      if 0 <= xx < s.width] + [(x, y - 1), (x, y + h)]
+            border = [(xx, yy) for xx, yy in border if 0 <= yy < s.height]
+            check(all(s.pixel(shot, xx, yy) == (0, 0, 0) for xx, yy in border),
+                  f"{env}: the screen is not where it belongs")
+            check(e2e.stop(p) == 0, f"{env}: SIGTERM: exit code not 0")
+
+
 def test_new_picture_and_ending_key(binary):
     with e2e.Screen() as s:
         p = s.start(binary, "/s", SLOW_SEED)
@@ -149,5 +171,6 @@ def test_inside_xscreensaver_window(binary):
 
 
 if __name__ == "__main__":
-    e2e.main([test_picture_and_cycling, test_new_picture_and_ending_key, test_one_saver_at_a_time,
+    e2e.main([test_picture_and_cycling, test_other_displays_and_scaling,
+              test_new_picture_and_ending_key, test_one_saver_at_a_time,
               test_signals, test_inside_xscreensaver_window], sys.argv[1])

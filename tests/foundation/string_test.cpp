@@ -308,6 +308,7 @@ TEST(StringPool, BodiesComeFromBlocksOf256InAddressOrder) {
 }
 
 TEST(StringPool, HandlesMadeOnTheHeapComeFromTheirOwnList) {
+    String warm("w");  // bodies have a block of their own already
     String::free_list.drop_free_objects();
     std::size_t blocks = ensure_block_pool().block_count();
     String* a = new String("a");

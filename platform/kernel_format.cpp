@@ -35,7 +35,7 @@ class Output {
     int count_ = 0;
 };
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool zero = false;
     bool alternate = false;
@@ -53,20 +53,20 @@ int read_number(const char*& p) {
 }
 
 // Writes `body` (already in digits) with sign or prefix, precision and width.
-void emit_number(Output& out, const Spec& spec, const char* prefix, const char* digits,
+void emit_number(Output& out, const Conversion& conv, const char* prefix, const char* digits,
                  int digit_count) {
     int prefix_len = static_cast<int>(std::strlen(prefix));
-    int zeros = spec.precision > digit_count ? spec.precision - digit_count : 0;
+    int zeros = conv.precision > digit_count ? conv.precision - digit_count : 0;
     int total = prefix_len + zeros + digit_count;
-    int fill = spec.width > total ? spec.width - total : 0;
+    int fill = conv.width > total ? conv.width - total : 0;
     // A precision sets the digits; the width is then filled with blanks.
-    bool zero_fill = spec.zero && !spec.left && spec.precision < 0;
-    if (!spec.left && !zero_fill) out.pad(' ', fill);
+    bool zero_fill = conv.zero && !conv.left && conv.precision < 0;
+    if (!conv.left && !zero_fill) out.pad(' ', fill);
     out.put(prefix, prefix_len);
     if (zero_fill) out.pad('0', fill);
     out.pad('0', zeros);
     out.put(digits, digit_count);
-    if (spec.left) out.pad(' ', fill);
+    if (conv.left) out.pad(' ', fill);
 }
 
 int to_digits(uint32_t value, unsigned base, bool upper, char* buffer) {
@@ -93,21 +93,21 @@ INT wvsprintf(char* out, const char* format, va_list args) {
             continue;
         }
         ++p;
-        Spec spec;
+        Conversion conv;
         for (;; ++p) {
             if (*p == '-')
-                spec.left = true;
+                conv.left = true;
             else if (*p == '0')
-                spec.zero = true;
+                conv.zero = true;
             else if (*p == '#')
-                spec.alternate = true;
+                conv.alternate = true;
             else
                 break;
         }
-        spec.width = read_number(p);
+        conv.width = read_number(p);
         if (*p == '.') {
             ++p;
-            spec.precision = read_number(p);
+            conv.precision = read_number(p);
         }
         bool is_long = false;
         if (*p == 'l' || *p == 'L') {
@@ -120,19 +120,19 @@ INT wvsprintf(char* out, const char* format, va_list args) {
                 const char* text = va_arg(args, const char*);
                 if (!text) text = "(null)";
                 int length = 0;
-                while (text[length] && (spec.precision < 0 || length < spec.precision)) ++length;
-                int fill = spec.width > length ? spec.width - length : 0;
-                if (!spec.left) o.pad(spec.zero ? '0' : ' ', fill);
+                while (text[length] && (conv.precision < 0 || length < conv.precision)) ++length;
+                int fill = conv.width > length ? conv.width - length : 0;
+                if (!conv.left) o.pad(conv.zero ? '0' : ' ', fill);
                 o.put(text, length);
-                if (spec.left) o.pad(' ', fill);
+                if (conv.left) o.pad(' ', fill);
                 break;
             }
             case 'c': {
                 char c = static_cast<char>(va_arg(args, int));
-                int fill = spec.width > 1 ? spec.width - 1 : 0;
-                if (!spec.left) o.pad(spec.zero ? '0' : ' ', fill);
+                int fill = conv.width > 1 ? conv.width - 1 : 0;
+                if (!conv.left) o.pad(conv.zero ? '0' : ' ', fill);
                 o.put(c);
-                if (spec.left) o.pad(' ', fill);
+                if (conv.left) o.pad(' ', fill);
                 break;
             }
             case 'd':
@@ -143,7 +143,7 @@ INT wvsprintf(char* out, const char* format, va_list args) {
                 uint32_t magnitude =
                     v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
                 int n = to_digits(magnitude, 10, false, digits);
-                if (v == 0 && spec.precision == 0) n = 0;
+                if (v == 0 && conv.precision == 0) n = 0;
                 emit_number(o, spec, v < 0 ? "-" : "", digits, n);
                 break;
             }
@@ -154,9 +154,9 @@ INT wvsprintf(char* out, const char* format, va_list args) {
                                      : static_cast<uint16_t>(va_arg(args, unsigned int));
                 unsigned base = *p == 'u' ? 10 : 16;
                 int n = to_digits(v, base, *p == 'X', digits);
-                if (v == 0 && spec.precision == 0) n = 0;
+                if (v == 0 && conv.precision == 0) n = 0;
                 const char* prefix = "";
-                if (spec.alternate && base == 16 && v != 0) prefix = *p == 'X' ? "0X" : "0x";
+                if (conv.alternate && base == 16 && v != 0) prefix = *p == 'X' ? "0X" : "0x";
                 emit_number(o, spec, prefix, digits, n);
                 break;
             }

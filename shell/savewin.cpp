@@ -150,6 +150,9 @@ SaveWin::SaveWin() : MainWindow(saver_window_class) {
     p.bottom = GetSystemMetrics(SM_CYSCREEN);
     create(saver_window_title);
     saver_host.window = hwnd;
+    // The generator searches below end on input, and only an active window
+    // receives keys; the window is shown only when the loop starts.
+    SetActiveWindow(hwnd);
 
     screen.palette = new Palette;
     if (command_line_contains("-b")) generator_search(switch_value("-b"));

@@ -144,7 +144,7 @@ INT wvsprintf(char* out, const char* format, va_list args) {
                     v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
                 int n = to_digits(magnitude, 10, false, digits);
                 if (v == 0 && conv.precision == 0) n = 0;
-                emit_number(o, spec, v < 0 ? "-" : "", digits, n);
+                emit_number(o, conv, v < 0 ? "-" : "", digits, n);
                 break;
             }
             case 'u':
@@ -157,7 +157,7 @@ INT wvsprintf(char* out, const char* format, va_list args) {
                 if (v == 0 && conv.precision == 0) n = 0;
                 const char* prefix = "";
                 if (conv.alternate && base == 16 && v != 0) prefix = *p == 'X' ? "0X" : "0x";
-                emit_number(o, spec, prefix, digits, n);
+                emit_number(o, conv, prefix, digits, n);
                 break;
             }
             case '\0':

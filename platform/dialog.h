@@ -25,7 +25,6 @@ namespace w16 {
 
 // Dialog frame styles.
 constexpr DWORD DS_MODALFRAME = 0x00000080;
-constexpr DWORD DS_SYSMODAL = 0x00000002;
 constexpr DWORD DS_CENTER = 0x00000800;  // in the middle of the screen, wherever the owner is
 
 // Button styles (the low four bits are the button's kind).

@@ -178,6 +178,43 @@ TEST_F(Modal, NestedDialogRunsInsideTheOutersHandler) {
     EXPECT_EQ(command_ids(), expected);
 }
 
+// A window that opens the options dialog from its key handler, as the saver
+// does on "s", and counts the messages it gets meanwhile.
+int g_user_messages = 0;
+INT g_handler_result = -5;
+LRESULT opens_on_key(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_KEYDOWN && wparam == 'S') {
+        g_handler_result = DialogBox(0, "REG_OPTIONS", hwnd, recording_proc);
+        return 0;
+    }
+    if (message == WM_USER) ++g_user_messages;
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+TEST_F(Modal, DialogRunsInsideAWindowsHandlerWhichKeepsGettingMessages) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = opens_on_key;
+    wc.lpszClassName = "DialogTestSaver";
+    RegisterClass(&wc);
+    HWND saver = CreateWindowEx(0, "DialogTestSaver", "saver", WS_POPUP | WS_VISIBLE, 0, 0, 640,
+                                480, 0, 0, 0, 0);
+    SetFocus(saver);
+    g_user_messages = 0;
+    dh::when_idle([saver](HWND dlg) {
+        EXPECT_EQ(GetParent(dlg), saver);
+        PostMessage(saver, WM_USER, 0, 0);
+        PostMessage(saver, WM_USER, 0, 0);
+    });
+    dh::when_idle([](HWND dlg) {
+        EXPECT_EQ(g_user_messages, 2);  // delivered by the dialog's own loop
+        dh::click(dlg, IDOK);
+    });
+    harness::press('S');
+    harness::pump();
+    EXPECT_EQ(g_handler_result, 1);
+    EXPECT_EQ(GetFocus(), saver);
+}
+
 TEST_F(Modal, QuitWhileOpenEndsTheDialogAndReachesTheOuterLoop) {
     dh::when_idle([](HWND) { PostQuitMessage(3); });
     EXPECT_EQ(run("PASSWORD"), 0);

@@ -376,6 +376,8 @@ INT run_dialog(OpenDialog& d) {
             TranslateMessage(&msg);
             DispatchMessage(&msg);
         }
+        // A dialog destroyed by its procedure instead of ended: its loop ends.
+        if (!IsWindow(d.hwnd)) d.ended = true;
         compose(d);
     }
     return d.result;

@@ -234,6 +234,23 @@ TEST_F(Modal, EndDialogInInitDialogNeverShowsIt) {
     EXPECT_EQ(current_frame().pixels_version, version);
 }
 
+TEST_F(Modal, DialogDestroyedByItsProcedureEndsItsLoop) {
+    auto destroys = [](HWND dlg, UINT message, WPARAM wparam, LPARAM) -> BOOL {
+        if (message == WM_COMMAND && wparam == IDOK) DestroyWindow(dlg);
+        return message == WM_COMMAND || message == WM_INITDIALOG;
+    };
+    HWND owner = make_owner();
+    std::vector<uint32_t> before(640);
+    screen_read_row(0, 200, 640, before.data());
+    dh::when_idle([](HWND) { harness::press(VK_RETURN); });
+    run("PASSWORD", owner, destroys);
+    std::vector<uint32_t> after(640);
+    screen_read_row(0, 200, 640, after.data());
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_TRUE(dh::stalls().empty());
+}
+
 TEST_F(Modal, UnknownTemplateFails) {
     EXPECT_EQ(run("NO_SUCH_DIALOG"), -1);
     EXPECT_EQ(DialogBox(0, MAKEINTRESOURCE(5), 0, recording_proc), -1);

@@ -154,7 +154,7 @@ SaveWin::SaveWin() : MainWindow(saver_window_class) {
     // receives keys; the window is shown only when the loop starts.
     SetActiveWindow(hwnd);
 
-    screen.palette = new Palette;
+    screen.palette = new ::Palette;
     if (command_line_contains("-b")) generator_search(switch_value("-b"));
     next_saver();
 }

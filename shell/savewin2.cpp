@@ -52,7 +52,7 @@ void SaveWin::paint(PaintSurface& surface) {
 }
 
 void SaveWin::next_saver() {
-    Palette& palette = *screen.palette;
+    ::Palette& palette = *screen.palette;
     if (current_saver) {
         if (trace_on) {
             if (!keep_trace && !command_line_contains("-d") && pause_state == 0) {

@@ -148,6 +148,14 @@ class SdlBackend final : public DisplayBackend {
         it->second.painter.reset();
         SDL_DestroyWindow(it->second.window);
         own_windows_.erase(it);
+        // The keyboard goes back to the window beneath (a message box closing
+        // over its dialog), as a window manager would see to; without one
+        // it would go nowhere.
+        if (!own_windows_.empty()) {
+            take_focus(own_windows_.rbegin()->second.window);
+        } else if (screen_ != nullptr && !embedded_) {
+            take_focus(screen_);
+        }
     }
 
   private:

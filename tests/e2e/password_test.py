@@ -22,6 +22,15 @@ def set_password(s, binary, word):
     s.key("Tab")
     s.type(word)
     s.key("Tab")
+    s.type(word + "x")
+    s.key("Return")
+    # A message box in a window of its own says so; its OK gives the keyboard
+    # back to the dialog, focus on New Password.
+    s.wait_for_window("Quorvent")
+    s.key("Return")
+    time.sleep(0.3)
+    check(e2e.alive(p), "the mistyped password ended \"/a\"")
+    s.key("Tab", *["BackSpace"] * (len(word) + 1))  # the retyped one, emptied
     s.type(word)
     s.key("Return")
     code = e2e.ends_within(p, 5)

@@ -101,6 +101,9 @@ def test_new_picture_and_ending_key(binary):
         # A new picture: a new palette recolours what the old one drew.
         check(recoloured(later, s.shot()) > 0, "\"f\" gave no new picture")
         check(e2e.alive(p), "\"f\" ended the saver")
+        s.key("D")  # a beep (silent here: no sound card) and the trace kept
+        time.sleep(0.3)
+        check(e2e.alive(p), "\"D\" ended the saver")
         s.key("a")
         code = e2e.ends_within(p, 1.0)
         check(code is not None, "\"a\" did not end the saver within one second")

@@ -53,7 +53,7 @@ class Palette {
             i %= size;
             if (i < 0) i += size;
         }
-        i %= size;
+        if (i >= size) i %= size;
         if (in_use) return w16::PALETTEINDEX(static_cast<w16::WORD>(i));
         const w16::PALETTEENTRY& e = entries->palPalEntry[i];
         return w16::RGB(e.peRed, e.peGreen, e.peBlue);

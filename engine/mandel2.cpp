@@ -69,12 +69,14 @@ Mandel::Mandel() : program(max_program, 0), selectors(1, 0), operations(1, 0) {
         static_cast<int16_t>(scaled_draw(rand.next(), static_cast<uint32_t>(screen.palette->size)));
 }
 
+void Mandel::print_fields(std::ostream& out) const {
+    out << kind << " " << norm_bailout << " " << bailout << " " << julia << " " << program_length
+        << " " << q << " " << p << " " << colour_op_count << " " << operations << " " << selectors
+        << " " << program;
+}
+
 void Mandel::print(std::ostream& out) const {
-    if (chosen) {
-        out << kind << " " << norm_bailout << " " << bailout << " " << julia << " "
-            << program_length << " " << q << " " << p << " " << colour_op_count << " " << operations
-            << " " << selectors << " " << program;
-    }
+    if (chosen) print_fields(out);
     Saver::print(out);
 }
 

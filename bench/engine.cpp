@@ -1,0 +1,260 @@
+// The drawing path of the fractal engine on the headless vga256 display at
+// 640 x 480, over a fixed list of pictures of kinds 0, 5, 8 and 9:
+//
+//   BM_FullVsBare the full path, step + draw_step as the saver window runs
+//                 them (a non-removing PeekMessage per orbit step, the colour
+//                 index, SetPixel, the colour cycling), for whole pictures,
+//                 against a bare loop of the same escape counts from the same
+//                 kernels with no polling, no colouring and no pixels;
+//                 counters full_over_bare (and per kind), full_s, bare_s;
+//   BM_MessageLatency  from a message arriving (right after a poll, the worst
+//                 case) to draw_step returning, for the kind 9 pictures;
+//                 counters max_us and median_us;
+//   allocations per pixel and per orbit step while drawing are counted by
+//   BM_FullVsBare (counters allocs_per_pixel, allocs_per_orbit_step).
+//
+// The search is not timed: every picture is chosen before the clock starts.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "colour/palette.h"
+#include "colour/screen.h"
+#include "colour/surface.h"
+#include "engine/mandel2.h"
+#include "engine/saver_host.h"
+#include "foundation/random.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/win16.h"
+
+// ------------------------------------------------------ allocation counting
+namespace {
+std::atomic<uint64_t> allocations{0};
+}
+
+void* operator new(std::size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+    return operator new(n);
+}
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using namespace w16;
+
+constexpr int width = 640;
+constexpr int height = 480;
+
+// Application seeds whose first pictures are kinds 0, 5, 8 and 9.
+struct Picture {
+    int32_t seed;
+    int16_t kind;
+};
+constexpr Picture pictures[] = {
+    {1, 0}, {2, 0},  {7, 0},  {11, 0}, {16, 0}, {8, 5}, {30, 5}, {31, 5}, {34, 5}, {45, 5},
+    {4, 8}, {12, 8}, {13, 8}, {14, 8}, {17, 8}, {5, 9}, {15, 9}, {18, 9}, {20, 9}, {22, 9},
+};
+
+LRESULT quiet_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+// The display, a window standing in for the saver window, the application
+// generator and the palette, made once.
+struct Stage {
+    Stage() {
+        start_display(DisplayConfig{DisplayKind::vga256, width, height});
+        use_virtual_clock(0);
+        WNDCLASS cls{};
+        cls.lpfnWndProc = quiet_proc;
+        cls.lpszClassName = "ZephlumeBenchSaver";
+        RegisterClass(&cls);
+        window =
+            CreateWindowEx(0, cls.lpszClassName, "", WS_POPUP, 0, 0, width, height, 0, 0, 0, 0);
+        ValidateRect(window, nullptr);
+        saver_host = SaverHost{};
+        saver_host.window = window;
+        screen.width = width;
+        screen.height = height;
+        app = std::make_unique<Random>(1);
+        app_rand = app.get();
+        app_command_line = "";
+    }
+
+    // The first picture of an application seed, chosen but not drawn: the
+    // palette made from the seed, prior_rand, the saver.
+    std::unique_ptr<Mandel> chosen_picture(int32_t seed) {
+        app->reseed(seed);
+        delete screen.palette;
+        screen.palette = new Palette;
+        HDC hdc = GetDC(0);
+        SelectPalette(hdc, screen.palette->handle, FALSE);
+        RealizePalette(hdc);
+        ReleaseDC(0, hdc);
+        app->next();  // prior_rand
+        auto m = std::make_unique<Mandel>();
+        m->choose_fractal();
+        return m;
+    }
+
+    std::unique_ptr<Random> app;
+    HWND window = 0;
+};
+
+Stage& stage() {
+    static Stage s;
+    return s;
+}
+
+// Ends the hold phase the way input would: a message for the saver window.
+void post_at_completion(Saver&, PictureEvent) {
+    PostMessage(stage().window, WM_USER, 0, 0);
+}
+
+void take_posted_message() {
+    MSG msg;
+    while (PeekMessage(&msg, stage().window, 0, 0, PM_REMOVE)) {
+    }
+    ValidateRect(stage().window, nullptr);
+}
+
+// Whole pictures through step + draw_step, with the hold phase ended at once.
+double draw_full(Mandel& m, uint64_t* allocs) {
+    DrawSurface surface(GetDC(0));
+    const uint64_t before = allocations.load();
+    const auto t0 = std::chrono::steady_clock::now();
+    while (!m.finished) m.step(surface);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    *allocs += allocations.load() - before;
+    take_posted_message();
+    return seconds;
+}
+
+// The same escape counts, nothing else.
+double count_bare(Mandel& m, uint64_t* orbit_steps) {
+    const auto t0 = std::chrono::steady_clock::now();
+    ValueStack stack;
+    uint64_t total = 0;
+    const float sx = static_cast<float>(2.0 / width), sy = static_cast<float>(2.0 / height);
+    for (int y = 0; y < height; ++y) {
+        const float fy = static_cast<float>(y * double(sy) - 1.0);
+        for (int x = 0; x < width; ++x)
+            total += m.escape_count(static_cast<float>(x * double(sx) - 1.0), fy, stack).count;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    benchmark::DoNotOptimize(total);
+    *orbit_steps += total;
+    return seconds;
+}
+
+// Each picture is drawn the full way and counted the bare way right after
+// each other, so that both see the same machine.
+void BM_FullVsBare(benchmark::State& state) {
+    Stage& s = stage();
+    picture_hook = post_at_completion;
+    uint64_t allocs = 0, pixels = 0, orbit_steps = 0;
+    double full = 0, bare = 0;
+    double full_by_kind[10] = {}, bare_by_kind[10] = {};
+    for (auto _ : state) {
+        for (const Picture& p : pictures) {
+            state.PauseTiming();
+            std::unique_ptr<Mandel> drawn = s.chosen_picture(p.seed);
+            std::unique_ptr<Mandel> counted = s.chosen_picture(p.seed);
+            if (drawn->kind != p.kind || drawn->finished) {
+                state.SkipWithError("a seed's picture is not of its listed kind");
+                picture_hook = nullptr;
+                return;
+            }
+            state.ResumeTiming();
+            const double f = draw_full(*drawn, &allocs);
+            const double b = count_bare(*counted, &orbit_steps);
+            full += f;
+            bare += b;
+            full_by_kind[p.kind] += f;
+            bare_by_kind[p.kind] += b;
+            pixels += uint64_t(width) * height;
+        }
+    }
+    picture_hook = nullptr;
+    state.counters["full_s"] = full / state.iterations();
+    state.counters["bare_s"] = bare / state.iterations();
+    state.counters["full_over_bare"] = full / bare;
+    for (int kind : {0, 5, 8, 9})
+        state.counters["ratio_kind" + std::to_string(kind)] =
+            full_by_kind[kind] / bare_by_kind[kind];
+    state.counters["allocs_per_pixel"] = double(allocs) / double(pixels);
+    state.counters["allocs_per_orbit_step"] =
+        double(allocs) / double(std::max<uint64_t>(orbit_steps, 1));
+}
+
+// The message arrives right after poll number `arrive` has answered "none";
+// the latency runs from that poll to draw_step's return.
+int64_t polls_left = 0;
+std::chrono::steady_clock::time_point last_quiet_poll;
+bool arriving_probe() {
+    if (polls_left > 0) {
+        if (--polls_left == 0) last_quiet_poll = std::chrono::steady_clock::now();
+        return true;
+    }
+    return false;
+}
+
+void BM_MessageLatency(benchmark::State& state) {
+    Stage& s = stage();
+    std::vector<double> latencies;
+    Random arrivals(99);
+    for (auto _ : state) {
+        for (const Picture& p : pictures) {
+            if (p.kind != 9) continue;
+            std::unique_ptr<Mandel> m = s.chosen_picture(p.seed);
+            DrawSurface surface(GetDC(0));
+            saver_host.probe = arriving_probe;
+            for (int i = 0; i < 200 && !m->finished; ++i) {
+                polls_left = 1 + arrivals.next() % 20000;
+                m->step(surface);
+                if (polls_left == 0)
+                    latencies.push_back(std::chrono::duration<double, std::micro>(
+                                            std::chrono::steady_clock::now() - last_quiet_poll)
+                                            .count());
+            }
+            saver_host.probe = nullptr;
+        }
+    }
+    std::sort(latencies.begin(), latencies.end());
+    if (!latencies.empty()) {
+        state.counters["max_us"] = latencies.back();
+        state.counters["median_us"] = latencies[latencies.size() / 2];
+        state.counters["samples"] = double(latencies.size());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_FullVsBare)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MessageLatency)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

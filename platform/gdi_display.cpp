@@ -184,6 +184,7 @@ void start_display(const DisplayConfig& config, std::unique_ptr<DisplayBackend> 
 
 void stop_display() {
     ticker.stop();
+    set_idle_waiter(nullptr);
     reset_windows();
     reset_queue();
     free_gdi_objects();

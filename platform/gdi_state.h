@@ -10,6 +10,7 @@
 
 #include "platform/display.h"
 #include "platform/user_handles.h"
+#include "platform/user_peek.h"
 #include "platform/win16.h"
 
 namespace w16 {
@@ -126,19 +127,6 @@ void create_stock_objects();
 void free_gdi_objects();
 
 // ------------------------------------------------------------- polling
-// A PeekMessage that finds nothing waiting and no poll due returns at once:
-// two loads, no store, no clock read, no system call. A poll is due while
-// the test harness has actions scheduled (then every call takes the slow
-// path and is counted), and, on a backend that presents, a few times per
-// frame: a ticker thread raises the flag, the slow path runs the frame
-// clock (pump input, present when a frame is due) on the program's thread.
-struct PollState {
-    // Messages waiting of any kind (posted, quit, input, windows to paint).
-    uint32_t waiting = 0;
-    std::atomic<uint32_t> due{0};
-    uint64_t peeks = 0;  // PeekMessage calls that took the slow path
-};
-extern PollState g_poll;
 inline uint64_t peek_calls() {
     return g_poll.peeks;
 }

@@ -395,7 +395,7 @@ namespace {
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
     // The engine peeks once per orbit step: when nothing waits and no poll
     // is due, this is all it costs.
-    if ((g_poll.waiting | g_poll.due.load(std::memory_order_relaxed)) == 0) return FALSE;
+    if (nothing_waits()) return FALSE;
     return peek_slow(msg, hwnd, first, last, flags);
 }
 

@@ -56,6 +56,10 @@ bool direct_layout(const SDL_PixelFormat* f, PixelLayout* layout) {
 
 }  // namespace
 
+WindowPainter::~WindowPainter() {
+    if (staging_ != nullptr) SDL_FreeSurface(staging_);
+}
+
 bool WindowPainter::show(const FrameView& frame, const FrameView* previous) {
     SDL_Surface* window_surface = SDL_GetWindowSurface(window_);
     if (window_surface == nullptr) return false;

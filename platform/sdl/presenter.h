@@ -42,6 +42,9 @@ struct FrameCopy {
 class WindowPainter {
   public:
     explicit WindowPainter(SDL_Window* window) : window_(window) {}
+    ~WindowPainter();
+    WindowPainter(const WindowPainter&) = delete;
+    WindowPainter& operator=(const WindowPainter&) = delete;
     // Shows `frame`; `previous` is what the window shows now (nullptr: unknown,
     // everything is redrawn). Returns false when the window has no surface.
     bool show(const FrameView& frame, const FrameView* previous);

@@ -104,6 +104,7 @@ class SdlBackend final : public DisplayBackend {
     }
 
     void present_surface(const SurfaceView& surface) override {
+        if (surface.width <= 0 || surface.height <= 0 || surface.rgb == nullptr) return;
         auto it = own_windows_.find(surface.id);
         if (it == own_windows_.end()) {
             // Borderless: the dialog draws its own caption. Over a running

@@ -41,5 +41,14 @@ def test_cancel_writes_nothing(binary):
         check(s.read_profile() is None, "Cancel wrote the profile")
 
 
+def test_sigterm_ends_the_dialog(binary):
+    with e2e.Screen() as s:
+        p = options_dialog(s, binary)
+        s.key("space")
+        check(e2e.stop(p) == 0, "SIGTERM: exit code not 0")
+        check(s.read_profile() is None, "SIGTERM saved the options")
+
+
 if __name__ == "__main__":
-    e2e.main([test_save_by_keyboard, test_cancel_writes_nothing], sys.argv[1])
+    e2e.main([test_save_by_keyboard, test_cancel_writes_nothing, test_sigterm_ends_the_dialog],
+             sys.argv[1])

@@ -92,6 +92,29 @@ TEST_F(HarnessTest, PresentsWhenAFrameIsDueAndSomethingChanged) {
     ReleaseDC(0, dc);
 }
 
+TEST_F(HarnessTest, SurfacesGoToTheBackendWithTheFrame) {
+    harness::Options o;
+    o.refresh_us = 2000;
+    harness::start(o);
+    const uint32_t pixels[4] = {0x0000FF, 0x00FF00, 0xFF0000, 0};
+    SurfaceView view;
+    view.id = 7;
+    view.width = view.height = 2;
+    view.rgb = pixels;
+    view.version = 1;
+    view.title = "Zephlume ScreenSaver";
+    show_surface(view);
+    MSG msg;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (harness::backend().surface_presents() == 0 && std::chrono::steady_clock::now() < give_up)
+        PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
+    ASSERT_EQ(harness::backend().surface_presents(), 1);
+    EXPECT_EQ(harness::backend().last_surface().rgb, pixels);
+    EXPECT_STREQ(harness::backend().last_surface().title, "Zephlume ScreenSaver");
+    hide_surface(7);
+    EXPECT_EQ(harness::backend().closed_surface(), 7u);
+}
+
 TEST_F(HarnessTest, FrameVersionsMoveWithPixelsAndPalette) {
     HDC dc = GetDC(0);
     const FrameView a = current_frame();

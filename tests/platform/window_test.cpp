@@ -240,10 +240,13 @@ TEST_F(WindowTest, TopmostBandStaysAboveOthers) {
     HWND saver = make(WS_POPUP | WS_VISIBLE, 0, 0, 0, 640, 480);
     SetWindowPos(saver, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     EXPECT_TRUE(GetWindowLong(saver, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_EQ(harness::backend().topmost_window(), saver);  // the backend hears of it
+    EXPECT_TRUE(harness::backend().topmost());
     HWND other = make(WS_POPUP | WS_VISIBLE, 0, 0, 0, 640, 480);
     POINT p{10, 10};
     EXPECT_EQ(WindowFromPoint(p), saver);  // the newer window stays below the band
     SetWindowPos(saver, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_FALSE(harness::backend().topmost());
     SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     EXPECT_EQ(WindowFromPoint(p), other);
     // A window owned by a topmost window joins the band, above its owner.

@@ -10,11 +10,13 @@
 // renderer captures the screen there.
 //
 // no_msg() is asked once per orbit step of every pixel, so it stays a
-// non-removing PeekMessage for the one window, inline. A test can make a
+// non-removing PeekMessage for the one window, with the nothing-waits test
+// inline (a call there would cost the orbit loop all its registers). A test can make a
 // message "arrive" at a chosen moment by installing a probe, which is then
 // asked instead of the queue.
 #pragma once
 
+#include "platform/user_peek.h"
 #include "platform/win16.h"
 
 struct SaverHost {
@@ -34,6 +36,8 @@ extern void (*picture_hook)(Saver& saver, PictureEvent event);
 inline bool no_msg() {
     if (saver_host.probe != nullptr) [[unlikely]]
         return saver_host.probe();
+    if (w16::nothing_waits()) [[likely]]
+        return true;
     w16::MSG msg;
     return !w16::PeekMessage(&msg, saver_host.window, 0, 0, w16::PM_NOREMOVE);
 }

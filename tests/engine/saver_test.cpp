@@ -300,3 +300,39 @@ TEST_F(SaverTest, TraceStatements) {
 }
 
 }  // namespace
+
+namespace {
+
+w16::LRESULT quiet_proc(w16::HWND hwnd, w16::UINT message, w16::WPARAM wparam, w16::LPARAM lparam) {
+    return w16::DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+// Without a probe no_msg() asks the queue for the saver window only, and
+// removes nothing.
+TEST_F(SaverTest, NoMsgLooksAtTheSaverWindowsQueue) {
+    start(w16::DisplayKind::vga256);
+    saver_host.probe = nullptr;
+    w16::WNDCLASS cls{};
+    cls.lpfnWndProc = quiet_proc;
+    cls.lpszClassName = "ZephlumeEngineTest";
+    w16::RegisterClass(&cls);
+    const w16::HWND saver_window =
+        w16::CreateWindowEx(0, cls.lpszClassName, "", w16::WS_POPUP, 0, 0, 8, 8, 0, 0, 0, 0);
+    const w16::HWND other =
+        w16::CreateWindowEx(0, cls.lpszClassName, "", w16::WS_POPUP, 0, 0, 8, 8, 0, 0, 0, 0);
+    w16::ValidateRect(saver_window, nullptr);
+    w16::ValidateRect(other, nullptr);
+    saver_host.window = saver_window;
+    EXPECT_TRUE(no_msg());
+    w16::PostMessage(other, w16::WM_USER, 0, 0);
+    EXPECT_TRUE(no_msg());
+    w16::PostMessage(saver_window, w16::WM_USER, 0, 0);
+    EXPECT_FALSE(no_msg());
+    EXPECT_FALSE(no_msg());
+    w16::MSG msg;
+    while (w16::PeekMessage(&msg, 0, 0, 0, w16::PM_REMOVE)) {
+    }
+    EXPECT_TRUE(no_msg());
+}
+
+}  // namespace

@@ -7,7 +7,6 @@
 // loop handles; only pixels that differ reach the screen, so an idle dialog
 // costs nothing and a cycling palette under it never shows through.
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <unordered_map>
 

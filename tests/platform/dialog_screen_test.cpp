@@ -331,6 +331,18 @@ TEST_F(FontChoice, MissingFontSaysSoOnceAndDialogsStillWork) {
     }
 }
 
+TEST_F(FontChoice, NamedFontAndSizeChangeTheDialogUnits) {
+    setenv("ZEPHLUME_FONT", "DejaVu Sans:pixelsize=18", 1);
+    ui::reset_dialog_font();
+    if (ui::dialog_font().is_builtin()) GTEST_SKIP() << "DejaVu Sans is not installed here";
+    DialogBaseUnits big = dialog_base_units();
+    unsetenv("ZEPHLUME_FONT");
+    ui::reset_dialog_font();
+    DialogBaseUnits normal = dialog_base_units();
+    EXPECT_GT(big.x, normal.x);
+    EXPECT_GT(big.y, normal.y);
+}
+
 TEST_F(FontChoice, DefaultIsDejaVuSansThroughFontconfig) {
     unsetenv("ZEPHLUME_FONT");
     ui::reset_dialog_font();

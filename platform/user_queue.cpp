@@ -59,13 +59,18 @@ bool is_sys_key(const KeyInput& k) {
 }
 
 // Turns raw input into the message it makes for the window that gets it
-// now; false when no window can take it (it is then dropped).
+// now; false when no window can take it (a mouse event is then dropped, a
+// key waits for a window).
 bool convert(const RawInput& in, MSG* msg) {
     *msg = MSG{};
     msg->time = in.time;
     msg->pt = g_cursor_pos;
     if (in.is_key) {
+        // The focus, else the active window, else the top window even
+        // before it is shown: a key pressed while the program starts up
+        // waits for it. With no window at all the key stays queued.
         HWND target = g_focus ? g_focus : g_active;
+        if (!window_of(target)) target = g_toplevel.empty() ? 0 : g_toplevel.front();
         if (!window_of(target)) return false;
         const KeyInput& k = in.key;
         const bool sys = is_sys_key(k);
@@ -143,6 +148,11 @@ bool find_message(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
     for (size_t i = 0; i < input.size();) {
         MSG m;
         if (!convert(input[i], &m)) {
+            if (input[i].is_key) {
+                ++i;
+                continue;
+            }
+            // A click or move no window can take is gone.
             input.erase(input.begin() + static_cast<long>(i));
             recount();
             continue;

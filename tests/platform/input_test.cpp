@@ -105,9 +105,14 @@ TEST_F(InputTest, KeysGoToTheFocusElseTheActiveWindow) {
     harness::pump();
     EXPECT_EQ(seen(WM_CHAR, top).size(), 1u);
     DestroyWindow(top);
-    harness::press('C');  // nobody to take it: dropped
+    harness::press('C');  // nobody to take it: it waits
     MSG msg;
     EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    // A window made but not yet shown (the saver's start-up search) sees it.
+    HWND later = make(WS_POPUP);
+    ASSERT_TRUE(PeekMessage(&msg, later, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, WM_KEYDOWN);
+    EXPECT_EQ(msg.wParam, 'C');
 }
 
 TEST_F(InputTest, MouseMessagesGoToTheWindowUnderThePoint) {

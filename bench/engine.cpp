@@ -9,7 +9,7 @@
 //                 counters full_over_bare (and per kind), full_s, bare_s;
 //   BM_MessageLatency  from a message arriving (right after a poll, the worst
 //                 case) to draw_step returning, for the kind 9 pictures;
-//                 counters max_us and median_us;
+//                 counters max_us, p99_us and median_us;
 //   allocations per pixel and per orbit step while drawing are counted by
 //   BM_FullVsBare (counters allocs_per_pixel, allocs_per_orbit_step).
 //
@@ -250,6 +250,7 @@ void BM_MessageLatency(benchmark::State& state) {
     if (!latencies.empty()) {
         state.counters["max_us"] = latencies.back();
         state.counters["median_us"] = latencies[latencies.size() / 2];
+        state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
         state.counters["samples"] = double(latencies.size());
     }
 }

@@ -214,6 +214,16 @@ char us_character(WPARAM vk, bool shift, bool control) {
     }
     if (vk >= '0' && vk <= '9') return shift ? ")!@#$%^&*("[vk - '0'] : static_cast<char>(vk);
     if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) return static_cast<char>('0' + vk - VK_NUMPAD0);
+    // The punctuation keys: the character alone and with Shift.
+    static const struct {
+        WPARAM vk;
+        char plain, shifted;
+    } punctuation[] = {{0xBA, ';', ':'},         {VK_OEM_PLUS, '=', '+'}, {0xBC, ',', '<'},
+                       {VK_OEM_MINUS, '-', '_'}, {0xBE, '.', '>'},        {0xBF, '/', '?'},
+                       {0xC0, '`', '~'},         {0xDB, '[', '{'},        {0xDC, '\\', '|'},
+                       {0xDD, ']', '}'},         {0xDE, '\'', '"'}};
+    for (const auto& p : punctuation)
+        if (p.vk == vk) return shift ? p.shifted : p.plain;
     switch (vk) {
         case VK_SPACE:
             return ' ';
@@ -235,28 +245,6 @@ char us_character(WPARAM vk, bool shift, bool control) {
             return '.';
         case VK_DIVIDE:
             return '/';
-        case 0xBA:
-            return shift ? ':' : ';';
-        case VK_OEM_PLUS:
-            return shift ? '+' : '=';
-        case 0xBC:
-            return shift ? '<' : ',';
-        case VK_OEM_MINUS:
-            return shift ? '_' : '-';
-        case 0xBE:
-            return shift ? '>' : '.';
-        case 0xBF:
-            return shift ? '?' : '/';
-        case 0xC0:
-            return shift ? '~' : '`';
-        case 0xDB:
-            return shift ? '{' : '[';
-        case 0xDC:
-            return shift ? '|' : '\\';
-        case 0xDD:
-            return shift ? '}' : ']';
-        case 0xDE:
-            return shift ? '"' : '\'';
         default:
             return 0;
     }

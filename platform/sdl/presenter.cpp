@@ -25,7 +25,8 @@ void FrameCopy::take(const FrameView& frame) {
         pixels_version = frame.pixels_version;
     }
     if (frame.palette != nullptr && (!same_shape || palette_version != frame.palette_version)) {
-        std::memcpy(palette, frame.palette, sizeof palette);
+        std::memcpy(palette, frame.palette,
+                    sizeof(PALETTEENTRY) * static_cast<size_t>(palette_entries(frame.kind)));
         palette_version = frame.palette_version;
     }
     filled = true;

@@ -40,6 +40,18 @@ RowSpan changed_rows(const uint8_t* a, const uint8_t* b, int row_bytes, int rows
     return RowSpan{first, last};
 }
 
+int palette_entries(DisplayKind kind) {
+    switch (kind) {
+        case DisplayKind::vga256:
+            return 256;
+        case DisplayKind::vga16:
+            return 16;
+        case DisplayKind::truecolour:
+            return 0;
+    }
+    return 0;
+}
+
 ScanOut::ScanOut(PixelLayout layout) : layout_(layout) {}
 
 uint32_t ScanOut::host_pixel(BYTE red, BYTE green, BYTE blue) const {
@@ -50,8 +62,10 @@ uint32_t ScanOut::host_pixel(BYTE red, BYTE green, BYTE blue) const {
 bool ScanOut::take_palette(const FrameView& frame) {
     if (frame.kind == DisplayKind::truecolour || frame.palette == nullptr) return false;
     if (have_palette_ && frame.palette_version == palette_version_) return false;
-    uint32_t fresh[256];
-    for (int i = 0; i < 256; ++i) {
+    // Slots past the kind's colours never occur; they show black.
+    uint32_t fresh[256] = {};
+    const int entries = palette_entries(frame.kind);
+    for (int i = 0; i < entries; ++i) {
         const PALETTEENTRY& e = frame.palette[i];
         fresh[i] = host_pixel(e.peRed, e.peGreen, e.peBlue);
     }

@@ -48,6 +48,9 @@ struct RowSpan {
 };
 RowSpan changed_rows(const uint8_t* a, const uint8_t* b, int row_bytes, int rows);
 
+// How many palette entries a frame of this kind has (vga16: its 16 colours).
+int palette_entries(DisplayKind kind);
+
 class ScanOut {
   public:
     explicit ScanOut(PixelLayout layout = {});

@@ -115,6 +115,20 @@ TEST_F(ScanOutTest, CyclingRecoloursTheSameSlots) {
     EXPECT_FALSE(scanout.take_palette(frame));
 }
 
+TEST_F(ScanOutTest, Vga16ReadsOnlyItsSixteenColours) {
+    // The platform hands vga16 frames a table of exactly 16 colours.
+    const PALETTEENTRY sixteen[16] = {{0, 0, 0, 0}, {128, 0, 0, 0}};
+    const uint8_t colours[4] = {1, 0, 1, 0};
+    frame.kind = DisplayKind::vga16;
+    frame.slots = colours;
+    frame.palette = sixteen;
+    const ScreenFit fit = fit_screen(2, 2, 2, 2);
+    EXPECT_TRUE(scanout.take_palette(frame));
+    scanout.convert_rows(frame, 0, 2, fit, reinterpret_cast<uint8_t*>(out.data()), 6 * 4, 2, 2);
+    EXPECT_EQ(at(0, 0), 0x800000u);
+    EXPECT_EQ(at(1, 0), 0x000000u);
+}
+
 TEST_F(ScanOutTest, TrueColourIntoEitherChannelOrder) {
     const uint32_t rgb[4] = {RGB(0x11, 0x22, 0x33), RGB(0xAA, 0xBB, 0xCC), 0, 0};
     frame.kind = DisplayKind::truecolour;

@@ -23,7 +23,7 @@ def test_moves_and_jump(binary):
         # A slow drift: 10 pixels at a time, each move seen on its own.
         for _ in range(8):
             s.xdotool("mousemove_relative", "--", "10", "0")
-            time.sleep(0.25)
+            time.sleep(0.4)
         s.xdotool("mousemove_relative", "--", "0", "-10")
         time.sleep(0.5)
         check(e2e.alive(p), "moves of 10 pixels ended the saver")

@@ -31,8 +31,10 @@ struct OpenDialog {
     bool shown = false;
     int x = 0, y = 0, w = 0, h = 0;  // window rectangle on the emulated screen
     ui::Canvas picture;
-    std::vector<uint32_t> under;  // screen pixels the dialog covers
-    std::vector<HWND> controls;   // template order
+    std::vector<uint32_t> under;    // screen pixels the dialog covers
+    std::vector<uint32_t> written;  // what it last put on the screen
+    uint64_t version_after_write = 0;
+    std::vector<HWND> controls;  // template order
     HWND default_button = 0;
     HWND mouse_down = 0;
     // A surface of its own: its id, the RGB it shows, its caption.
@@ -81,15 +83,26 @@ void save_under(OpenDialog& d) {
 }
 
 // Writes pixels onto the screen where they differ from what it shows, so an
-// unchanged dialog leaves the frame's version alone.
-void put_on_screen(const OpenDialog& d, const std::vector<uint32_t>& pixels) {
+// unchanged dialog leaves the frame's version alone. While nothing else has
+// drawn since the dialog's last write, what the screen shows is known
+// without reading it back.
+void put_on_screen(OpenDialog& d, const std::vector<uint32_t>& pixels) {
+    bool known = d.written.size() == pixels.size() &&
+                 current_frame().pixels_version == d.version_after_write;
     std::vector<uint32_t> row;
     for_visible_rows(d, [&](INT x, INT y, int n, size_t i) {
-        row.resize(static_cast<size_t>(n));
-        screen_read_row(x, y, n, row.data());
-        if (!std::equal(row.begin(), row.end(), pixels.begin() + static_cast<ptrdiff_t>(i)))
-            screen_write_row(x, y, n, &pixels[i]);
+        auto first = pixels.begin() + static_cast<ptrdiff_t>(i);
+        if (known) {
+            if (std::equal(first, first + n, d.written.begin() + static_cast<ptrdiff_t>(i))) return;
+        } else {
+            row.resize(static_cast<size_t>(n));
+            screen_read_row(x, y, n, row.data());
+            if (std::equal(row.begin(), row.end(), first)) return;
+        }
+        screen_write_row(x, y, n, &pixels[i]);
     });
+    d.written = pixels;
+    d.version_after_write = current_frame().pixels_version;
 }
 
 void restore_under(OpenDialog& d) {
@@ -99,8 +112,13 @@ void restore_under(OpenDialog& d) {
 // A dialog of its own shows its picture through the backend.
 void present_own(OpenDialog& d) {
     const auto& px = d.picture.pixels();
-    std::vector<uint32_t> rgb(px.size());
-    for (size_t i = 0; i < px.size(); ++i) rgb[i] = raw_colour(px[i]);
+    std::vector<uint32_t> rgb(px);
+    if (current_frame().kind != DisplayKind::truecolour) {
+        // Palette displays hold colour numbers below 256.
+        COLORREF table[256];
+        for (uint32_t v = 0; v < 256; ++v) table[v] = raw_colour(v);
+        for (uint32_t& v : rgb) v = table[v & 0xFF];
+    }
     if (rgb == d.surface_rgb && d.surface_version != 0) return;
     d.surface_rgb = std::move(rgb);
     d.title = dlg::window_text(d.hwnd);

@@ -51,8 +51,11 @@ void Canvas::fill(const RECT& r, Colour c) {
     uint32_t v = value(c);
     int x0 = std::max<int>(r.left, clip_.left), x1 = std::min<int>(r.right, clip_.right);
     int y0 = std::max<int>(r.top, clip_.top), y1 = std::min<int>(r.bottom, clip_.bottom);
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) pixels_[static_cast<size_t>(y) * width_ + x] = v;
+    if (x1 <= x0) return;
+    for (int y = y0; y < y1; ++y) {
+        auto row = pixels_.begin() + static_cast<ptrdiff_t>(y) * width_;
+        std::fill(row + x0, row + x1, v);
+    }
 }
 
 void Canvas::hline(int x0, int x1, int y, Colour c) {

@@ -97,6 +97,28 @@ TEST_P(OverTheScreen, DialogRestoresExactlyThePixelsUnderIt) {
     EXPECT_TRUE(whole_screen() == before);
 }
 
+// Something drawn over an open dialog is painted over again at the
+// dialog's next message.
+TEST_P(OverTheScreen, DialogRepairsWhatWasDrawnOverIt) {
+    HWND owner = picture_window();
+    INT x = 0, y = 0;
+    uint32_t dialog_value = 0;
+    dh::when_idle([&](HWND dlg) {
+        RECT r;
+        GetWindowRect(dlg, &r);
+        x = static_cast<INT>(r.left + 30);
+        y = static_cast<INT>(r.bottom - 10);
+        dialog_value = screen_read_raw(x, y);
+        screen_write_raw(x, y, dialog_value ^ 1);
+        PostMessage(dlg, WM_NULL, 0, 0);
+    });
+    dh::when_idle([&](HWND) {
+        EXPECT_EQ(screen_read_raw(x, y), dialog_value);
+        harness::press(VK_ESCAPE);
+    });
+    run("PASSWORD", owner);
+}
+
 TEST_P(OverTheScreen, NestedDialogsGiveBackTheirPixelsInTurn) {
     HWND owner = picture_window();
     std::vector<uint32_t> before = whole_screen();

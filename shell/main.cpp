@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "colour/palette.h"
+#include "colour/screen.h"
 #include "platform/dialog.h"
 #include "platform/display.h"
 #include "resources/resources.h"
@@ -91,6 +93,9 @@ int main(int argc, char** argv) {
     dlg::use_dialog_message_boxes();
     start_up_on_display();
     const INT exit_code = program_entry(1, 0, command_line.c_str(), SW_SHOWNORMAL);
+    // What the static shutdown would do, while the display still runs.
+    delete screen.palette;
+    screen.palette = nullptr;
     stop_display();
     return exit_code;
 }

@@ -27,6 +27,7 @@
 #include <sstream>
 #include <string>
 
+#include "colour/palette.h"
 #include "colour/screen.h"
 #include "engine/mandel2.h"
 #include "engine/saver_host.h"
@@ -294,6 +295,8 @@ int main(int argc, char** argv) {
     }
     picture_hook = nullptr;
     renderer = nullptr;
+    delete screen.palette;
+    screen.palette = nullptr;
     stop_display();
     std::filesystem::remove_all(folder, ec);
     return render.failed() ? 1 : 0;

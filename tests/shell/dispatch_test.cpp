@@ -1,4 +1,11 @@
 // The program entry and its choice of run mode.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
 #include "shell/command_line.h"
 #include "shell/entry.h"
 #include "shell/password.h"
@@ -149,3 +156,65 @@ TEST_F(ShellTest, ReseedSwitchWithoutDigitsReseedsWithZero) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ the program
+
+namespace program {
+
+namespace fs = std::filesystem;
+
+struct Folder {
+    Folder() {
+        char pattern[] = "/tmp/zephlume-program-test-XXXXXX";
+        path = mkdtemp(pattern);
+        fs::create_directories(path / "run");
+        fs::permissions(path / "run", fs::perms::owner_all);
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    fs::path path;
+};
+
+// The real executable on the headless display, with a home of its own.
+std::string command(const Folder& f, const char* arguments) {
+    const fs::path binary =
+        fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "zephlume";
+    return "env ZEPHLUME_BACKEND=headless ZEPHLUME_RESOLUTION=64x48 XDG_RUNTIME_DIR=" +
+           (f.path / "run").string() + " XDG_CONFIG_HOME=" + f.path.string() +
+           " TEMP=" + f.path.string() + " " + binary.string() + " " + arguments;
+}
+
+int exit_status(const std::string& line) {
+    // A program that should end at once but does not is stopped (124).
+    const int status = std::system(("timeout 30 " + line + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Program, PreviewEndsAtOnceWithZero) {
+    Folder f;
+    EXPECT_EQ(exit_status(command(f, "/p")), 0);
+    EXPECT_EQ(exit_status(command(f, "/s /p 1234")), 0);
+}
+
+TEST(Program, ASecondSaverOnTheMachineEndsAtOnce) {
+    Folder f;
+    const pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        const std::string line = "exec " + command(f, "/s") + " >/dev/null 2>&1";
+        execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The first saver holds its lock once its window exists.
+    const fs::path locks = f.path / "run" / "zephlume";
+    for (int i = 0; i < 1000 && (!fs::exists(locks) || fs::is_empty(locks)); ++i) usleep(10000);
+    EXPECT_TRUE(fs::exists(locks) && !fs::is_empty(locks));
+    EXPECT_EQ(exit_status(command(f, "/s")), 0);
+    kill(first, SIGTERM);
+    int status = 0;
+    waitpid(first, &status, 0);
+}
+
+}  // namespace program

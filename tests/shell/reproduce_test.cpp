@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <sys/wait.h>
 
-#include <regex>
+#include <cstdlib>
 #include <vector>
 
 #include "shell_fixture.h"
@@ -15,12 +15,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The values of every trace line "... <expression> = <number>".
 std::vector<int64_t> traced_values(const std::string& text, const std::string& expression) {
     std::vector<int64_t> values;
-    const std::regex line(expression + R"( = (-?\d+)\r\n)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), line);
-         it != std::sregex_iterator(); ++it) {
-        values.push_back(std::stoll((*it)[1]));
+    const std::string mark = expression + " = ";
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+        values.push_back(std::strtoll(text.c_str() + at + mark.size(), nullptr, 10));
     }
     return values;
 }
@@ -51,9 +51,8 @@ TEST_F(ReproduceTest, TheThirdTracedPictureIsMadeAgainFromSeedAndPriorRand) {
     ASSERT_TRUE(next_picture());  // picture 3
     const std::vector<uint8_t> third = slots();
     const std::string trace = trace_text();
-    const std::vector<int64_t> seeds =
-        traced_values(trace, R"(savewin line 413 : app\.rand\.seed\(\))");
-    const std::vector<int64_t> priors = traced_values(trace, R"(savewin2 line 154 : prior_rand)");
+    const std::vector<int64_t> seeds = traced_values(trace, "savewin line 413 : app.rand.seed()");
+    const std::vector<int64_t> priors = traced_values(trace, "savewin2 line 154 : prior_rand");
     ASSERT_EQ(seeds.size(), 1u) << trace;
     ASSERT_EQ(priors.size(), 3u) << trace;
     close_saver();

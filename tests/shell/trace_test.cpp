@@ -1,7 +1,9 @@
 // The trace of a saver run: what it records per picture, the life of the
 // trace file, and the faults that keep it.
 #include <csignal>
-#include <regex>
+#include <cstdio>
+
+#include "foundation/date.h"
 
 #include "foundation/complex.h"
 #include "shell_fixture.h"
@@ -34,11 +36,18 @@ TEST_F(TraceTest, EachNewPictureClearsTheFileAndWritesItsRecord) {
     harness::advance(2 * 1092 + 10);
     ASSERT_TRUE(next_picture());
     const std::string text = trace_text();
-    const std::regex header(
-        R"(\d\d-[A-Z][a-z][a-z]-\d{4}( \d\d:\d\d:\d\d)?, 1\.0\.2\.1, 16b, \d+, 64 x 48, 236, 8)");
-    const size_t first_end = text.find("\r\n");
-    ASSERT_NE(first_end, std::string::npos);
-    EXPECT_TRUE(std::regex_match(text.substr(0, first_end), header)) << text.substr(0, first_end);
+    // The header: date and time, version, "16b", the seed, the screen, the
+    // palette's size and depth.
+    const std::string header = text.substr(0, text.find("\r\n"));
+    const size_t date_end = header.find(", ");
+    ASSERT_NE(date_end, std::string::npos) << header;
+    EXPECT_NE(ft_Date(header.substr(0, date_end).c_str()).days, 0.0) << header;
+    char seed[16] = "";
+    char rest[64] = "";
+    EXPECT_EQ(
+        std::sscanf(header.c_str() + date_end, ", 1.0.2.1, 16b, %15[0-9], %63[^\n]", seed, rest), 2)
+        << header;
+    EXPECT_STREQ(rest, "64 x 48, 236, 8") << header;
     EXPECT_EQ(text.find("line 413"), std::string::npos);
     EXPECT_EQ(count_of(text, "savewin2 line 154 : prior_rand = "), 1);
     EXPECT_NE(text.find("savewin2 line 161 : dur = 3\r\n"), std::string::npos) << text;
@@ -106,8 +115,14 @@ TEST_F(TraceTest, DeveloperModeNeitherMovesNorDeletesAndTracesTheSkews) {
     EXPECT_TRUE(dev_mode);
     EXPECT_FALSE(fs::exists(folder / "temp" / "tr0.txt"));
     ASSERT_TRUE(next_picture());
-    EXPECT_TRUE(std::regex_search(trace_text(), std::regex(R"(\r\nrgb -?\d -?\d -?\d\r\n)")))
-        << trace_text();
+    const std::string text = trace_text();
+    const size_t rgb = text.find("\r\nrgb ");
+    ASSERT_NE(rgb, std::string::npos) << text;
+    int skews[3] = {0, 0, 0};
+    EXPECT_EQ(
+        std::sscanf(text.c_str() + rgb, "\r\nrgb %d %d %d\r\n", &skews[0], &skews[1], &skews[2]),
+        3);
+    for (int skew : skews) EXPECT_TRUE(skew == -2 || skew == -1 || skew == 1) << skew;
     close_saver();
     EXPECT_TRUE(trace_exists());
     // "-x" cancels it.

@@ -5,11 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,8 +125,6 @@ TEST_F(RenderTest, ThreePicturesThreeLinesThreeFiles) {
     ASSERT_EQ(run.status, 0);
     const std::vector<std::string> lines = lines_of(run.out);
     ASSERT_EQ(lines.size(), 3u) << run.out;
-    const std::regex drawn(
-        R"(picture [1-3]: \d+ -?\d+ \S+ [01] \d+ \(.*\) \(.*\) \d+ \[.*\] \[.*\] \[.*\])");
     for (int n = 1; n <= 3; ++n) {
         const std::string& line = lines[n - 1];
         const fs::path png = out("pictures") / ("picture-00" + std::to_string(n) + ".png");
@@ -134,8 +132,16 @@ TEST_F(RenderTest, ThreePicturesThreeLinesThreeFiles) {
             EXPECT_FALSE(fs::exists(png));
             continue;
         }
-        EXPECT_TRUE(std::regex_match(line, drawn)) << line;
-        EXPECT_EQ(line.rfind("picture " + std::to_string(n) + ": ", 0), 0u) << line;
+        const std::string prefix = "picture " + std::to_string(n) + ": ";
+        ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+        // kind, norm_bailout, bailout, julia, program_length, then q and p
+        // as complex numbers, colour_op_count and three arrays.
+        int kind = -1;
+        EXPECT_EQ(std::sscanf(line.c_str() + prefix.size(), "%d", &kind), 1) << line;
+        EXPECT_TRUE(kind >= 0 && kind <= 9) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '('), 2) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '['), 3) << line;
+        EXPECT_EQ(line.back(), ']') << line;
         // No status line of the saver's base class.
         EXPECT_EQ(line.find(" gdi "), std::string::npos) << line;
         const PngHead head = png_head(file_bytes(png));

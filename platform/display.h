@@ -34,7 +34,7 @@ struct FrameView {
     const uint8_t* slots;         // palette displays: width * height bytes, row by row
     const uint32_t* rgb;          // truecolour: width * height words
     const PALETTEENTRY* palette;  // 256 entries (vga16 uses the first 16)
-    uint64_t pixels_version;      // changes whenever a pixel changes
+    uint64_t pixels_version;      // differs from the last frame's when a pixel changed
     uint64_t palette_version;     // changes whenever the hardware palette changes
 };
 
@@ -71,30 +71,41 @@ void input_mouse_button(UINT message, INT x, INT y);  // WM_LBUTTONDOWN ... WM_M
 
 struct SurfaceView;
 
+// Every call on a backend comes from the program's one thread, from inside
+// platform calls the program makes anyway (PeekMessage, GetMessage, the
+// clock's idle wait, MessageBeep, SetCursor, SetWindowPos); none of them may
+// block for longer than it says.
 class DisplayBackend {
   public:
     virtual ~DisplayBackend() = default;
-    // Shows the frame; called by the platform when the previous frame is at
-    // least refresh_us() old and something changed.
+    // Shows the frame (the pointers are good only during the call). Called
+    // when refresh_us() has passed since the last frame and pixels or the
+    // hardware palette changed since then; never more often.
     virtual void present(const FrameView& frame) = 0;
-    // Moves waiting host input into the queue (input_key and friends).
+    // Moves waiting host input into the queue through input_key and
+    // friends; may also post (PostQuitMessage, PostMessage). Called at the
+    // frame rate and after every wait_input. Must not block.
     virtual void pump_input() = 0;
-    // Waits at most `ms` milliseconds for host input; returns at once when
-    // some is there. Used when the program waits for a message or idles in
-    // a clock wait.
+    // Waits at most `ms` milliseconds (0: not at all) and returns as soon
+    // as host input is there. Used when the program waits for a message or
+    // rests in a clock wait; the input itself comes with the pump_input
+    // that follows.
     virtual void wait_input(int ms) = 0;
+    // The cursor becomes visible or hidden (called on changes only).
     virtual void show_cursor(bool visible) = 0;
+    // One MessageBeep; must not wait for the sound.
     virtual void beep() = 0;
     // Microseconds between presented frames; 0 means never present (and
-    // input is never pumped on the frame clock).
+    // input is never pumped on the frame clock). Read when the display
+    // starts and at every poll; it should not change.
     virtual int refresh_us() const = 0;
     // A top-level window entered (true) or left the topmost band.
     virtual void topmost_changed(HWND hwnd, bool topmost) {
         (void)hwnd;
         (void)topmost;
     }
-    // A window of its own (see show_surface): shown or changed; paced with
-    // present(). close_surface: it is gone.
+    // A window of its own (see show_surface) is new or changed: paced with
+    // present(), only when its version moved. close_surface: it is gone.
     virtual void present_surface(const SurfaceView& surface) { (void)surface; }
     virtual void close_surface(uint32_t id) { (void)id; }
 };

@@ -1,6 +1,7 @@
 #include "platform/harness.h"
 
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,12 +65,19 @@ void run_due() {
 }
 
 // GetMessage would wait for ever: the virtual clock jumps to the next
-// scheduled tick.
+// scheduled tick; the real one is waited for.
 bool starving() {
-    if (tick_actions.empty() || !virtual_clock_active()) return false;
+    if (tick_actions.empty()) return false;
     int32_t next = tick_actions.front().at;
     for (const auto& a : tick_actions) next = std::min(next, a.at);
-    if (next > clock_ticks()) advance_clock(next - clock_ticks());
+    if (virtual_clock_active()) {
+        if (next > clock_ticks()) advance_clock(next - clock_ticks());
+    } else {
+        while (clock_ticks() < next) {
+            timespec ts{0, 10 * 1000 * 1000};
+            nanosleep(&ts, nullptr);
+        }
+    }
     run_due();
     return true;
 }

@@ -7,7 +7,8 @@
 // PeekMessage" runs at that call, before it looks at the queue, so that very
 // peek sees what the action queued; "at tick T" runs at the first PeekMessage
 // or wait that finds the clock at T or later. A GetMessage that would wait
-// for ever moves the virtual clock on to the next scheduled tick.
+// for ever moves the virtual clock on to the next scheduled tick (on the real
+// clock it waits for it); with nothing scheduled it answers as for WM_QUIT.
 #pragma once
 
 #include <cstdint>

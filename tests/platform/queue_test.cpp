@@ -46,6 +46,35 @@ TEST_F(QueueTest, HiddenWindowsGetNoPaint) {
     EXPECT_EQ(msg.message, WM_PAINT);
 }
 
+TEST_F(QueueTest, ParentsPaintBeforeTheChildrenTheyCover) {
+    struct Case {
+        DWORD parent_style;
+        bool child_repaints;
+    };
+    for (const Case& c : {Case{WS_POPUP | WS_VISIBLE, true},
+                          Case{WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, false}}) {
+        HWND parent = make(c.parent_style, 0, 0, 0, 100, 100);
+        HWND child = make(WS_CHILD | WS_VISIBLE, parent, 10, 10, 20, 20, 1);
+        harness::pump();
+        log.clear();
+        InvalidateRect(parent, nullptr, FALSE);
+        harness::pump();
+        std::vector<HWND> painted;
+        for (const Seen& s : seen(WM_PAINT)) painted.push_back(s.hwnd);
+        if (c.child_repaints)
+            EXPECT_EQ(painted, (std::vector<HWND>{parent, child}));
+        else
+            EXPECT_EQ(painted, (std::vector<HWND>{parent}));
+        // A hidden child leaves its place in the parent to be painted again.
+        log.clear();
+        ShowWindow(child, SW_HIDE);
+        harness::pump();
+        EXPECT_EQ(seen(WM_PAINT, parent).size(), 1u);
+        EXPECT_TRUE(seen(WM_PAINT, child).empty());
+        DestroyWindow(parent);
+    }
+}
+
 TEST_F(QueueTest, NonRemovingPeekLeavesTheMessage) {
     HWND w = make();
     harness::pump();

@@ -33,7 +33,7 @@ struct FrameView {
     int height;
     const uint8_t* slots;         // palette displays: width * height bytes, row by row
     const uint32_t* rgb;          // truecolour: width * height words
-    const PALETTEENTRY* palette;  // 256 entries (vga16 uses the first 16)
+    const PALETTEENTRY* palette;  // always 256 entries (vga16: its 16, then black)
     uint64_t pixels_version;      // differs from the last frame's when a pixel changed
     uint64_t palette_version;     // changes whenever the hardware palette changes
 };

@@ -213,7 +213,14 @@ FrameView current_frame() {
     f.height = g_screen.height;
     f.slots = g_screen.slots.empty() ? nullptr : g_screen.slots.data();
     f.rgb = g_screen.rgb.empty() ? nullptr : g_screen.rgb.data();
-    f.palette = g_screen.kind == DisplayKind::vga16 ? kVga16Colours : g_screen.hw;
+    // Always 256 entries: vga16 gets its sixteen colours and black after.
+    static const struct Vga16Table {
+        PALETTEENTRY e[256] = {};
+        Vga16Table() {
+            for (int i = 0; i < 16; ++i) e[i] = kVga16Colours[i];
+        }
+    } vga16_table;
+    f.palette = g_screen.kind == DisplayKind::vga16 ? vga16_table.e : g_screen.hw;
     f.pixels_version = pixels_version();
     f.palette_version = g_screen.palette_version;
     return f;

@@ -43,11 +43,11 @@ class RenderTest : public EngineFixture {
     }
 };
 
-// The slot a pixel of a kind 0 picture shows, worked out from the saver's
-// parameters with plain doubles; 0 (the black the screen starts with) for a
-// pixel that never escapes.
-uint8_t kind0_slot(const Mandel& m, int x, int y) {
-    const int16_t size = 236;
+// The palette entry a pixel of a kind 0 picture shows, worked out from the
+// saver's parameters with plain doubles; -1 for a pixel that never escapes.
+int kind0_entry(const Mandel& m, int x, int y) {
+    const int16_t size = screen.palette->size;
+    const uint32_t limit = static_cast<uint32_t>(size);
     const float sx = static_cast<float>(2.0 / screen.width);
     const float sy = static_cast<float>(2.0 / screen.height);
     const float fx = static_cast<float>(x * double(sx) - 1.0);
@@ -62,7 +62,7 @@ uint8_t kind0_slot(const Mandel& m, int x, int y) {
     for (;;) {
         const bool inside =
             m.norm_bailout ? zr * zr + zi * zi < b : std::fabs(zr) < b && std::fabs(zi) < b;
-        if (!inside || n >= size) break;
+        if (!inside || n >= limit) break;
         const double r = zr * zr - zi * zi + cr;
         const double i = zr * zi + zi * zr + ci;
         zr = r;
@@ -74,7 +74,7 @@ uint8_t kind0_slot(const Mandel& m, int x, int y) {
         }
         ++n;
     }
-    if (n >= size) return 0;
+    if (n >= limit) return -1;
     uint32_t v = n;
     for (int16_t k = 0; k < m.colour_op_count; ++k) {
         float w = 0;
@@ -116,7 +116,14 @@ uint8_t kind0_slot(const Mandel& m, int x, int y) {
     if (index != -32768) index = std::abs(index);
     index %= size;
     if (index < 0) index += size;
-    return static_cast<uint8_t>(10 + index);
+    return index;
+}
+
+// The slot of such a pixel on vga256: 0 (the black the screen starts with)
+// where nothing was set.
+uint8_t kind0_slot(const Mandel& m, int x, int y) {
+    const int entry = kind0_entry(m, x, y);
+    return static_cast<uint8_t>(entry < 0 ? 0 : 10 + entry);
 }
 
 TEST_F(RenderTest, PictureFromAFixedSeedMatchesAnIndependentComputation) {
@@ -155,6 +162,33 @@ TEST_F(RenderTest, PictureFromAFixedSeedMatchesAnIndependentComputation) {
     EXPECT_TRUE(saw_cycling);
     EXPECT_TRUE(saw_julia);
     EXPECT_TRUE(saw_mandelbrot);
+}
+
+// On a true-colour display the pixels hold the colours of the entries.
+TEST_F(RenderTest, TrueColourPixelsHoldTheirEntrysColour) {
+    start(w16::DisplayKind::truecolour, 32, 24, 1);
+    std::unique_ptr<Mandel> m;
+    for (int32_t seed = 1; seed < 100; ++seed) {  // the first seed whose picture is kind 0
+        *app_rand = Random(seed);
+        delete screen.palette;
+        screen.palette = new Palette;
+        m = next_saver();
+        m->choose_fractal();
+        if (m->kind == 0 && !m->finished) break;
+    }
+    ASSERT_EQ(m->kind, 0);
+    ASSERT_EQ(m->cycle_dir, 0);  // no cycling without a palette device
+    draw_whole(*m);
+    const w16::FrameView frame = w16::current_frame();
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const int entry = kind0_entry(*m, x, y);
+            const w16::PALETTEENTRY& e =
+                screen.palette->entry(static_cast<int16_t>(entry < 0 ? 0 : entry));
+            const w16::COLORREF want = entry < 0 ? 0 : w16::RGB(e.peRed, e.peGreen, e.peBlue);
+            ASSERT_EQ(frame.rgb[y * 32 + x], want) << x << ", " << y;
+        }
+    }
 }
 
 TEST_F(RenderTest, InterruptedStepResumesAtThePixelItStoppedIn) {

@@ -64,6 +64,8 @@ void click(INT x, INT y, UINT down_message = WM_LBUTTONDOWN);
 void after_peeks(uint64_t n, std::function<void()> action);
 // Runs `action` once the clock reads `tick` or later.
 void at_tick(int32_t tick, std::function<void()> action);
+// PeekMessage calls that looked further than the inline nothing-waits test;
+// while an action is scheduled that is every call.
 uint64_t peek_count();
 
 // ------------------------------------------------------------------ clock

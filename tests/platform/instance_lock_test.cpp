@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +106,32 @@ TEST(InstanceLock, ASecondProcessFindsTheFirstsWindowClass) {
     harness::stop();
     harness::use_lock_dir("");
     std::string rm = "rm -rf " + std::string(pattern);
+    EXPECT_EQ(std::system(rm.c_str()), 0);
+}
+
+TEST(InstanceLock, OnlyAPrivateFolderHoldsLocks) {
+    char pattern[] = "/tmp/zephlume-lock-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string base = pattern;
+    const std::string open_dir = base + "/open";
+    const std::string link = base + "/link";
+    const std::string fine = base + "/fine";
+    ASSERT_EQ(mkdir(open_dir.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(open_dir.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(fine.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(fine.c_str(), link.c_str()), 0);
+    struct Case {
+        std::string dir;
+        bool usable;
+    };
+    for (const Case& c :
+         {Case{open_dir, false}, Case{link, false}, Case{fine, true}, Case{base + "/new", true}}) {
+        SCOPED_TRACE(c.dir);
+        harness::use_lock_dir(c.dir);
+        EXPECT_EQ(harness::lock_dir(), c.usable ? c.dir : std::string());
+    }
+    harness::use_lock_dir("");
+    std::string rm = "rm -rf " + base;
     EXPECT_EQ(std::system(rm.c_str()), 0);
 }
 

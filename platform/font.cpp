@@ -9,6 +9,7 @@
 #include FT_FREETYPE_H
 
 #include <strings.h>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -127,10 +128,10 @@ constexpr int kBuiltinRows = 9;
 constexpr int kBuiltinAboveBaseline = 7;
 constexpr int kBuiltinLeading = 1;  // blank row above the cell
 
+// A glyph of the built-in font, narrowed to its ink plus one column of
+// space, so that its text runs proportionally as the dialog font's would.
 Glyph builtin_glyph(const char* rows) {
     Glyph g;
-    g.advance = 6;
-    g.left = 0;
     g.top = kBuiltinAboveBaseline;
     g.width = 5;
     g.height = kBuiltinRows;
@@ -140,6 +141,19 @@ Glyph builtin_glyph(const char* rows) {
         if (*p == ' ') continue;
         g.bits[i++] = (*p == '#') ? 1 : 0;
     }
+    int first = 5, last = -1;
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < 5; ++x)
+            if (g.bits[y * 5 + x]) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    if (last < 0) {
+        g.advance = 3;  // the space
+        return g;
+    }
+    g.left = -first;
+    g.advance = last - first + 2;
     return g;
 }
 

@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const char* backend_name = std::getenv("ZEPHLUME_BACKEND");
+    if (backend_name && !*backend_name) backend_name = nullptr;
     if (backend_name && std::strcmp(backend_name, "sdl") != 0 &&
         std::strcmp(backend_name, "headless") != 0) {
         std::fprintf(stderr,

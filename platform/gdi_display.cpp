@@ -174,7 +174,7 @@ void start_display(const DisplayConfig& config, std::unique_ptr<DisplayBackend> 
     g_poll.waiting = 0;
     g_poll.peeks = 0;
     settle_due();
-    last_present_us = 0;
+    last_present_us = monotonic_us();  // the first frame is one period away
     presented_pixels = presented_palette = ~0ull;
     g_cursor_pos =
         POINT{static_cast<INT>(g_screen.width / 2), static_cast<INT>(g_screen.height / 2)};

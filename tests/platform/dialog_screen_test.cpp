@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/font.h"
+#include "platform/gdi_state.h"
 #include "platform/message_box.h"
 #include "tests/platform/dialog_test_support.h"
 
@@ -208,6 +209,65 @@ TEST_F(Screen, DialogWithoutOwnerOrScreenGetsASurfaceOfItsOwn) {
     run("SETUP_PASSWORD", 0);
     EXPECT_EQ(current_frame().pixels_version, version);
     EXPECT_TRUE(whole_screen() == before);
+}
+
+// A backend that keeps what it is given of surfaces of their own.
+class SurfaceBackend : public DisplayBackend {
+  public:
+    struct Shown {
+        uint32_t id;
+        HWND hwnd;
+        int width, height;
+        COLORREF middle;
+        std::string title;
+    };
+    void present(const FrameView&) override {}
+    void pump_input() override {}
+    void wait_input(int) override {}
+    void show_cursor(bool) override {}
+    void beep() override {}
+    int refresh_us() const override { return 1000000000; }  // only when forced
+    void present_surface(const SurfaceView& s) override {
+        shown.push_back({s.id, s.hwnd, s.width, s.height,
+                         s.rgb[static_cast<size_t>(s.height - 6) * s.width + s.width / 2],
+                         s.title});
+    }
+    void close_surface(uint32_t id) override { closed.push_back(id); }
+    std::vector<Shown> shown;
+    std::vector<uint32_t> closed;
+};
+
+TEST_F(Screen, SurfaceOfItsOwnReachesTheBackendAndGoesWithTheDialog) {
+    auto owned = std::make_unique<SurfaceBackend>();
+    SurfaceBackend* backend = owned.get();
+    start_display(DisplayConfig{}, std::move(owned));
+    res::register_resources();
+    HWND seen = 0;
+    dh::when_idle([&](HWND dlg) {
+        seen = dlg;
+        SetWindowText(dlg, "Zephlume ScreenSaver Version 1.0.2.1");
+        PostMessage(dlg, WM_NULL, 0, 0);
+    });
+    dh::when_idle([&](HWND dlg) {
+        present_if_due(true);
+        ASSERT_FALSE(backend->shown.empty());
+        const SurfaceBackend::Shown s = backend->shown.back();
+        EXPECT_EQ(s.hwnd, dlg);
+        RECT r;
+        GetWindowRect(dlg, &r);
+        EXPECT_EQ(s.width, r.right - r.left);
+        EXPECT_EQ(s.height, r.bottom - r.top);
+        EXPECT_EQ(s.middle, RGB(192, 192, 192));
+        EXPECT_EQ(s.title, "Zephlume ScreenSaver Version 1.0.2.1");
+        size_t count = backend->shown.size();
+        present_if_due(true);  // nothing new: not shown again
+        EXPECT_EQ(backend->shown.size(), count);
+        harness::press(VK_ESCAPE);
+    });
+    run("REG_OPTIONS");
+    ASSERT_EQ(backend->closed.size(), 1u);
+    EXPECT_EQ(backend->closed[0], backend->shown[0].id);
+    EXPECT_NE(seen, 0);
 }
 
 // A message box without owner over the running saver shows on the screen.

@@ -126,13 +126,15 @@ COLORREF SetPixel(HDC hdc, INT x, INT y, COLORREF colour) {
     if (!dc) return CLR_INVALID;
     // The engine's path: vga256, a palette index of the selected logical
     // palette, a pixel inside the clip.
-    const unsigned i = colour & 0xFFFFu;
-    if ((colour >> 24) == 1 && static_cast<int>(i) < dc->index_count) {
+    // PALETTEINDEX(i) is 0x01000000 + i: one comparison finds the form and
+    // the range.
+    const uint32_t i = colour - 0x01000000u;
+    if (i < static_cast<uint32_t>(dc->index_count)) {
         const unsigned ux = static_cast<unsigned>(x - dc->clip_x);
         const unsigned uy = static_cast<unsigned>(y - dc->clip_y);
         if (ux >= dc->clip_w || uy >= dc->clip_h) return CLR_INVALID;
         const uint32_t slot = static_cast<uint32_t>(dc->index_base) + i;
-        g_screen.slots.data()[dc->origin + y * dc->stride + x] = static_cast<uint8_t>(slot);
+        dc->slots[dc->origin + y * dc->stride + x] = static_cast<uint8_t>(slot);
         g_screen.pixels_dirty = true;
         // An entry's bytes are red, green, blue, flags: a colour reference
         // once the flags are masked off.

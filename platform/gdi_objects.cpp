@@ -147,6 +147,7 @@ HDC make_dc(HWND hwnd, const RECT* clip_client) {
     dc->clip_h = static_cast<unsigned>(clip.bottom - clip.top);
     dc->stride = g_screen.width;
     dc->origin = static_cast<ptrdiff_t>(dc->org_y) * dc->stride + dc->org_x;
+    dc->slots = g_screen.slots.empty() ? nullptr : g_screen.slots.data();
     dc->palette = stock_handle(DEFAULT_PALETTE);
     dc->brush = stock_handle(WHITE_BRUSH);
     dc->pen = stock_handle(BLACK_PEN);

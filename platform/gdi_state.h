@@ -94,6 +94,7 @@ struct Dc {
     unsigned clip_w = 0, clip_h = 0;
     ptrdiff_t origin = 0;
     ptrdiff_t stride = 0;
+    uint8_t* slots = nullptr;  // palette displays: the frame buffer
 };
 
 // Device contexts live in a table of their own, at the handles kDcBase

@@ -280,6 +280,29 @@ TEST_F(WindowTest, UpdateWindowPaintsAtOnceOnlyWhenInvalid) {
     EXPECT_EQ(seen(WM_PAINT).size(), 1u);
 }
 
+TEST_F(WindowTest, OnlyAnErasingInvalidationClearsThePicture) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hInstance = kInstance;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = "WhiteWindow";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND w = CreateWindowEx(0, "WhiteWindow", "", WS_POPUP | WS_VISIBLE, 10, 10, 20, 20, 0, 0,
+                            kInstance, 0);
+    harness::pump();  // shown: erased with the class brush
+    EXPECT_EQ(harness::slot_at(15, 15), 255);
+    EXPECT_EQ(harness::slot_at(5, 5), 0);
+    HDC dc = GetDC(w);
+    SetPixel(dc, 5, 5, RGB(255, 0, 0));
+    ReleaseDC(w, dc);
+    InvalidateRect(w, nullptr, FALSE);  // the saver's way between steps
+    harness::pump();
+    EXPECT_EQ(harness::slot_at(15, 15), 249);
+    InvalidateRect(w, nullptr, TRUE);
+    harness::pump();
+    EXPECT_EQ(harness::slot_at(15, 15), 255);
+}
+
 TEST_F(WindowTest, BeginPaintReportsTheUpdateRectAndValidates) {
     HWND w = make();
     harness::pump();

@@ -53,6 +53,9 @@ LRESULT button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_LBUTTONUP:
             if (c->pressed) click_button(hwnd);
             return 0;
+        case WM_SETFOCUS:
+            note_focus(hwnd);
+            return 0;
         case WM_KILLFOCUS:
             c->pressed = false;
             return 0;

@@ -160,6 +160,9 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
             clear_selection(*now);
             return 0;
         }
+        case WM_SETFOCUS:
+            note_focus(hwnd);
+            return 0;
         case WM_KILLFOCUS:
             clear_selection(c);
             return 0;

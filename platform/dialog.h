@@ -148,6 +148,9 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 // A button's click: toggles an automatic check box, tells the dialog.
 void click_button(HWND hwnd);
+// Tells the control's dialog that a control got the focus, so the focus
+// comes back to it when the dialog is active again.
+void note_focus(HWND hwnd);
 // Tells the control's dialog that a control was pressed with the mouse, so
 // a release elsewhere can let it go.
 void note_mouse_press(HWND hwnd);

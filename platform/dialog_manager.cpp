@@ -37,6 +37,7 @@ struct OpenDialog {
     std::vector<HWND> controls;  // template order
     HWND default_button = 0;
     HWND mouse_down = 0;
+    HWND last_focus = 0;  // the control that had the focus last
     // A surface of its own: its id, the RGB it shows, its caption.
     uint32_t surface_id = 0;
     uint64_t surface_version = 0;
@@ -339,9 +340,16 @@ LRESULT dialog_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
         case WM_ERASEBKGND:
             return 1;
         case WM_SETFOCUS:
+            // The focus that comes to the dialog goes on to the control
+            // that had it last, else to the first tab stop.
             if (d) {
-                std::vector<HWND> stops = tab_stops(*d);
-                if (!stops.empty()) SetFocus(stops.front());
+                HWND last = d->last_focus;
+                if (last && IsChild(hwnd, last) && IsWindowEnabled(last) && IsWindowVisible(last)) {
+                    SetFocus(last);
+                } else {
+                    std::vector<HWND> stops = tab_stops(*d);
+                    if (!stops.empty()) SetFocus(stops.front());
+                }
             }
             return 0;
         case WM_COMMAND:
@@ -599,6 +607,10 @@ void register_classes() {
         wc.lpszClassName = c.name;
         RegisterClass(&wc);
     }
+}
+
+void note_focus(HWND hwnd) {
+    if (OpenDialog* d = dialog_of(hwnd); d && hwnd != d->hwnd) d->last_focus = hwnd;
 }
 
 void note_mouse_press(HWND hwnd) {

@@ -343,6 +343,44 @@ TEST_F(Screen, MessageBoxFromADialogHandlerNestsOverIt) {
     set_message_box_show(nullptr);
 }
 
+// The change dialog's manner: a message, then the focus to the field at fault.
+TEST_F(Screen, FocusSetAfterAMessageBoxStaysWhereItWasPut) {
+    set_message_box_show(dlg::show_message_box);
+    auto complains = [](HWND dlg, UINT message, WPARAM wparam, LPARAM lparam) -> BOOL {
+        if (message == WM_COMMAND && wparam == IDOK) {
+            MessageBox(0, "Retyped password is not the same as the new password", "Quorvent",
+                       MB_ICONSTOP);
+            SetFocus(GetDlgItem(dlg, 124));
+            return TRUE;
+        }
+        return recording_proc(dlg, message, wparam, lparam);
+    };
+    INT focus = 0;
+    dh::when_idle([](HWND) { harness::press(VK_RETURN); });
+    dh::when_idle([](HWND) { harness::press(VK_RETURN); });
+    INT after_reactivation = 0;
+    dh::when_idle([&](HWND dlg) {
+        focus = dh::focus_id(dlg);
+        // Another window takes the activation and gives it back (a host
+        // window manager does so when the box's window goes).
+        WNDCLASS wc{};
+        wc.lpfnWndProc = plain_window;
+        wc.lpszClassName = "DialogFocusThief";
+        RegisterClass(&wc);
+        HWND other = CreateWindowEx(0, "DialogFocusThief", "", WS_POPUP | WS_VISIBLE, 600, 0, 10,
+                                    10, 0, 0, 0, 0);
+        SetActiveWindow(other);
+        SetActiveWindow(dlg);
+        after_reactivation = dh::focus_id(dlg);
+        DestroyWindow(other);
+        harness::press(VK_ESCAPE);
+    });
+    run("SETUP_PASSWORD", 0, complains);
+    EXPECT_EQ(focus, 124);
+    EXPECT_EQ(after_reactivation, 124);
+    set_message_box_show(nullptr);
+}
+
 // ------------------------------------------------------------------ font
 TEST_F(Screen, DialogUnitsFollowTheFontsAverageWidthAndHeight) {
     DialogBaseUnits b = dialog_base_units();

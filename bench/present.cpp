@@ -103,14 +103,16 @@ void BM_ConvertAndPresent(benchmark::State& state) {
         return;
     }
     TestFrame frame;
-    sdl::WindowPainter painter(window);
-    FrameView previous = frame.view();
-    painter.show(previous, nullptr);
-    for (auto _ : state) {
-        frame.cycle();
-        const FrameView v = frame.view();
-        painter.show(v, &previous);
-        previous = v;
+    {
+        sdl::WindowPainter painter(window);
+        FrameView previous = frame.view();
+        painter.show(previous, nullptr);
+        for (auto _ : state) {
+            frame.cycle();
+            const FrameView v = frame.view();
+            painter.show(v, &previous);
+            previous = v;
+        }
     }
     SDL_DestroyWindow(window);
     SDL_Quit();

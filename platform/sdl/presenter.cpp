@@ -57,6 +57,53 @@ bool direct_layout(const SDL_PixelFormat* f, PixelLayout* layout) {
 
 }  // namespace
 
+SurfacePusher::SurfacePusher(SDL_Window* window) : window_(window) {
+    thread_ = std::thread([this] { run(); });
+}
+
+SurfacePusher::~SurfacePusher() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void SurfacePusher::push(const SDL_Rect& rect) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(rect);
+    }
+    wake_.notify_one();
+}
+
+bool SurfacePusher::finish() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return queue_.empty() && !busy_; });
+    const bool ok = !failed_;
+    failed_ = false;
+    return ok;
+}
+
+void SurfacePusher::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        if (stop_ && queue_.empty()) return;
+        std::vector<SDL_Rect> rects;
+        rects.swap(queue_);
+        busy_ = true;
+        lock.unlock();
+        const bool ok = SDL_UpdateWindowSurfaceRects(window_, rects.data(),
+                                                     static_cast<int>(rects.size())) == 0;
+        lock.lock();
+        busy_ = false;
+        if (!ok) failed_ = true;
+        done_.notify_all();
+    }
+}
+
 WindowPainter::~WindowPainter() {
     if (staging_ != nullptr) SDL_FreeSurface(staging_);
 }
@@ -110,6 +157,23 @@ bool WindowPainter::show(const FrameView& frame, const FrameView* previous) {
             std::memset(pixels + static_cast<size_t>(y) * target->pitch, 0,
                         static_cast<size_t>(target->w) * 4);
         }
+    }
+    // A large update goes out in stripes, each handed to the server while
+    // the next is converted.
+    constexpr int kStripe = 64;  // output rows
+    const int stripe_rows = std::max(1, kStripe / fit.scale);
+    if (direct && !whole && !SDL_MUSTLOCK(target) && rows.last - rows.first > 2 * stripe_rows) {
+        if (!pusher_) pusher_ = std::make_unique<SurfacePusher>(window_);
+        for (int first = rows.first; first < rows.last; first += stripe_rows) {
+            const int last = std::min(rows.last, first + stripe_rows);
+            scanout_.convert_rows(frame, first, last, fit, pixels, target->pitch, target->w,
+                                  target->h);
+            SDL_Rect stripe{fit.x, fit.y + first * fit.scale, std::min(fit.width, target->w),
+                            (last - first) * fit.scale};
+            stripe.h = std::min(stripe.h, target->h - stripe.y);
+            if (stripe.h > 0) pusher_->push(stripe);
+        }
+        return pusher_->finish();
     }
     scanout_.convert_rows(frame, rows.first, rows.last, fit, pixels, target->pitch, target->w,
                           target->h);

@@ -12,6 +12,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -38,6 +39,35 @@ struct FrameCopy {
     FrameView view() const;
 };
 
+// Hands rectangles of a window's surface to the display server on a thread
+// of its own, so that converting the next stripe of a frame overlaps the
+// server's copy of this one (each hand-over waits for the server).
+class SurfacePusher {
+  public:
+    explicit SurfacePusher(SDL_Window* window);
+    ~SurfacePusher();
+    SurfacePusher(const SurfacePusher&) = delete;
+    SurfacePusher& operator=(const SurfacePusher&) = delete;
+
+    void push(const SDL_Rect& rect);
+    // Waits until every rectangle handed over is on the screen; false when
+    // one could not be shown.
+    bool finish();
+
+  private:
+    void run();
+
+    SDL_Window* window_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::vector<SDL_Rect> queue_;
+    bool busy_ = false;
+    bool failed_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
 // Converts frames into one window's surface.
 class WindowPainter {
   public:
@@ -56,6 +86,7 @@ class WindowPainter {
     int surface_height_ = 0;
     ScanOut scanout_;
     SDL_Surface* staging_ = nullptr;  // for window surfaces that are not 32-bit
+    std::unique_ptr<SurfacePusher> pusher_;
 };
 
 class Presenter {

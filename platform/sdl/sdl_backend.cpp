@@ -81,7 +81,17 @@ class SdlBackend final : public DisplayBackend {
 
     void wait_input(int ms) override {
         if (ms <= 0) return;
-        SDL_WaitEventTimeout(nullptr, ms);
+        // Short naps rather than SDL's own wait: that one wakes itself with
+        // an X event sent to one of our windows, which may be gone by then
+        // (a dialog just closed) and the X error would end the program.
+        const Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms);
+        for (;;) {
+            SDL_PumpEvents();
+            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+            const Uint64 now = SDL_GetTicks64();
+            if (now >= end) return;
+            SDL_Delay(static_cast<Uint32>(std::min<Uint64>(end - now, 5)));
+        }
     }
 
     void show_cursor(bool visible) override {

@@ -173,6 +173,14 @@ def ends_within(p, seconds):
         return None
 
 
+def said(p):
+    """The end of what an ended program wrote on standard error, for messages."""
+    if p.poll() is None:
+        return ""
+    text = p.stderr.read().decode(errors="replace").strip()
+    return f" [stderr: {text[-900:]}]" if text else ""
+
+
 def wait_until(condition, timeout, step=0.2):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:

@@ -24,7 +24,7 @@ def test_save_by_keyboard(binary):
         s.key("alt+y")   # "Sta&y on Top" by its mnemonic
         s.key("Return")  # Save is the default button
         code = e2e.ends_within(p, 5)
-        check(code == 0, f"the program did not end with the dialog (exit {code})")
+        check(code == 0, f"the program did not end with the dialog (exit {code}){e2e.said(p)}")
         text = s.read_profile() or ""
         check("hide mouse=yes" in text, f"Save did not write \"hide mouse=yes\": {text!r}")
         check("stay on top=yes" in text, f"Save did not write \"stay on top=yes\": {text!r}")
@@ -37,7 +37,7 @@ def test_cancel_writes_nothing(binary):
         s.key("space")
         s.key("Escape")
         code = e2e.ends_within(p, 5)
-        check(code == 0, f"the program did not end with the dialog (exit {code})")
+        check(code == 0, f"the program did not end with the dialog (exit {code}){e2e.said(p)}")
         check(s.read_profile() is None, "Cancel wrote the profile")
 
 

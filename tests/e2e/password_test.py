@@ -34,7 +34,7 @@ def set_password(s, binary, word):
     s.type(word)
     s.key("Return")
     code = e2e.ends_within(p, 5)
-    check(code == 0, f"\"/a\" did not end with its dialog (exit {code})")
+    check(code == 0, f"\"/a\" did not end with its dialog (exit {code}){e2e.said(p)}")
     check("password=" in (s.read_profile() or ""), "\"/a\" stored no password")
 
 

@@ -2,6 +2,7 @@
 key commands, ending by key and by SIGTERM, and one saver at a time."""
 
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -140,6 +141,9 @@ def test_signals(binary):
 
 
 def test_inside_xscreensaver_window(binary):
+    if shutil.which("display") is None:  # ImageMagick's, as a plain X window to draw into
+        print("skipped test_inside_xscreensaver_window: no \"display\"")
+        return
     with e2e.Screen() as s:
         host = subprocess.Popen(["display", "-geometry", "+100+80", "-title", "saver-host",
                                  "xc:gray50[200x150]"], env=s.env,

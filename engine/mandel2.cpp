@@ -548,7 +548,13 @@ void Mandel::draw_step() {
 void Mandel::hold() {
     delay = 1;
     const int32_t t0 = clock_ms();
-    do {
+    for (;;) {
+        const int32_t before = clock_ticks();
         pace_and_cycle();
-    } while (no_msg() && elapsed_ms(t0) <= 60000);
+        if (!no_msg()) break;
+        // A rotation on every call never waits; on a virtual clock the
+        // minute must pass all the same.
+        if (clock_ticks() == before) clock_spin();
+        if (elapsed_ms(t0) > 60000) break;
+    }
 }

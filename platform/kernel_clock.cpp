@@ -97,6 +97,10 @@ void clock_idle() {
     idle_waiter(ms);
 }
 
+void clock_spin() {
+    if (virtual_active) advance_clock(1);
+}
+
 int32_t calendar_time() {
     return wrap32(static_cast<int64_t>(time(nullptr)));
 }

@@ -481,6 +481,11 @@ int32_t clock_ms();
 // host rest a little (never past the next tick, back at once when input
 // arrives); a virtual clock moves on by one tick.
 void clock_idle();
+// Called by loops that poll the clock without ever waiting (a finished
+// picture whose colours rotate on every call): the real clock ignores it, so
+// such a loop runs as fast as it can; a virtual clock moves on by one tick,
+// so the loop's minute passes where no real time does.
+void clock_spin();
 
 // Formatting of the platform (at most 1024 characters are written, plus the
 // terminating zero): %s takes const char*, %d and %i an int (16-bit value),

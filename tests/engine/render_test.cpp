@@ -267,6 +267,24 @@ TEST_F(RenderTest, HoldPhaseWaitsAMinuteUnlessAMessageArrives) {
     EXPECT_EQ(w16::clock_ms(), t1);
 }
 
+TEST_F(RenderTest, HoldPhaseRotatingOnEveryCallStillEndsAfterAMinute) {
+    // Period 0 rotates on every call and never waits: on the virtual clock
+    // the minute must pass all the same, or the step would never return.
+    start(w16::DisplayKind::vga256, 8, 6, 7);
+    realise_palette();
+    std::unique_ptr<Mandel> m = next_saver();
+    m->choose_fractal();
+    m->cycle_dir = 1;
+    m->cycle_period = m->cycle_countdown = 0;
+    const int32_t t0 = w16::clock_ms();
+    ScreenSurface surface;
+    m->step(surface);
+    EXPECT_TRUE(m->finished);
+    const int32_t held = w16::clock_ms() - t0;
+    EXPECT_GT(held, 60000);
+    EXPECT_LE(held, 60000 + 55);
+}
+
 TEST_F(RenderTest, TimeLimitLetsTheRowFinishThenClearsTheScreen) {
     start(w16::DisplayKind::vga256, 16, 12, 7);
     std::unique_ptr<Mandel> m = next_saver();

@@ -60,6 +60,8 @@ class ShellTest : public ::testing::Test {
         saver_host = SaverHost{};
         app.set_arguments(1, 0, "/s", w16::SW_SHOWNORMAL);
         app.exit_code = 0;
+        // The same pictures on every run, whatever the calendar says.
+        app.rand.reseed(1995);
     }
 
     void TearDown() override {

@@ -35,32 +35,7 @@
 #include "platform/display.h"
 #include "platform/win16.h"
 
-// ------------------------------------------------------ allocation counting
-namespace {
-std::atomic<uint64_t> allocations{0};
-}
-
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    return operator new(n);
-}
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "bench/allocation_counter.h"
 
 namespace {
 
@@ -145,12 +120,12 @@ void take_posted_message() {
 // Whole pictures through step + draw_step, with the hold phase ended at once.
 double draw_full(Mandel& m, uint64_t* allocs) {
     DrawSurface surface(GetDC(0));
-    const uint64_t before = allocations.load();
+    const uint64_t before = heap_allocations();
     const auto t0 = std::chrono::steady_clock::now();
     while (!m.finished) m.step(surface);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    *allocs += allocations.load() - before;
+    *allocs += heap_allocations() - before;
     take_posted_message();
     return seconds;
 }

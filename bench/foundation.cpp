@@ -13,62 +13,16 @@
 #include "foundation/random.h"
 #include "foundation/string.h"
 
-// The replacements below pair malloc with free; the compiler cannot see that
-// every allocation of this program comes through them.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-namespace {
-std::atomic<uint64_t> heap_allocations{0};
-
-void* counted_allocate(std::size_t size) {
-    heap_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (void* p = counted_allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = counted_allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return counted_allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return counted_allocate(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
+#include "bench/allocation_counter.h"
 
 namespace {
 
 // Runs body once per iteration and reports the heap allocations it made.
 template <class Body>
 void count_allocations(benchmark::State& state, Body body) {
-    uint64_t before = heap_allocations.load(std::memory_order_relaxed);
+    uint64_t before = heap_allocations();
     for (auto _ : state) body();
-    uint64_t made = heap_allocations.load(std::memory_order_relaxed) - before;
+    uint64_t made = heap_allocations() - before;
     state.counters["heap_allocs_per_op"] =
         static_cast<double>(made) / static_cast<double>(state.iterations());
 }

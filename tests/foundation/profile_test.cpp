@@ -7,29 +7,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/scratch.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 class ProgramProfile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zl-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        const char* old = getenv("XDG_CONFIG_HOME");
-        had_old = old != nullptr;
-        if (old) old_value = old;
-        setenv("XDG_CONFIG_HOME", root.c_str(), 1);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-        if (had_old)
-            setenv("XDG_CONFIG_HOME", old_value.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-    }
     std::string file() const {
         std::ifstream in(root + "/zephlume/control.ini", std::ios::binary);
         std::stringstream s;
@@ -37,8 +22,9 @@ class ProgramProfile : public ::testing::Test {
         return s.str();
     }
 
-    std::string root, old_value;
-    bool had_old = false;
+    test_support::ScratchFolder scratch{"zl-settings"};
+    test_support::ScopedEnv config{"XDG_CONFIG_HOME", scratch.path()};
+    const std::string root = scratch.path();
 };
 
 TEST_F(ProgramProfile, KeysLiveInTheSaversSectionOfControlIni) {

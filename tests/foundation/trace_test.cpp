@@ -12,6 +12,7 @@
 #include "foundation/random.h"
 #include "platform/message_box.h"
 #include "platform/win16.h"
+#include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -21,13 +22,6 @@ namespace {
 class Trace : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zl-trace-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        temp = pattern;
-        const char* old = getenv("TEMP");
-        had_old = old != nullptr;
-        if (old) old_value = old;
-        setenv("TEMP", temp.c_str(), 1);
         trace_on = false;
         saver_window_exists = false;
         w16::reset_message_boxes();
@@ -35,12 +29,6 @@ class Trace : public ::testing::Test {
     void TearDown() override {
         trace_on = false;
         saver_window_exists = false;
-        std::error_code ignored;
-        fs::remove_all(temp, ignored);
-        if (had_old)
-            setenv("TEMP", old_value.c_str(), 1);
-        else
-            unsetenv("TEMP");
     }
     std::string read(const std::string& name = "trace.txt") const {
         std::ifstream in(temp + "/" + name, std::ios::binary);
@@ -53,8 +41,9 @@ class Trace : public ::testing::Test {
         std::ofstream(temp + "/" + name, std::ios::binary) << text;
     }
 
-    std::string temp, old_value;
-    bool had_old = false;
+    test_support::ScratchFolder scratch{"zl-trace"};
+    test_support::ScopedEnv temp_env{"TEMP", scratch.path()};
+    const std::string temp = scratch.path();
 };
 
 TEST_F(Trace, ReportAppendsOwnerOnlyLines) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win16.h"
+#include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
 using namespace w16;
@@ -22,25 +23,11 @@ namespace {
 // "zephlume" folder.
 class Profile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zl-profile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        const char* old = getenv("XDG_CONFIG_HOME");
-        had_old = old != nullptr;
-        if (old) old_value = old;
-        setenv("XDG_CONFIG_HOME", root.c_str(), 1);
-        folder = root + "/zephlume";
-        path = folder + "/control.ini";
-    }
     void TearDown() override {
+        // A case may have taken the folder's rights away; the scratch
+        // folder must still go.
         std::error_code ignored;
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(root, ignored);
-        if (had_old)
-            setenv("XDG_CONFIG_HOME", old_value.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
     }
 
     std::string get(const char* section, const char* key, const char* def = "default",
@@ -77,8 +64,11 @@ class Profile : public ::testing::Test {
         return names;
     }
 
-    std::string root, folder, path, old_value;
-    bool had_old = false;
+    test_support::ScratchFolder scratch{"zl-profile"};
+    test_support::ScopedEnv config{"XDG_CONFIG_HOME", scratch.path()};
+    const std::string root = scratch.path();
+    const std::string folder = root + "/zephlume";
+    const std::string path = folder + "/control.ini";
 };
 
 const char* const section = "Screen Saver.Zephlume";

@@ -253,37 +253,33 @@ double join(const Parts& p) {
     return ft_Date::compose(p.y, p.m, p.d, p.h, p.i, p.s);
 }
 
+// The date with one part replaced, composed again without clamping (31
+// January with the month set to 2 becomes 3 March).
+double with_part(const ft_Date& date, int16_t Parts::*part, int16_t value) {
+    Parts p = split(date);
+    p.*part = value;
+    return join(p);
+}
+
 }  // namespace
 
 void ft_Date::set_year(int16_t value) {
-    Parts p = split(*this);
-    p.y = value;
-    days = join(p);
+    days = with_part(*this, &Parts::y, value);
 }
 void ft_Date::set_month(int16_t value) {
-    Parts p = split(*this);
-    p.m = value;
-    days = join(p);
+    days = with_part(*this, &Parts::m, value);
 }
 void ft_Date::set_day(int16_t value) {
-    Parts p = split(*this);
-    p.d = value;
-    days = join(p);
+    days = with_part(*this, &Parts::d, value);
 }
 void ft_Date::set_hour(int16_t value) {
-    Parts p = split(*this);
-    p.h = value;
-    days = join(p);
+    days = with_part(*this, &Parts::h, value);
 }
 void ft_Date::set_minute(int16_t value) {
-    Parts p = split(*this);
-    p.i = value;
-    days = join(p);
+    days = with_part(*this, &Parts::i, value);
 }
 void ft_Date::set_second(int16_t value) {
-    Parts p = split(*this);
-    p.s = value;
-    days = join(p);
+    days = with_part(*this, &Parts::s, value);
 }
 
 void ft_Date::add(int16_t years, int16_t months, int16_t add_days, int16_t clamp) {

@@ -1,5 +1,6 @@
 // The saver's construction draws, the time limit, the status line, the
 // cycling state with its key commands, pace_and_cycle and the trace lines.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -8,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "engine/mandel2.h"
@@ -113,9 +113,7 @@ TEST_F(SaverTest, StatusLineHasTwoSpacesBeforeSeed) {
     std::ostringstream out;
     out << m;
     // Not chosen yet: the status line alone.
-    EXPECT_TRUE(
-        std::regex_match(out.str(), std::regex(" s 1 gdi [0-9]+ mem -?[0-9]+  seed -?[0-9]+")))
-        << out.str();
+    EXPECT_THAT(out.str(), ::testing::MatchesRegex(" s 1 gdi [0-9]+ mem -?[0-9]+  seed -?[0-9]+"));
     EXPECT_NE(out.str().find("  seed " + std::to_string(m.rand.seed())), std::string::npos);
 }
 
@@ -292,10 +290,10 @@ TEST_F(SaverTest, TraceStatements) {
           "mandel2 line 348 : *this = " + fields + " s 1 gdi "})
         EXPECT_NE(lines.find(expected), std::string::npos) << expected << "\nin\n" << lines;
     // The printout of a chosen saver: its fields, then the status line.
-    EXPECT_TRUE(std::regex_match(
-        printout, std::regex("[0-9] [01] [0-9.]+ [01] [0-9]+ \\([0-9]+, 0\\) \\([0-9]+, 0\\) [0-4] "
-                             "\\[[0-9, ]+\\] \\[[0-9, ]+\\] \\[[0-9, ]+\\] s 1 gdi .*")))
-        << printout;
+    EXPECT_THAT(printout,
+                ::testing::MatchesRegex(
+                    "[0-9] [01] [0-9.]+ [01] [0-9]+ \\([0-9]+, 0\\) \\([0-9]+, 0\\) [0-4] "
+                    "\\[[0-9, ]+\\] \\[[0-9, ]+\\] \\[[0-9, ]+\\] s 1 gdi .*"));
     std::filesystem::remove_all(dir);
 }
 

@@ -114,19 +114,8 @@ TEST_F(Modal, ProcedureAnsweringSystemCommandsKeepsTheDialogOpen) {
     EXPECT_EQ(run("PASSWORD", 0, ignores_system_commands), 1);
 }
 
-LRESULT plain_window(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    return DefWindowProc(hwnd, message, wparam, lparam);
-}
-
 HWND make_owner() {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = plain_window;
-    wc.lpszClassName = "DialogTestOwner";
-    RegisterClass(&wc);
-    HWND owner = CreateWindowEx(0, "DialogTestOwner", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 640,
-                                480, 0, 0, 0, 0);
-    SetFocus(owner);
-    return owner;
+    return dialog_test::make_owner("DialogTestOwner");
 }
 
 TEST_F(Modal, OwnerIsDisabledWhileOpenAndGetsTheFocusBack) {

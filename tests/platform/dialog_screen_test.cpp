@@ -13,22 +13,12 @@
 namespace dialog_test {
 namespace {
 
-LRESULT plain_window(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    return DefWindowProc(hwnd, message, wparam, lparam);
-}
-
 HPALETTE g_picture_palette = 0;
 
 // A full-screen window with a picture: a realised palette of 236 colours
 // and every pixel set to one of them, as the saver leaves the screen.
 HWND picture_window() {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = plain_window;
-    wc.lpszClassName = "DialogScreenOwner";
-    RegisterClass(&wc);
-    HWND owner = CreateWindowEx(0, "DialogScreenOwner", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 640,
-                                480, 0, 0, 0, 0);
-    SetFocus(owner);
+    HWND owner = make_owner("DialogScreenOwner");
     harness::pump();
     HDC dc = GetDC(owner);
     LOGPALETTE lp{};

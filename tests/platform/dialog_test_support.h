@@ -17,6 +17,23 @@ namespace dialog_test {
 using namespace w16;
 namespace dh = w16::dialog_harness;
 
+inline LRESULT plain_window(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProc(hwnd, message, wparam, lparam);
+}
+
+// A visible full-screen (640 x 480) popup of a class of its own that has the
+// focus: the owner a dialog is opened over.
+inline HWND make_owner(const char* class_name) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = plain_window;
+    wc.lpszClassName = class_name;
+    RegisterClass(&wc);
+    HWND owner =
+        CreateWindowEx(0, class_name, "owner", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, 0, 0, 0, 0);
+    SetFocus(owner);
+    return owner;
+}
+
 // What the recording procedure saw: the commands (id, notification) in
 // order, and what it read when OK or Save ended the dialog.
 struct Seen {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/win16.h"
+#include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
 using namespace w16;
@@ -17,15 +18,6 @@ namespace {
 
 class TraceFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zl-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
     // The DOS form of a file in the case's folder.
     std::string dos(const std::string& name) const { return root + "\\" + name; }
     std::string host(const std::string& name) const { return root + "/" + name; }
@@ -39,7 +31,8 @@ class TraceFiles : public ::testing::Test {
         std::ofstream(host(name), std::ios::binary) << text;
     }
 
-    std::string root;
+    test_support::ScratchFolder scratch{"zl-files"};
+    const std::string root = scratch.path();
 };
 
 TEST_F(TraceFiles, CreateWriteSeekAppendClose) {

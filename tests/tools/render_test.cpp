@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -106,17 +108,9 @@ std::string netpbm_pixels(const std::string& bytes, const std::string& magic, in
 
 class RenderTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zephlume-render-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
     fs::path out(const char* name) const { return folder / name; }
-    fs::path folder;
+    test_support::ScratchFolder scratch{"zephlume-render-test"};
+    const fs::path folder = scratch.path();
 };
 
 TEST_F(RenderTest, ThreePicturesThreeLinesThreeFiles) {

@@ -117,7 +117,11 @@ class Array : public ArrayCommon {
     // From the bracketed text form: "[3, -1.7, 8]" gives 3, -1, 8 in 16-bit
     // elements, "[[1,2], [3]]" two arrays; at least one element ("[]" and a
     // text without "[" give one 0).
-    explicit Array(const String& text) requires array_detail::from_text<T>;
+    // (Member templates, so that making the whole class for an element
+    // type without them, as array.cpp does, leaves them out.)
+    template <class U = T>
+    requires array_detail::from_text<U>
+    explicit Array(const String& text);
     ~Array() {
         if (owns_) delete[] data_;
     }
@@ -153,10 +157,14 @@ class Array : public ArrayCommon {
     }
 
     // Heap sort in place, ascending when the flag is non-zero.
-    void sort(int16_t ascending = 1) requires array_detail::number<T>;
+    template <class U = T>
+    requires array_detail::number<U>
+    void sort(int16_t ascending = 1);
     // Leaves the array as it is and fills x with the indices of its elements
     // in sorted order (x[first] names the smallest when ascending).
-    void index(Array<int16_t>& x, int16_t ascending = 1) const requires array_detail::number<T>;
+    template <class U = T>
+    requires array_detail::number<U>
+    void index(Array<int16_t>& x, int16_t ascending = 1) const;
 
     // "[" elements separated by ", " "]"; empty: "[]".
     void print(std::ostream& out) const;
@@ -261,7 +269,8 @@ bool Array<T>::operator==(const Array& other) const {
 }
 
 template <class T>
-Array<T>::Array(const String& text) requires array_detail::from_text<T> : Array(1, 0) {
+template <class U>
+requires array_detail::from_text<U> Array<T>::Array(const String& text) : Array(1, 0) {
     if (count_ == 0) return;
     const char* s = text.chars();
     const char* end = s + text.length();
@@ -303,7 +312,9 @@ Array<T>::Array(const String& text) requires array_detail::from_text<T> : Array(
 // Heap sort on positions 1 ... n; the steps are fixed so that equal
 // elements always end in the same order.
 template <class T>
-void Array<T>::sort(int16_t ascending) requires array_detail::number<T> {
+template <class U>
+requires array_detail::number<U>
+void Array<T>::sort(int16_t ascending) {
     uint32_t n = count_;
     if (n < 2) return;
     auto a = [this](uint32_t k) -> T& { return data_[k - 1]; };
@@ -341,7 +352,9 @@ void Array<T>::sort(int16_t ascending) requires array_detail::number<T> {
 }
 
 template <class T>
-void Array<T>::index(Array<int16_t>& x, int16_t ascending) const requires array_detail::number<T> {
+template <class U>
+requires array_detail::number<U>
+void Array<T>::index(Array<int16_t>& x, int16_t ascending) const {
     uint32_t n = count_;
     if (n == 0) {
         x.resize(0, 0, 1);

@@ -200,7 +200,8 @@ TEST(Array, AssignmentKeepsTheTargetWhenTheCountsMatch) {
     EXPECT_EQ(view, source);
     EXPECT_EQ(foreign[0], 0);
 
-    source = source;
+    const Int16s& same = source;
+    source = same;
     EXPECT_EQ(printed(source), "[1, 2, 3]");
 }
 

@@ -172,7 +172,8 @@ TEST(List, CopyAssignAndCompare) {
     b = a;
     EXPECT_TRUE(a == b);
     EXPECT_NE(b.first_node(), a.first_node());
-    b = b;
+    const List<int16_t>& same = b;
+    b = same;
     EXPECT_EQ(printed(b), "( 1,2,3 )");
     *b.at(1) = 7;
     EXPECT_FALSE(a == b);

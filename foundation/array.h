@@ -207,8 +207,8 @@ template <class T>
 void Array<T>::resize(uint32_t n, int16_t keep, int16_t exact) {
     if (!owns_) {
         if (n > count_) {
-            report("Array", "Cannot extend non-deletable array: %u to %u", static_cast<unsigned>(n),
-                   static_cast<unsigned>(count_));
+            report("Array", "Cannot extend non-deletable array: %lu to %u",
+                   static_cast<uint32_t>(n), static_cast<unsigned>(count_));
         }
         return;
     }

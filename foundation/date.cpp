@@ -32,7 +32,7 @@ void normalise_month(int32_t& year, int32_t& month) {
 }
 
 int32_t day_number(int32_t y, int32_t m, int32_t d) {
-    if (y < 1900) y += y > 69 ? 1900 : 2000;
+    if (y < 100) y += y > 69 ? 1900 : 2000;
     normalise_month(y, m);
     int32_t Y = m > 2 ? y : y - 1;
     int32_t M = m > 2 ? m + 1 : m + 13;
@@ -283,7 +283,9 @@ void ft_Date::set_second(int16_t value) {
 }
 
 void ft_Date::add(int16_t years, int16_t months, int16_t add_days, int16_t clamp) {
-    if (clamp == 0 && years == 0 && months == 0) {
+    // Clamping is about landing in a shorter month: a move by days alone
+    // never clamps.
+    if (years == 0 && months == 0) {
         days += add_days;
         return;
     }

@@ -32,7 +32,7 @@ class ft_Date : public Printable {
     static ft_Date today();
 
     // Days from year, month, day, hours, minutes and seconds. Years below
-    // 1900 are two-digit years (70..99 the 1900s, the rest the 2000s); months
+    // 100 are two-digit years (70..99 the 1900s, the rest the 2000s); months
     // outside 1..12 move into the years; days past the month's end run on.
     static double compose(int16_t year, int16_t month, int16_t day, int16_t hour, int16_t minute,
                           int16_t second);
@@ -60,9 +60,10 @@ class ft_Date : public Printable {
     void set_minute(int16_t value);
     void set_second(int16_t value);
 
-    // Adds years, months and days. Without clamp and with no years or months
-    // only the days move. With clamp the last day of a month stays the last
-    // day and a day past the new month's end becomes its last day.
+    // Adds years, months and days. With no years or months only the days
+    // move. With clamp, and years or months to add, the last day of a month
+    // stays the last day and a day past the new month's end becomes its last
+    // day.
     void add(int16_t years, int16_t months, int16_t days, int16_t clamp = 0);
 
     static int16_t days_in_month(int16_t year, int16_t month);

@@ -137,12 +137,14 @@ TEST(Array, ArraysOverForeignStorageNeverGrow) {
         view.set(5, 8);
         EXPECT_EQ(view.count(), 3);
         view.resize(300);
+        view.set(-1, 9);  // position 65535: a 32-bit request
     }
     EXPECT_EQ(storage[1], 7);
     EXPECT_EQ(storage[2], 3);
     EXPECT_EQ(log.reports(), (std::vector<Report>{
                                  {"Array", "Cannot extend non-deletable array: 6 to 3"},
                                  {"Array", "Cannot extend non-deletable array: 300 to 3"},
+                                 {"Array", "Cannot extend non-deletable array: 65536 to 3"},
                              }));
 }
 

@@ -40,7 +40,15 @@ TEST(Date, TwoDigitYears) {
     EXPECT_EQ(ft_Date(70, 1, 1).year(), 1970);
     EXPECT_EQ(ft_Date(69, 1, 1).year(), 2069);
     EXPECT_EQ(ft_Date(0, 1, 1).year(), 2000);
-    EXPECT_EQ(ft_Date(1899, 1, 1).year(), 3799);  // every year below 1900
+    EXPECT_EQ(ft_Date(99, 1, 1).year(), 1999);
+    EXPECT_EQ(ft_Date(-5, 1, 1).year(), 1995);
+    // Four-digit years before 1900 are what they say, with or without a time.
+    EXPECT_EQ(ft_Date(1899, 1, 1).year(), 1899);
+    EXPECT_EQ(ft_Date(100, 3, 1).year(), 100);
+    EXPECT_EQ(text_of(ft_Date(1899, 12, 30, 6, 0, 0)), "30-Dec-1899 06:00:00");
+    ft_Date morning(0.25);
+    morning.set_hour(7);
+    EXPECT_EQ(text_of(morning), "30-Dec-1899 07:00:00");
     EXPECT_EQ(ft_Date(1900, 1, 1).year(), 1900);
 }
 
@@ -58,8 +66,8 @@ TEST(Date, MonthsOutsideTheYearMoveIntoTheYears) {
 }
 
 TEST(Date, ComposeAndDecomposeAgreeOverManyYears) {
-    // Years before 1900 would read as two-digit years.
-    for (double day = 2; day < 80000; day += 13) {
+    // From the year 1000 to about 2119.
+    for (double day = -328000; day < 80000; day += 13) {
         ft_Date d(day);
         EXPECT_EQ(ft_Date::compose(d.year(), d.month(), d.day(), 0, 0, 0), day) << day;
     }
@@ -191,6 +199,8 @@ TEST(Date, Add) {
         {ft_Date(1995, 11, 15), 0, 3, 0, 0, "15-Feb-1996"},
         {ft_Date(1995, 3, 15), 0, -3, 0, 0, "15-Dec-1994"},
         {ft_Date(1995, 12, 31), 0, 0, 1, 0, "01-Jan-1996"},
+        {ft_Date(1995, 12, 31), 0, 0, 1, 1, "01-Jan-1996"},  // days alone never clamp
+        {ft_Date(1995, 2, 28), 0, 0, 3, 1, "03-Mar-1995"},
         {ft_Date(1995, 12, 31, 6, 0, 0), 0, 0, -365, 0, "31-Dec-1994 06:00:00"},
         {ft_Date(1995, 6, 10, 8, 9, 10), 0, 1, 0, 1, "10-Jul-1995 08:09:10"},
     };

@@ -10,9 +10,11 @@
 #include <string>
 
 #include "platform/sdl/beep.h"
+#include "platform/sdl/end_signals.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/scanout.h"
+#include "platform/sdl/x_faults.h"
 
 namespace w16 {
 namespace {
@@ -70,13 +72,19 @@ class SdlBackend final : public DisplayBackend {
     }
 
     void present(const FrameView& frame) override {
+        sdl::end_if_connection_lost();
         if (presenter_) presenter_->submit(frame);
     }
 
     void pump_input() override {
+        sdl::end_if_connection_lost();
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
         flush_key();
+        if (end_asked() && !quit_posted_) {
+            quit_posted_ = true;
+            PostQuitMessage(0);
+        }
     }
 
     void wait_input(int ms) override {
@@ -86,8 +94,9 @@ class SdlBackend final : public DisplayBackend {
         // (a dialog just closed) and the X error would end the program.
         const Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms);
         for (;;) {
+            sdl::end_if_connection_lost();
             SDL_PumpEvents();
-            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || end_asked()) return;
             const Uint64 now = SDL_GetTicks64();
             if (now >= end) return;
             SDL_Delay(static_cast<Uint32>(std::min<Uint64>(end - now, 5)));
@@ -181,6 +190,12 @@ class SdlBackend final : public DisplayBackend {
         sdl::FrameCopy pixels;
     };
 
+    // A signal to end, or the saver's window destroyed under it (the end a
+    // saver gets from its own window, with exit code 0).
+    bool end_asked() const {
+        return sdl::end_signalled() || (screen_ != nullptr && sdl::window_lost());
+    }
+
     static void take_focus(SDL_Window* window) {
         SDL_RaiseWindow(window);
         SDL_SetWindowInputFocus(window);
@@ -212,8 +227,8 @@ class SdlBackend final : public DisplayBackend {
         flush_key();
         switch (event.type) {
             case SDL_QUIT:
-                // SIGTERM or SIGINT (xscreensaver, the session, Ctrl+C): the
-                // end a saver gets from its own window, with exit code 0.
+                // The end a saver gets from its own window, with exit code 0
+                // (the signals to end come through end_asked).
                 if (!quit_posted_) {
                     quit_posted_ = true;
                     PostQuitMessage(0);
@@ -393,6 +408,7 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
     if (!asked_driver) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, set_in_env("DISPLAY") ? "x11" : "wayland");
     }
+    sdl::install_x_fault_handlers();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         start.error = sdl_error("cannot open the display");
         return start;
@@ -414,13 +430,20 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
     if (mode == SdlMode::saver && foreign != nullptr && *foreign != 0) {
         char* end = nullptr;
         const unsigned long id = std::strtoul(foreign, &end, 0);
-        if (id != 0 && end != nullptr && *end == 0) {
-            screen =
-                SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(id)));
-        }
-        if (screen == nullptr) {
+        if (id == 0 || end == nullptr || *end != 0) {
             start.error =
-                sdl_error((std::string("cannot draw into XSCREENSAVER_WINDOW ") + foreign).c_str());
+                std::string("XSCREENSAVER_WINDOW is not a window id: \"") + foreign + "\"";
+            SDL_Quit();
+            return start;
+        }
+        screen = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(id)));
+        if (screen == nullptr) {
+            if (sdl::x_window_missing(id)) {
+                start.error = std::string("XSCREENSAVER_WINDOW names no window: ") + foreign;
+            } else {
+                start.error = sdl_error(
+                    (std::string("cannot draw into XSCREENSAVER_WINDOW ") + foreign).c_str());
+            }
             SDL_Quit();
             return start;
         }
@@ -452,6 +475,7 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
     choose_size(asked, out_w, out_h, &start.config);
 
     if (screen != nullptr) {
+        sdl::watch_window(screen);
         // Black at once, before the first frame.
         if (SDL_Surface* surface = SDL_GetWindowSurface(screen)) {
             SDL_FillRect(surface, nullptr, 0);
@@ -475,6 +499,7 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
 }
 
 bool start_sdl_display(SdlMode mode, const DisplayConfig& asked) {
+    sdl::install_end_signals();
     SdlStart start = make_sdl_backend(mode, asked);
     if (!start.backend) {
         std::fprintf(stderr, "zephlume: %s\n", start.error.c_str());

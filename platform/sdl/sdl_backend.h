@@ -10,8 +10,10 @@
 // without an owner appear in windows of their own.
 //
 // Host keys, text and mouse become platform input (input_key and friends)
-// in emulated-screen coordinates; SIGTERM and SIGINT end the program the
-// normal way, through the quit message.
+// in emulated-screen coordinates; SIGTERM, SIGINT and SIGHUP, and the saver's
+// window destroyed under it, end the program the normal way, through the quit
+// message (end_signals.h, x_faults.h). A lost X connection ends it at once
+// with exit code 1.
 #pragma once
 
 #include <memory>

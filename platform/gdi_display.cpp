@@ -29,7 +29,10 @@ PollState g_poll;
 
 namespace {
 
-std::unique_ptr<DisplayBackend> backend_owner;
+// Never destroyed by the static shutdown: a program that ends without
+// stop_display (exit() from anywhere) must not have a backend talk to a
+// display that may be gone by then.
+std::unique_ptr<DisplayBackend>& backend_owner = *new std::unique_ptr<DisplayBackend>;
 struct ShownSurface {
     SurfaceView view;
     uint64_t presented = ~0ull;

@@ -125,12 +125,25 @@ bool parse_display_kind(const char* text, DisplayKind* out) {
 
 bool parse_resolution(const char* text, int* width, int* height) {
     if (!text) return false;
-    char* end = nullptr;
-    long w = std::strtol(text, &end, 10);
-    if (end == text || (*end != 'x' && *end != 'X')) return false;
-    const char* rest = end + 1;
-    long h = std::strtol(rest, &end, 10);
-    if (end == rest || *end != 0) return false;
+    // Blanks around the whole are no part of it (" 640x480 " is 640x480);
+    // inside it only digits and the "x".
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    const char* p = text;
+    while (blank(*p)) ++p;
+    const char* end = p + std::strlen(p);
+    while (end > p && blank(end[-1])) --end;
+    const auto number = [&p, end](long* value) {
+        const char* first = p;
+        *value = 0;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+            if (*value <= kMaxScreenSide) *value = *value * 10 + (*p - '0');
+        }
+        return p > first;
+    };
+    long w = 0, h = 0;
+    if (!number(&w) || p == end || (*p != 'x' && *p != 'X')) return false;
+    ++p;
+    if (!number(&h) || p != end) return false;
     if (w < 1 || h < 1 || w > kMaxScreenSide || h > kMaxScreenSide) return false;
     *width = static_cast<int>(w);
     *height = static_cast<int>(h);

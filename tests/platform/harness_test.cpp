@@ -222,6 +222,17 @@ TEST(DisplayConfig, ReadFromTheEnvironment) {
         {nullptr, "0x480", false, DisplayKind::vga256, 0, 0},
         {nullptr, "640x480x8", false, DisplayKind::vga256, 0, 0},
         {nullptr, "99999x480", false, DisplayKind::vga256, 0, 0},
+        {nullptr, "99999999999999999999x480", false, DisplayKind::vga256, 0, 0},
+        // Blanks around the whole are trimmed, at either end; none inside.
+        {nullptr, " 640x480", true, DisplayKind::vga256, 640, 480},
+        {nullptr, "640x480 ", true, DisplayKind::vga256, 640, 480},
+        {nullptr, "\t640x480  ", true, DisplayKind::vga256, 640, 480},
+        {nullptr, "640 x480", false, DisplayKind::vga256, 0, 0},
+        {nullptr, "640x 480", false, DisplayKind::vga256, 0, 0},
+        {nullptr, "+640x480", false, DisplayKind::vga256, 0, 0},
+        {nullptr, "640x", false, DisplayKind::vga256, 0, 0},
+        {nullptr, "x480", false, DisplayKind::vga256, 0, 0},
+        {nullptr, "  ", false, DisplayKind::vga256, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind ? c.kind : "-") + " " +

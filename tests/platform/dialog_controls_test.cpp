@@ -72,10 +72,13 @@ TEST_P(Mnemonics, MoveTheFocusOrPressTheControl) {
     INT focus = -1;
     dh::when_idle([&](HWND) {
         harness::press(c.key, harness::Mods{false, false, c.alt});
-        dh::when_idle([&](HWND dlg) {
-            focus = dh::focus_id(dlg);
-            harness::press(VK_ESCAPE);
-        });
+        // A dialog that stays open is looked at, then cancelled.
+        if (c.focus_after != 0) {
+            dh::when_idle([&](HWND dlg) {
+                focus = dh::focus_id(dlg);
+                harness::press(VK_ESCAPE);
+            });
+        }
     });
     run(c.dialog, 0, disabling_proc);
     if (c.focus_after == 0) {

@@ -87,6 +87,7 @@ class DialogFixture : public ::testing::Test {
         g_seen = Seen{};
     }
     void TearDown() override {
+        EXPECT_EQ(dh::steps_left(), 0u) << "scripted dialog steps did not run";
         dh::reset();
         harness::stop();
     }

@@ -66,6 +66,9 @@ class ShellTest : public ::testing::Test {
 
     void TearDown() override {
         close_saver();
+        // A check that lives in a dialog step must not pass by never running.
+        EXPECT_EQ(w16::dialog_harness::steps_left(), 0u)
+            << "scripted dialog steps did not run: the dialog never opened, or closed early";
         w16::dialog_harness::reset();
         w16::harness::stop();
         release_block_pool();

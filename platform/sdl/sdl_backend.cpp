@@ -437,6 +437,12 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
             return start;
         }
         screen = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(id)));
+        // SDL takes a window that is not there for one (its questions about
+        // it fail with X errors it does not look at).
+        if (screen != nullptr && sdl::x_window_missing(id)) {
+            SDL_DestroyWindow(screen);
+            screen = nullptr;
+        }
         if (screen == nullptr) {
             if (sdl::x_window_missing(id)) {
                 start.error = std::string("XSCREENSAVER_WINDOW names no window: ") + foreign;

@@ -5,6 +5,12 @@ a private HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR (where the single-saver
 lock lives) and TEMP, drives the program with xdotool and looks at the
 screen through ImageMagick's import. Without those tools a test exits with
 SKIP (77), which CTest reports as skipped.
+
+Waits end on what the program shows; their limits are only there so that a
+broken program fails instead of hanging, and are generous. A promise about
+time ("ends within one second") is checked as stated, scaled by
+ZEPHLUME_E2E_SLOWDOWN (set for the sanitizer build, whose program runs
+several times slower and checks its memory at the end).
 """
 
 import os
@@ -16,6 +22,9 @@ import tempfile
 import time
 
 SKIP = 77
+SLOWDOWN = float(os.environ.get("ZEPHLUME_E2E_SLOWDOWN", "1"))
+# The limit of a wait for something the program shows.
+PATIENCE = 120
 
 
 class Failure(Exception):
@@ -42,6 +51,18 @@ class Screen:
             if shutil.which(tool) is None:
                 print(f"SKIP: {tool} is not installed")
                 sys.exit(SKIP)
+        for name in ("config", "runtime", "temp"):
+            os.makedirs(os.path.join(self.home, name), mode=0o700)
+        self.start_server()
+        return self
+
+    def start_server(self):
+        """Starts the X server, again after an earlier one has gone: the same
+        home, on the display the new one picks."""
+        if self.xvfb is not None:
+            if self.xvfb.poll() is None:
+                self.xvfb.kill()
+            self.xvfb.wait()
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
@@ -58,8 +79,6 @@ class Screen:
                 number += chunk
         check(number.strip(), "Xvfb did not start")
         self.display = ":" + number.decode().strip()
-        for name in ("config", "runtime", "temp"):
-            os.makedirs(os.path.join(self.home, name), mode=0o700)
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": self.home,
@@ -72,13 +91,22 @@ class Screen:
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if name in os.environ:
                 self.env[name] = os.environ[name]
-        return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, kind, exc, tb):
+        notes = []
         for p in self.programs:
-            if p.poll() is None:
+            running = p.poll() is None
+            if running:
                 p.kill()
                 p.wait()
+            if isinstance(exc, Failure):
+                state = "still running" if running else f"ended with exit code {p.returncode}"
+                text = stderr_of(p)
+                name = os.path.basename(p.args[0])
+                notes.append(f"{name} {' '.join(p.args[1:])}: {state}" +
+                             (f", stderr: {text[-900:]}" if text else ", nothing on stderr"))
+        if notes:
+            exc.args = (f"{exc.args[0] if exc.args else ''} [{'; '.join(notes)}]",)
         if self.xvfb is not None:
             self.xvfb.terminate()
             try:
@@ -89,11 +117,11 @@ class Screen:
         return False
 
     # ------------------------------------------------------------ programs
-    def start(self, binary, *args, env=None):
+    def start(self, binary, *args, env=None, **popen):
         full = dict(self.env)
         full.update(env or {})
         p = subprocess.Popen([binary, *args], env=full, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE)
+                             stderr=subprocess.PIPE, **popen)
         self.programs.append(p)
         return p
 
@@ -110,16 +138,41 @@ class Screen:
     def move(self, x, y):
         self.xdotool("mousemove", str(x), str(y))
 
-    def wait_for_window(self, name, timeout=20):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
-                               env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-            if r.returncode == 0 and r.stdout.strip():
-                time.sleep(0.3)  # let it draw
-                return
-            time.sleep(0.1)
-        raise Failure(f"no window named {name!r} appeared")
+    def find_window(self, name):
+        """The id of a visible window of that name, or None."""
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                           env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        ids = r.stdout.split()
+        return int(ids[-1]) if r.returncode == 0 and ids else None
+
+    def geometry(self, window):
+        """x, y, width, height of a window on the screen."""
+        text = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)],
+                              env=self.env, stdout=subprocess.PIPE, check=True).stdout.decode()
+        g = dict(line.split("=") for line in text.split())
+        return tuple(int(g[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def wait_for_window(self, name, program=None, timeout=PATIENCE):
+        """Waits until a window of that name is on the screen and has drawn
+        itself (has the keyboard, for the windows of ours that take it), and
+        returns its id. Fails at once when `program` ends first."""
+        window = None
+
+        def drawn():
+            nonlocal window
+            check(program is None or alive(program),
+                  f"the program ended before a window named {name!r} appeared")
+            window = window or self.find_window(name)
+            if window is None:
+                return False
+            x, y, w, h = self.geometry(window)
+            shot = self.shot()
+            return any(self.pixel(shot, xx, yy) != (0, 0, 0)
+                       for yy in range(max(0, y), min(self.height, y + h), 2)
+                       for xx in range(max(0, x), min(self.width, x + w), 2))
+
+        check(wait_until(drawn, timeout, 0.1), f"no window named {name!r} appeared")
+        return window
 
     # -------------------------------------------------------------- screen
     def shot(self):
@@ -173,12 +226,33 @@ def ends_within(p, seconds):
         return None
 
 
-def said(p):
-    """The end of what an ended program wrote on standard error, for messages."""
+def stderr_of(p):
+    """All an ended program wrote on standard error."""
     if p.poll() is None:
         return ""
-    text = p.stderr.read().decode(errors="replace").strip()
+    if not hasattr(p, "stderr_text"):
+        p.stderr_text = p.stderr.read().decode(errors="replace").strip() if p.stderr else ""
+    return p.stderr_text
+
+
+def said(p):
+    """The end of what an ended program wrote on standard error, for messages."""
+    text = stderr_of(p)
     return f" [stderr: {text[-900:]}]" if text else ""
+
+
+def shows(s, p, condition, what, timeout=PATIENCE, step=0.2):
+    """Waits until the screen shows what `condition` looks for; fails with
+    `what` when the program ends first or nothing comes."""
+    def seen():
+        check(alive(p), f"{what}: the program ended first")
+        return condition()
+    check(wait_until(seen, timeout, step), what)
+
+
+def within(seconds):
+    """A time the program promises, on this build."""
+    return seconds * SLOWDOWN
 
 
 def wait_until(condition, timeout, step=0.2):

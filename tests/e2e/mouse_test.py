@@ -13,7 +13,7 @@ SEED = "-r2"
 def start_saver(s, binary):
     s.move(100, 100)
     p = s.start(binary, "/s", SEED)
-    check(e2e.wait_until(lambda: e2e.non_black(s.shot()) > 0, 10), "no fractal on the screen")
+    e2e.shows(s, p, lambda: e2e.non_black(s.shot()) > 0, "no fractal on the screen")
     return p
 
 
@@ -28,7 +28,7 @@ def test_moves_and_jump(binary):
         time.sleep(0.5)
         check(e2e.alive(p), "moves of 10 pixels ended the saver")
         s.xdotool("mousemove_relative", "--", "25", "0")
-        code = e2e.ends_within(p, 2)
+        code = e2e.ends_within(p, e2e.within(2))
         check(code is not None, "a jump of 25 pixels did not end the saver")
         check(code == 0, f"exit code {code} after the jump")
 
@@ -43,7 +43,7 @@ def test_ignore_mouse(binary):
         time.sleep(1.0)
         check(e2e.alive(p), "with \"ignore mouse\" the mouse ended the saver")
         s.key("space")
-        code = e2e.ends_within(p, 2)
+        code = e2e.ends_within(p, e2e.within(2))
         check(code == 0, f"a key did not end the saver (exit {code})")
 
 

@@ -27,7 +27,7 @@ def test_no_display(binary):
                     env[name] = os.environ[name]
             env.update(extra)
             r = subprocess.run([binary, *args], env=env, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, timeout=20)
+                               stderr=subprocess.PIPE, timeout=e2e.PATIENCE)
             lines = r.stderr.decode(errors="replace").splitlines()
             check(r.returncode == 1, f"{extra} {args}: exit code {r.returncode}, not 1")
             check(len(lines) == 1 and "display" in lines[0],

@@ -11,7 +11,7 @@ from e2e import check
 
 def options_dialog(s, binary, *args):
     p = s.start(binary, *args)
-    s.wait_for_window("Zephlume ScreenSaver")
+    s.wait_for_window("Zephlume ScreenSaver", p)
     return p
 
 
@@ -23,7 +23,7 @@ def test_save_by_keyboard(binary):
         s.key("space")   # the first box, "Hide Mouse Cursor", has the focus
         s.key("alt+y")   # "Sta&y on Top" by its mnemonic
         s.key("Return")  # Save is the default button
-        code = e2e.ends_within(p, 5)
+        code = e2e.ends_within(p, e2e.within(5))
         check(code == 0, f"the program did not end with the dialog (exit {code}){e2e.said(p)}")
         text = s.read_profile() or ""
         check("hide mouse=yes" in text, f"Save did not write \"hide mouse=yes\": {text!r}")
@@ -36,7 +36,7 @@ def test_cancel_writes_nothing(binary):
         p = options_dialog(s, binary, "/c")
         s.key("space")
         s.key("Escape")
-        code = e2e.ends_within(p, 5)
+        code = e2e.ends_within(p, e2e.within(5))
         check(code == 0, f"the program did not end with the dialog (exit {code}){e2e.said(p)}")
         check(s.read_profile() is None, "Cancel wrote the profile")
 

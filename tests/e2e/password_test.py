@@ -17,7 +17,7 @@ def face_pixels(s, shot):
 
 def set_password(s, binary, word):
     p = s.start(binary, "/a")
-    s.wait_for_window("Zephlume ScreenSaver")
+    s.wait_for_window("Zephlume ScreenSaver", p)
     s.key("space")  # "Password Protected"; the new-password fields come alive
     s.key("Tab")
     s.type(word)
@@ -26,14 +26,14 @@ def set_password(s, binary, word):
     s.key("Return")
     # A message box in a window of its own says so; its OK gives the keyboard
     # back to the dialog, focus on New Password.
-    s.wait_for_window("Quorvent")
+    s.wait_for_window("Quorvent", p)
     s.key("Return")
     time.sleep(0.3)
     check(e2e.alive(p), "the mistyped password ended \"/a\"")
     s.key("Tab", *["BackSpace"] * (len(word) + 1))  # the retyped one, emptied
     s.type(word)
     s.key("Return")
-    code = e2e.ends_within(p, 5)
+    code = e2e.ends_within(p, e2e.within(5))
     check(code == 0, f"\"/a\" did not end with its dialog (exit {code}){e2e.said(p)}")
     check("password=" in (s.read_profile() or ""), "\"/a\" stored no password")
 
@@ -42,23 +42,23 @@ def test_password_at_wake_up(binary):
     with e2e.Screen() as s:
         set_password(s, binary, "Secret")
         p = s.start(binary, "/s", "-r2")
-        check(e2e.wait_until(lambda: e2e.non_black(s.shot()) > 0, 10), "no fractal on the screen")
+        e2e.shows(s, p, lambda: e2e.non_black(s.shot()) > 0, "no fractal on the screen")
         before = face_pixels(s, s.shot())
 
         s.key("ctrl")
-        check(e2e.wait_until(lambda: face_pixels(s, s.shot()) > before + 2000, 5),
-              "Ctrl showed no password dialog over the picture")
+        e2e.shows(s, p, lambda: face_pixels(s, s.shot()) > before + 2000,
+                  "Ctrl showed no password dialog over the picture")
         s.type("wrong")
         s.key("Return")
         time.sleep(1.0)
         check(e2e.alive(p), "a wrong password ended the saver")
 
         s.key("ctrl")
-        check(e2e.wait_until(lambda: face_pixels(s, s.shot()) > before + 2000, 5),
-              "the password dialog did not come back")
+        e2e.shows(s, p, lambda: face_pixels(s, s.shot()) > before + 2000,
+                  "the password dialog did not come back")
         s.type("sEcReT")
         s.key("Return")
-        code = e2e.ends_within(p, 3)
+        code = e2e.ends_within(p, e2e.within(3))
         check(code is not None, "the right password did not end the saver")
         check(code == 0, f"exit code {code} after the right password")
 

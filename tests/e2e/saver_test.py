@@ -11,10 +11,10 @@ import time
 import e2e
 from e2e import check
 
-# The first picture of this seed uses the hardware palette and takes a few
-# seconds to draw on the screens below.
+# A seed whose first picture is done at once.
 SEED = "-r2"
-# This seed's first picture takes several seconds to draw at full size.
+# This seed's first picture takes several seconds to draw at full size
+# (about 7 s of computing at 640 x 480), longer under load.
 SLOW_SEED = "-r5"
 # A smaller emulated screen, scaled up (x2 on the 640 x 480 server).
 SMALL = {"ZEPHLUME_RESOLUTION": "320x240"}
@@ -39,27 +39,27 @@ def colour_pairs(a, b):
 
 def test_picture_and_cycling(binary):
     with e2e.Screen() as s:
-        p = s.start(binary, "/s", SEED, env=SMALL)
-        check(e2e.wait_until(lambda: e2e.non_black(s.shot()) > 0, 10, 0.05),
-              "nothing drawn on the screen")
+        # A picture that takes seconds to draw, so that the keys below land
+        # while it is drawn: once it is held, any key ends the hold.
+        p = s.start(binary, "/s", SLOW_SEED)
+        e2e.shows(s, p, lambda: e2e.non_black(s.shot()) > 0, "nothing drawn on the screen",
+                  step=0.05)
         # Cycling as fast as it goes while the picture is drawn: "+" ten
         # times halves any period down to 0 (a still picture starts at 400).
         s.key(*["plus"] * 10)
         # Once the picture is complete it is held, its colours cycling: two
         # looks differ, yet every pixel keeps its hardware slot, so the pixels
         # fall into at most 256 classes of (colour before, colour after).
-        cycling = None
-        deadline = time.monotonic() + 30
-        first = s.shot()
-        while time.monotonic() < deadline:
-            time.sleep(0.2)
-            second = s.shot()
-            if (e2e.differing(first, second) > s.width * s.height // 4 and
-                    colour_pairs(first, second) <= 256):
-                cycling = second
-                break
-            first = second
-        check(cycling is not None, "the finished picture's colours did not cycle in place")
+        looks = [s.shot()]
+
+        def cycles_in_place():
+            looks.append(s.shot())
+            first, second = looks[-2:]
+            return (e2e.differing(first, second) > s.width * s.height // 4 and
+                    colour_pairs(first, second) <= 256)
+
+        e2e.shows(s, p, cycles_in_place, "the finished picture's colours did not cycle in place")
+        cycling = looks[-1]
         check(e2e.non_black(cycling) > s.width * s.height // 4, "no fractal on the screen")
         check(e2e.alive(p), "a command key ended the saver")
         check(e2e.stop(p) == 0, "SIGTERM: exit code not 0")
@@ -76,8 +76,8 @@ def test_other_displays_and_scaling(binary):
     for env, (x, y, w, h) in cases:
         with e2e.Screen() as s:
             p = s.start(binary, "/s", SEED, env=env)
-            check(e2e.wait_until(lambda: e2e.non_black(s.shot()) > w * h // 4, 15),
-                  f"{env}: no fractal on the screen")
+            e2e.shows(s, p, lambda: e2e.non_black(s.shot()) > w * h // 4,
+                      f"{env}: no fractal on the screen")
             shot = s.shot()
             border = [(xx, yy) for xx in (x - 1, x + w) for yy in (y, y + h - 1)
                       if 0 <= xx < s.width] + [(x, y - 1), (x, y + h)]
@@ -90,23 +90,28 @@ def test_other_displays_and_scaling(binary):
 def test_new_picture_and_ending_key(binary):
     with e2e.Screen() as s:
         p = s.start(binary, "/s", SLOW_SEED)
-        check(e2e.wait_until(lambda: e2e.non_black(s.shot()) > 0, 10), "no fractal on the screen")
+        e2e.shows(s, p, lambda: e2e.non_black(s.shot()) > 0, "no fractal on the screen")
         s.key("n")  # no cycling, in this picture and the next
-        time.sleep(0.3)
-        before = s.shot()
+        # Once the key is taken the colours stand still.
+        looks = [s.shot()]
+
+        def still():
+            time.sleep(0.3)
+            looks.append(s.shot())
+            return recoloured(looks[-2], looks[-1]) == 0
+
+        e2e.shows(s, p, still, "\"n\" did not stop the colours")
         time.sleep(0.5)
         later = s.shot()
-        check(recoloured(before, later) == 0, "a still picture changed colour")
+        check(recoloured(looks[-1], later) == 0, "a still picture changed colour")
         s.key("f")
-        time.sleep(1.0)
         # A new picture: a new palette recolours what the old one drew.
-        check(recoloured(later, s.shot()) > 0, "\"f\" gave no new picture")
-        check(e2e.alive(p), "\"f\" ended the saver")
+        e2e.shows(s, p, lambda: recoloured(later, s.shot()) > 0, "\"f\" gave no new picture")
         s.key("D")  # a beep (silent here: no sound card) and the trace kept
         time.sleep(0.3)
         check(e2e.alive(p), "\"D\" ended the saver")
         s.key("a")
-        code = e2e.ends_within(p, 1.0)
+        code = e2e.ends_within(p, e2e.within(1.0))
         check(code is not None, "\"a\" did not end the saver within one second")
         check(code == 0, f"\"a\": exit code {code}")
 
@@ -114,9 +119,9 @@ def test_new_picture_and_ending_key(binary):
 def test_one_saver_at_a_time(binary):
     with e2e.Screen() as s:
         first = s.start(binary, "/s", SEED, env=TINY)
-        check(e2e.wait_until(lambda: e2e.non_black(s.shot()) > 0, 10), "the first saver shows nothing")
+        e2e.shows(s, first, lambda: e2e.non_black(s.shot()) > 0, "the first saver shows nothing")
         second = s.start(binary, "/s", SEED, env=TINY)
-        code = e2e.ends_within(second, 3)
+        code = e2e.ends_within(second, e2e.within(3))
         check(code == 0, f"a second saver did not end at once (exit {code})")
         check(e2e.alive(first), "the second saver ended the first")
         check(e2e.stop(first) == 0, "SIGTERM: exit code not 0")
@@ -126,15 +131,15 @@ def test_signals(binary):
     with e2e.Screen() as s:
         trace = os.path.join(s.env["TEMP"], "trace.txt")
         p = s.start(binary, "/s", "-l", SLOW_SEED)
-        check(e2e.wait_until(lambda: os.path.exists(trace), 10), "\"-l\" wrote no trace file")
+        e2e.shows(s, p, lambda: os.path.exists(trace), "\"-l\" wrote no trace file")
         # Paused and resumed, as the desktop's saver daemons do.
         p.send_signal(signal.SIGSTOP)
         time.sleep(0.5)
         p.send_signal(signal.SIGCONT)
         time.sleep(0.5)
         drawn = e2e.non_black(s.shot())
-        check(e2e.wait_until(lambda: e2e.non_black(s.shot()) > drawn, 10),
-              "the saver stopped drawing after SIGSTOP and SIGCONT")
+        e2e.shows(s, p, lambda: e2e.non_black(s.shot()) > drawn,
+                  "the saver stopped drawing after SIGSTOP and SIGCONT")
         # SIGTERM is a normal end: the trace file goes as it does then.
         check(e2e.stop(p) == 0, "SIGTERM: exit code not 0")
         check(not os.path.exists(trace), "SIGTERM left the trace file behind")
@@ -147,16 +152,10 @@ def test_inside_xscreensaver_window(binary):
     with e2e.Screen() as s:
         host = subprocess.Popen(["display", "-geometry", "+100+80", "-title", "saver-host",
                                  "xc:gray50[200x150]"], env=s.env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         s.programs.append(host)
-        s.wait_for_window("saver-host")
-        found = subprocess.run(["xdotool", "search", "--name", "saver-host"], env=s.env,
-                               stdout=subprocess.PIPE, check=True).stdout.split()
-        window = int(found[0])
-        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)],
-                                  env=s.env, stdout=subprocess.PIPE, check=True).stdout.decode()
-        g = dict(line.split("=") for line in geometry.split())
-        x, y, w, h = (int(g[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+        window = s.wait_for_window("saver-host", host)
+        x, y, w, h = s.geometry(window)
 
         p = s.start(binary, "/s", SEED, env={"XSCREENSAVER_WINDOW": hex(window)})
 
@@ -166,7 +165,7 @@ def test_inside_xscreensaver_window(binary):
                          if s.pixel(shot, xx, yy) not in ((0, 0, 0), (127, 127, 127)))
             return inside > w * h // 4
 
-        check(e2e.wait_until(inside_drawn, 10), "no fractal inside xscreensaver's window")
+        e2e.shows(s, p, inside_drawn, "no fractal inside xscreensaver's window")
         outside = s.shot()
         check(s.pixel(outside, 5, 5) == (0, 0, 0) and s.pixel(outside, s.width - 5, s.height - 5)
               == (0, 0, 0), "the saver drew outside the window it was given")

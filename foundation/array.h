@@ -4,7 +4,8 @@
 // filled, compared, heap-sorted, index-sorted, written in its bracketed text
 // form "[1, 2, 3]" and read back from text or from a stream line.
 //
-// Element access is unchecked: element i lives at data()[i - base()].
+// Element access is unchecked: element i lives at data()[i - base()]. New
+// elements are 0 (or default-made arrays) until they are set.
 // An element block holds at most 64 KB (32767 16-bit numbers, 16383 floats,
 // 4095 complex values); a request beyond that is reported and refused.
 //
@@ -141,9 +142,9 @@ class Array : public ArrayCommon {
 
     // Room for n elements. An owning array reallocates when it has fewer,
     // or with exact when it has another number; it never shrinks without
-    // exact. keep copies the first min(count, n) elements, else the new
-    // block is unset (numbers) or default-made (arrays). An array that does
-    // not own its storage cannot grow: reported, unchanged.
+    // exact. keep copies the first min(count, n) elements; the others are
+    // 0 (numbers) or default-made (arrays), never what the heap held. An
+    // array that does not own its storage cannot grow: reported, unchanged.
     void resize(uint32_t n, int16_t keep = 1, int16_t exact = 0);
 
     // Stores value at index i, growing the array (exactly, keeping its
@@ -195,7 +196,7 @@ void Array<T>::allocate(uint16_t n) {
                static_cast<uint32_t>(n), static_cast<unsigned>(max_count));
         return;
     }
-    data_ = new (std::nothrow) T[n];
+    data_ = new (std::nothrow) T[n]();
     if (data_ == nullptr) {
         report("error", "Out of memory");
         return;
@@ -218,7 +219,7 @@ void Array<T>::resize(uint32_t n, int16_t keep, int16_t exact) {
                static_cast<uint32_t>(n), static_cast<unsigned>(max_count));
         return;
     }
-    T* block = new (std::nothrow) T[n];
+    T* block = new (std::nothrow) T[n]();
     if (block == nullptr) {
         report("error", "Out of memory");
         return;
@@ -245,7 +246,7 @@ Array<T>& Array<T>::operator=(const Array& source) {
         std::copy(source.data_, source.data_ + count_, data_);
         return *this;
     }
-    T* block = new (std::nothrow) T[source.count_];
+    T* block = new (std::nothrow) T[source.count_]();
     if (block == nullptr) {
         report("error", "Out of memory");
         return *this;

@@ -32,7 +32,7 @@ class Matrix : public ArrayDefaults, public Printable {
     static constexpr uint16_t max_columns = Row::max_count;
 
     Matrix();                        // 1 x 1
-    Matrix(uint16_t m, uint16_t n);  // elements unset
+    Matrix(uint16_t m, uint16_t n);  // elements 0 until set
     Matrix(const Matrix& source);
     Matrix& operator=(const Matrix& source);
     ~Matrix() override = default;

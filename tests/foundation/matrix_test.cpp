@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -227,6 +228,61 @@ TEST(MatrixReaderRows, TextThatEndsAbruptly) {
     Matrix whole;
     in >> whole;
     EXPECT_EQ(printed(whole), full);
+}
+
+}  // namespace
+
+namespace {
+
+// Heap blocks of `bytes` that were in use and full of junk, freed so that
+// the next allocation of that size may well get one.
+void leave_junk_on_the_heap(std::size_t bytes) {
+    std::vector<char*> blocks;
+    for (int i = 0; i < 8; ++i) {
+        blocks.push_back(new char[bytes]);
+        std::memset(blocks.back(), 0x5A, bytes);
+    }
+    for (char* b : blocks) delete[] b;
+}
+
+TEST(MatrixReaderRows, RowsLongerThanALineAreReportedAndLeaveZeros) {
+    // A row is read as one line of at most 4906 characters: 1000 five-digit
+    // numbers print as about 8000, of which the first 614 numbers fit. The
+    // row is reported, and what the reader made in its place holds zeros,
+    // never what the heap had.
+    Matrix wide(2, 1000);
+    wide.fill(-30000);
+    std::ostringstream out;
+    out << wide;
+    leave_junk_on_the_heap(1000 * sizeof(int16_t));
+    std::istringstream in(out.str());
+    Matrix back;
+    ReportLog log;
+    in >> back;
+    ASSERT_EQ(back.m, 2);
+    ASSERT_EQ(back.n, 1000);
+    for (int16_t i = 0; i < 2; ++i)
+        for (int16_t j = 0; j < 1000; ++j) ASSERT_EQ(back[i][j], 0) << i << ", " << j;
+    ASSERT_FALSE(log.reports().empty());
+    EXPECT_EQ(log.reports()[0],
+              (Report{"error", "Matrix >>: Invalid row length: 614, expected 1000"}));
+
+    // Rows that fit read back whole.
+    Matrix fits(2, 500);
+    fits.fill(-30000);
+    std::ostringstream fits_out;
+    fits_out << fits;
+    std::istringstream fits_in(fits_out.str());
+    Matrix fits_back;
+    fits_in >> fits_back;
+    EXPECT_EQ(printed(fits_back), fits_out.str());
+}
+
+TEST(Matrix, NewElementsAreZero) {
+    leave_junk_on_the_heap(7 * sizeof(int16_t));
+    Matrix fresh(3, 7);
+    for (int16_t i = 0; i < 3; ++i)
+        for (int16_t j = 0; j < 7; ++j) EXPECT_EQ(fresh[i][j], 0);
 }
 
 }  // namespace

@@ -11,17 +11,10 @@
 namespace {
 
 template <class T>
-std::string printed(const Array<T>& a) {
-    std::ostringstream out;
-    out << a;
-    return out.str();
-}
-
-template <class T>
 void text_round_trip(const String& text) {
     const Array<T> a(text);
     FUZZ_CHECK(a.count() >= 1);
-    const std::string form = printed(a);
+    const std::string form = fuzz::printed(a);
     const Array<T> again{String(form.c_str())};
     FUZZ_CHECK(again == a);
 }
@@ -32,7 +25,7 @@ void stream_read(const std::string& text, uint16_t count) {
     a.fill(T{});
     std::istringstream in(text);
     for (int lines = 0; lines < 64 && in; ++lines) in >> a;
-    (void)printed(a);
+    (void)fuzz::printed(a);
 }
 
 }  // namespace
@@ -49,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const String as_string(text.c_str());
     text_round_trip<int16_t>(as_string);
     text_round_trip<uint16_t>(as_string);
-    (void)printed(Array<float>(as_string));
-    (void)printed(Array<Array<int16_t>>(as_string));
+    (void)fuzz::printed(Array<float>(as_string));
+    (void)fuzz::printed(Array<Array<int16_t>>(as_string));
     stream_read<int16_t>(text, count);
     stream_read<float>(text, count);
     stream_read<Array<uint16_t>>(text, count);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 namespace fuzz {
@@ -56,6 +57,14 @@ class Input {
             std::abort();                                                                         \
         }                                                                                         \
     } while (0)
+
+// What a value's stream output writes.
+template <class T>
+std::string printed(const T& value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
 
 // A folder of the run's own, made once.
 inline const std::string& scratch_folder() {

@@ -38,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Matrix read;
         std::istringstream in(input.rest());
         in >> read;
-        std::ostringstream out;
-        out << read;
+        (void)fuzz::printed(read);
         // Every element is defined: summing them touches each.
         int sum = 0;
         for (int i = 0; i < read.m; ++i)
@@ -54,9 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int i = 0; i < m; ++i)
             for (int j = 0; j < n; ++j)
                 source[static_cast<int16_t>(i)][static_cast<int16_t>(j)] = input.take<int16_t>();
-        std::ostringstream out;
-        out << source;
-        const std::string text = out.str();
+        const std::string text = fuzz::printed(source);
         bool rows_fit = true;
         size_t start = text.find('\n') + 1;
         while (start < text.size()) {

@@ -4,6 +4,7 @@
 // reads as before, and a write it refuses leaves the file byte for byte as it
 // was.
 #include <stdlib.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -51,15 +52,9 @@ std::vector<std::pair<std::string, std::string>> keys_in_file() {
     return keys;
 }
 
+// Names compare without regard to case.
 bool same_name(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
 bool reads_back_as_is(const std::string& value) {

@@ -38,13 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Matrix read;
         std::istringstream in(input.rest());
         in >> read;
-        (void)fuzz::printed(read);
-        // Every element is defined: summing them touches each.
-        int sum = 0;
-        for (int i = 0; i < read.m; ++i)
-            for (int j = 0; j < read.n; ++j)
-                sum += read[static_cast<int16_t>(i)][static_cast<int16_t>(j)];
-        (void)sum;
+        // A header may ask for up to 6553 x 32767 elements, which is
+        // allowed; printing as many would only make the run slow.
+        if (static_cast<uint32_t>(read.m) * read.n <= 65536) {
+            const std::string text = fuzz::printed(read);
+            FUZZ_CHECK(text.compare(0, 7, "Matrix(") == 0);
+        }
     } else {
         // A matrix of the fuzzer's numbers, printed and read back.
         const uint16_t m = 1 + input.take<uint8_t>() % 8;

@@ -2,7 +2,7 @@
 // is let go: the mouse button released over it, or Space released while it
 // has the focus. An automatic check box toggles itself first; either way the
 // dialog hears BN_CLICKED.
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 
 namespace w16::dlg {
 

@@ -4,7 +4,7 @@
 // arrives by the keyboard selects the whole text, and typing replaces it.
 #include <algorithm>
 
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 
 namespace w16::dlg {
 

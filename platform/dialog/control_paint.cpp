@@ -1,6 +1,6 @@
 // How each kind of control looks: the dialog manager calls paint_control for
 // every visible control when it repaints a dialog.
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 
 namespace w16::dlg {
 

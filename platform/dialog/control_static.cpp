@@ -1,6 +1,6 @@
 // Static controls: labels (whose "&" letter hands the focus to the control
 // after them) and icons. Neither takes the focus or the mouse.
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 
 namespace w16::dlg {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/resource_table.h"
-#include "platform/ui_draw.h"
+#include "platform/dialog/resource_table.h"
+#include "platform/dialog/ui_draw.h"
 #include "platform/win16.h"
 
 namespace w16 {

@@ -1,6 +1,6 @@
 // Finding, rasterising and measuring the dialog font; the built-in bitmap
 // font that stands in when no face can be had.
-#include "platform/font.h"
+#include "platform/dialog/font.h"
 
 #include "platform/win16.h"
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <unordered_map>
 
-#include "platform/dialog.h"
-#include "platform/gdi_state.h"
-#include "platform/user_state.h"
+#include "platform/dialog/dialog.h"
+#include "platform/gdi/state.h"
+#include "platform/user/state.h"
 
 namespace w16 {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog.h"
-#include "platform/gdi_state.h"
-#include "platform/message_box.h"
+#include "platform/dialog/dialog.h"
+#include "platform/gdi/state.h"
+#include "platform/user/message_box.h"
 
 namespace w16::dlg {
 

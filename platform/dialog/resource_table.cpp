@@ -1,11 +1,11 @@
-#include "platform/resource_table.h"
+#include "platform/dialog/resource_table.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
 
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 
 namespace w16 {
 

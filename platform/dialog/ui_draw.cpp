@@ -1,10 +1,10 @@
 // The period look of dialogs: pixels, bevels, text and the painting of each
 // kind of control onto a Canvas.
-#include "platform/ui_draw.h"
+#include "platform/dialog/ui_draw.h"
 
 #include <algorithm>
 
-#include "platform/gdi_state.h"
+#include "platform/gdi/state.h"
 
 namespace w16::ui {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "platform/font.h"
+#include "platform/dialog/font.h"
 #include "platform/win16.h"
 
 namespace w16::ui {

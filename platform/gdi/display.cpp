@@ -12,13 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/kernel/clock.h"
 #include "platform/display.h"
-#include "platform/gdi_state.h"
-#include "platform/headless.h"
-#include "platform/message_box.h"
-#include "platform/user_input.h"
-#include "platform/user_state.h"
+#include "platform/gdi/state.h"
+#include "platform/headless/headless.h"
+#include "platform/user/message_box.h"
+#include "platform/user/input.h"
+#include "platform/user/state.h"
 
 namespace w16 {
 

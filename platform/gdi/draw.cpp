@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gdi_state.h"
-#include "platform/user_handles.h"
+#include "platform/gdi/state.h"
+#include "platform/kernel/handles.h"
 
 namespace w16 {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/gdi_state.h"
-#include "platform/user_state.h"
+#include "platform/gdi/state.h"
+#include "platform/user/state.h"
 
 namespace w16 {
 

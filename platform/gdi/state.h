@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "platform/user_handles.h"
-#include "platform/user_peek.h"
+#include "platform/kernel/handles.h"
+#include "platform/gdi/poll.h"
 #include "platform/win16.h"
 
 namespace w16 {

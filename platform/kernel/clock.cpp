@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/clock.h"
+#include "platform/kernel/clock.h"
 #include "platform/win16.h"
 
 namespace w16 {

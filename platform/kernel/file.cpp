@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/kernel_files.h"
+#include "platform/kernel/files.h"
 #include "platform/win16.h"
 
 namespace w16 {

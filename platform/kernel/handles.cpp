@@ -1,4 +1,4 @@
-#include "platform/user_handles.h"
+#include "platform/kernel/handles.h"
 
 namespace w16 {
 

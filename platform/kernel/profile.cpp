@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/kernel_files.h"
+#include "platform/kernel/files.h"
 #include "platform/win16.h"
 
 namespace w16 {

@@ -1,10 +1,10 @@
 // The dialog test harness: steps run from the dialog manager's idle hook.
-#include "platform/dialog_harness.h"
+#include "platform/testing/dialog_harness.h"
 
 #include <cstdio>
 #include <deque>
 
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 #include "platform/display.h"
 
 namespace w16::dialog_harness {

@@ -1,4 +1,4 @@
-#include "platform/harness.h"
+#include "platform/testing/harness.h"
 
 #include <stdlib.h>
 #include <time.h>
@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/clock.h"
-#include "platform/dialog_harness.h"
-#include "platform/gdi_state.h"
-#include "platform/instance_lock.h"
-#include "platform/user_input.h"
+#include "platform/kernel/clock.h"
+#include "platform/testing/dialog_harness.h"
+#include "platform/gdi/state.h"
+#include "platform/user/instance_lock.h"
+#include "platform/user/input.h"
 
 namespace w16::harness {
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "platform/headless.h"
-#include "platform/message_box.h"
+#include "platform/headless/headless.h"
+#include "platform/user/message_box.h"
 
 namespace w16::harness {
 

@@ -1,8 +1,8 @@
-#include "platform/message_box.h"
+#include "platform/user/message_box.h"
 
 #include <deque>
 
-#include "platform/gdi_state.h"
+#include "platform/gdi/state.h"
 
 namespace w16 {
 

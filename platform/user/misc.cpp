@@ -1,6 +1,6 @@
 // The cursor and the system metrics.
-#include "platform/gdi_state.h"
-#include "platform/user_state.h"
+#include "platform/gdi/state.h"
+#include "platform/user/state.h"
 
 namespace w16 {
 

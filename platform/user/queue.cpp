@@ -5,9 +5,9 @@
 #include <deque>
 
 #include "platform/display.h"
-#include "platform/gdi_state.h"
-#include "platform/user_input.h"
-#include "platform/user_state.h"
+#include "platform/gdi/state.h"
+#include "platform/user/input.h"
+#include "platform/user/state.h"
 
 namespace w16 {
 

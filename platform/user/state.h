@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/user_handles.h"
+#include "platform/kernel/handles.h"
 #include "platform/win16.h"
 
 namespace w16 {

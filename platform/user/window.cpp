@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/gdi_state.h"
-#include "platform/instance_lock.h"
-#include "platform/user_state.h"
+#include "platform/gdi/state.h"
+#include "platform/user/instance_lock.h"
+#include "platform/user/state.h"
 
 namespace w16 {
 

@@ -163,12 +163,12 @@ void paint_control(ui::Canvas& canvas, const Control& control, const RECT& r,
 // The window text of any window.
 std::string window_text(HWND hwnd);
 
-// Called when an open dialog has nothing left to do; the test harness
-// drives dialogs through it. Returns true when it made something happen.
+// Called when an open dialog has nothing left to do, so that a script of
+// steps can drive dialogs. Returns true when it made something happen.
 using IdleHook = bool (*)(HWND dialog);
 void set_idle_hook(IdleHook hook);
 
-// The open dialogs, innermost last, and what the harness reads of them.
+// The open dialogs, innermost last, and what can be read of them.
 std::vector<HWND> open_dialogs();
 const char* dialog_template_name(HWND dialog);
 const ui::Canvas* dialog_picture(HWND dialog);

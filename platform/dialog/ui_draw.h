@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/display.h"
 #include "platform/dialog/font.h"
+#include "platform/display.h"
 #include "platform/win16.h"
 
 namespace w16::ui {

@@ -7,18 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "platform/kernel/clock.h"
 #include "platform/display.h"
 #include "platform/gdi/state.h"
 #include "platform/headless/headless.h"
-#include "platform/user/message_box.h"
-#include "platform/user/input.h"
-#include "platform/user/state.h"
+#include "platform/kernel/clock.h"
 
 namespace w16 {
 
@@ -37,6 +35,10 @@ struct ShownSurface {
 std::vector<ShownSurface> surfaces;
 PollHook poll_hook = nullptr;
 StarveHook starve_hook = nullptr;
+// Filled before main by the services that link in (constant-initialised, so
+// their registrations never run before it exists).
+DisplayService services[8];
+int service_count = 0;
 // Raises the poll flag a few times per frame while a backend presents.
 class Ticker {
   public:
@@ -176,8 +178,8 @@ void start_display(const DisplayConfig& config, std::unique_ptr<DisplayBackend> 
     settle_due();
     last_present_us = monotonic_us();  // the first frame is one period away
     presented_pixels = presented_palette = ~0ull;
-    g_cursor_pos =
-        POINT{static_cast<INT>(g_screen.width / 2), static_cast<INT>(g_screen.height / 2)};
+    for (int i = 0; i < service_count; ++i)
+        if (services[i].started) services[i].started();
     create_stock_objects();
     install_display_services();
 }
@@ -185,12 +187,10 @@ void start_display(const DisplayConfig& config, std::unique_ptr<DisplayBackend> 
 void stop_display() {
     ticker.stop();
     set_idle_waiter(nullptr);
-    reset_windows();
-    reset_queue();
+    for (int i = 0; i < service_count; ++i)
+        if (services[i].stopped) services[i].stopped();
     free_gdi_objects();
     reset_handles();
-    reset_user_services();
-    reset_message_boxes();
     surfaces.clear();
     backend_owner.reset();
     g_backend = nullptr;
@@ -224,6 +224,12 @@ FrameView current_frame() {
     f.pixels_version = pixels_version();
     f.palette_version = g_screen.palette_version;
     return f;
+}
+
+bool add_display_service(const DisplayService& service) {
+    if (service_count == static_cast<int>(std::size(services))) std::abort();
+    services[service_count++] = service;
+    return true;
 }
 
 void set_poll_hook(PollHook hook) {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/gdi/state.h"
-#include "platform/user/state.h"
 
 namespace w16 {
 
@@ -100,9 +99,8 @@ void free_gdi_objects() {
     next_dc = 0;
 }
 
-HDC make_dc(HWND hwnd, const RECT* clip_client) {
+HDC make_dc(HWND hwnd, int org_x, int org_y, RECT clip, const RECT* clip_client) {
     ensure_display();
-    if (hwnd && !window_of(hwnd)) return 0;
     // A free entry, not the one just given back (a stale handle then names
     // nothing for a while).
     int index = -1;
@@ -117,19 +115,8 @@ HDC make_dc(HWND hwnd, const RECT* clip_client) {
     next_dc = (index + 1) % kMaxDcs;
     Dc* dc = &g_dcs[index];
     *dc = Dc{};
-    RECT clip{0, 0, static_cast<INT>(g_screen.width), static_cast<INT>(g_screen.height)};
-    if (hwnd) {
-        client_origin(hwnd, &dc->org_x, &dc->org_y);
-        // A window draws inside itself and inside each of its ancestors.
-        for (Window* w = window_of(hwnd); w; w = window_of(w->parent)) {
-            int ox, oy;
-            client_origin(w->hwnd, &ox, &oy);
-            clip.left = static_cast<INT>(std::max<int>(clip.left, ox));
-            clip.top = static_cast<INT>(std::max<int>(clip.top, oy));
-            clip.right = static_cast<INT>(std::min<int>(clip.right, ox + w->cx));
-            clip.bottom = static_cast<INT>(std::min<int>(clip.bottom, oy + w->cy));
-        }
-    }
+    dc->org_x = org_x;
+    dc->org_y = org_y;
     if (clip_client) {
         clip.left = static_cast<INT>(std::max<int>(clip.left, dc->org_x + clip_client->left));
         clip.top = static_cast<INT>(std::max<int>(clip.top, dc->org_y + clip_client->top));
@@ -165,10 +152,6 @@ void free_dc(HDC hdc) {
     *dc = Dc{};
     release_handle(hdc);
     live_dcs.erase(std::remove(live_dcs.begin(), live_dcs.end(), hdc), live_dcs.end());
-}
-
-HDC GetDC(HWND hwnd) {
-    return make_dc(hwnd, nullptr);
 }
 
 INT ReleaseDC(HWND, HDC hdc) {

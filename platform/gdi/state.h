@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "platform/kernel/handles.h"
 #include "platform/gdi/poll.h"
+#include "platform/kernel/handles.h"
 #include "platform/win16.h"
 
 namespace w16 {
@@ -43,6 +43,17 @@ extern DisplayBackend* g_backend;
 // Starts a headless vga256 display of 640 x 480 when none runs yet, so the
 // services work before (or without) an explicit start_display.
 void ensure_display();
+
+// The services above the screen (windows, the queue, the cursor, message
+// boxes) keep state that lasts as long as the display. Each registers once,
+// from a static initialiser, what it does after a display starts and when it
+// stops; stop_display runs the stops before the GDI objects and handles go.
+struct DisplayService {
+    void (*started)() = nullptr;
+    void (*stopped)() = nullptr;
+};
+// Returns true, for use as a static initialiser.
+bool add_display_service(const DisplayService& service);
 
 // The static colours of vga256 (slots 0-9 and 246-255) and the sixteen vga16
 // colours.
@@ -115,9 +126,11 @@ inline HANDLE stock_handle(INT index) {
     return static_cast<HANDLE>(kStockBase + index);
 }
 
-// Makes a device context over a window's client area (hwnd 0: the screen),
-// clipped to `clip_client` when given (client coordinates).
-HDC make_dc(HWND hwnd, const RECT* clip_client);
+// Makes a device context for a window (0: the screen) whose coordinates
+// start at (org_x, org_y) on the screen and which draws inside `clip` (screen
+// coordinates; the window manager works both out from the window), clipped
+// further to `clip_client` when given (the DC's own coordinates).
+HDC make_dc(HWND hwnd, int org_x, int org_y, RECT clip, const RECT* clip_client);
 void free_dc(HDC hdc);
 // The value a colour reference stores in a pixel of this DC: a slot or
 // colour number on palette displays, 0x00BBGGRR on truecolour.
@@ -140,11 +153,12 @@ inline uint64_t pixels_version() {
     return g_screen.pixels_version;
 }
 void poll_slow();
-// The harness's hook: when set, the slow path runs on every call.
+// A hook for what must act at chosen calls (scripted input): while one is
+// set, every PeekMessage takes the slow path, which calls it.
 using PollHook = void (*)();
 void set_poll_hook(PollHook hook);
-// The harness's answer when GetMessage would wait for ever on a display
-// that can bring no input: true when it made something happen.
+// Asked when GetMessage would wait for ever on a display that can bring no
+// input (a script of input may still): true when it made something happen.
 using StarveHook = bool (*)();
 void set_starve_hook(StarveHook hook);
 // GetMessage found nothing: waits for input the way the backend can (a

@@ -1,6 +1,7 @@
 // The headless backend: the emulated screen lives only in memory. Nothing is
 // presented unless a refresh period is given (tests of the frame clock),
-// input comes from the harness, beeps and cursor changes are counted.
+// input comes only through input_key and friends, beeps and cursor changes
+// are counted.
 #pragma once
 
 #include "platform/display.h"

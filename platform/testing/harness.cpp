@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/gdi/state.h"
 #include "platform/kernel/clock.h"
 #include "platform/testing/dialog_harness.h"
-#include "platform/gdi/state.h"
-#include "platform/user/instance_lock.h"
 #include "platform/user/input.h"
+#include "platform/user/instance_lock.h"
 
 namespace w16::harness {
 

@@ -40,6 +40,11 @@ void reset_message_boxes() {
     beep_log.clear();
 }
 
+namespace {
+[[maybe_unused]] const bool records_end_with_display =
+    add_display_service({nullptr, reset_message_boxes});
+}  // namespace
+
 INT MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     // The record is made before the box shows: a box shown from inside
     // another box's handlers lands after it.

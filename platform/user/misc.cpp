@@ -15,6 +15,11 @@ void reset_user_services() {
     current_cursor = kCursorBase;
 }
 
+namespace {
+[[maybe_unused]] const bool cursor_ends_with_display =
+    add_display_service({nullptr, reset_user_services});
+}  // namespace
+
 HCURSOR LoadCursor(HINSTANCE, const char* name) {
     if (!IS_INTRESOURCE(name)) return 0;
     const auto id = static_cast<int>(reinterpret_cast<uintptr_t>(name));

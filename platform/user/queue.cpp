@@ -287,6 +287,16 @@ void reset_queue() {
     recount();
 }
 
+namespace {
+// A new screen starts with the cursor in its middle.
+void centre_cursor() {
+    g_cursor_pos =
+        POINT{static_cast<INT>(g_screen.width / 2), static_cast<INT>(g_screen.height / 2)};
+}
+[[maybe_unused]] const bool queue_ends_with_display =
+    add_display_service({centre_cursor, reset_queue});
+}  // namespace
+
 // ------------------------------------------------------------------ input
 
 void input_key(const KeyInput& key) {

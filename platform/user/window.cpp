@@ -317,6 +317,11 @@ void reset_windows() {
     reset_pointer_tokens();
 }
 
+namespace {
+[[maybe_unused]] const bool windows_end_with_display =
+    add_display_service({nullptr, reset_windows});
+}  // namespace
+
 // ------------------------------------------------------------------ classes
 
 ATOM RegisterClass(const WNDCLASS* cls) {
@@ -755,6 +760,36 @@ void ValidateRect(HWND hwnd, const RECT* rect) {
     paint_state_changed(*w);
 }
 
+namespace {
+
+// A device context over a window's client area (hwnd 0: the screen),
+// clipped to `clip_client` when given (client coordinates). A window draws
+// inside itself and inside each of its ancestors.
+HDC window_dc(HWND hwnd, const RECT* clip_client) {
+    ensure_display();
+    if (hwnd && !window_of(hwnd)) return 0;
+    int org_x = 0, org_y = 0;
+    RECT clip{0, 0, static_cast<INT>(g_screen.width), static_cast<INT>(g_screen.height)};
+    if (hwnd) {
+        client_origin(hwnd, &org_x, &org_y);
+        for (Window* w = window_of(hwnd); w; w = window_of(w->parent)) {
+            int ox, oy;
+            client_origin(w->hwnd, &ox, &oy);
+            clip.left = static_cast<INT>(std::max<int>(clip.left, ox));
+            clip.top = static_cast<INT>(std::max<int>(clip.top, oy));
+            clip.right = static_cast<INT>(std::min<int>(clip.right, ox + w->cx));
+            clip.bottom = static_cast<INT>(std::min<int>(clip.bottom, oy + w->cy));
+        }
+    }
+    return make_dc(hwnd, org_x, org_y, clip, clip_client);
+}
+
+}  // namespace
+
+HDC GetDC(HWND hwnd) {
+    return window_dc(hwnd, nullptr);
+}
+
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     Window* w = window_of(hwnd);
     if (!w || !paint) return 0;
@@ -764,7 +799,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     w->has_update = false;
     w->erase = false;
     paint_state_changed(*w);
-    HDC hdc = make_dc(hwnd, &r);
+    HDC hdc = window_dc(hwnd, &r);
     paint->hdc = hdc;
     paint->rcPaint = r;
     paint->fErase = FALSE;

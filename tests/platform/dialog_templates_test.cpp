@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/dialog/dialog.h"
-#include "platform/testing/harness.h"
 #include "platform/dialog/resource_table.h"
+#include "platform/testing/harness.h"
 #include "resources/resources.h"
 
 namespace {

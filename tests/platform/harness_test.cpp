@@ -4,11 +4,11 @@
 #include <chrono>
 #include <string>
 
-#include "platform/kernel/clock.h"
+#include "platform/dialog/resource_table.h"
 #include "platform/display.h"
+#include "platform/kernel/clock.h"
 #include "platform/testing/harness.h"
 #include "platform/user/message_box.h"
-#include "platform/dialog/resource_table.h"
 #include "tests/platform/window_fixture.h"
 
 namespace w16::testing {

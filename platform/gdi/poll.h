@@ -10,8 +10,8 @@ namespace w16 {
 
 // A PeekMessage that finds nothing waiting and no poll due returns at once:
 // two loads, no store, no clock read, no system call. A poll is due while
-// a poll hook is set (then every call takes the slow path and is counted),
-// and, on a backend that presents, a few times per
+// a poll hook is set (then every call takes the slow
+// path and is counted), and, on a backend that presents, a few times per
 // frame: a ticker thread raises the flag, the slow path runs the frame
 // clock (pump input, present when a frame is due) on the program's thread.
 struct PollState {

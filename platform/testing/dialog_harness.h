@@ -4,10 +4,10 @@
 // a key handler, a command line). Each time an open dialog has nothing left
 // to do (its queue is empty), the next step runs with the innermost open
 // dialog: it may look at the controls, set texts directly, or give real
-// input (clicks at a control here, keys through platform/testing/harness.h) that the dialog then
-// handles as it would from the user. Nested dialogs and message boxes take their steps from the
-// same queue, in order. A dialog left idle with no step to run ends itself with -1 and says so on
-// standard error, so a test never hangs.
+// input (clicks at a control here, keys through harness.h) that the dialog then handles as
+// it would from the user. Nested dialogs and message boxes take their steps from the same queue, in
+// order. A dialog left idle with no step to run ends itself with -1 and says so on standard error,
+// so a test never hangs.
 #pragma once
 
 #include <functional>
@@ -39,7 +39,7 @@ std::string template_name(HWND dialog);
 
 // Real input, queued for the dialog to take: a left click (press and
 // release) in the middle of the control. Keys come from harness::press and
-// harness::type (platform/testing/harness.h).
+// harness::type (harness.h).
 void click(HWND dialog, INT id);
 
 // Looking and setting directly.

@@ -1,5 +1,5 @@
-// Message boxes and beeps, recorded so that tests can see what the program
-// showed. MessageBox records each call and then answers:
+// Message boxes and beeps, recorded so that tests and the harness can see
+// what the program showed. MessageBox records each call and then answers:
 // with the next scripted result when one is queued, else through the "show"
 // step (the dialog manager installs one that runs a real modal box), else
 // with the default result (IDOK unless changed).

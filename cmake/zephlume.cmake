@@ -34,6 +34,6 @@ function(zl_test_dir dir)
     list(JOIN ARG_HELPERS ":" helpers)
     set(filter TEST_FILTER "-${helpers}")
   endif()
-  gtest_discover_tests(test_${dir} DISCOVERY_TIMEOUT 120 ${filter}
+  gtest_discover_tests(test_${dir} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES ${filter}
                        PROPERTIES ENVIRONMENT "ZEPHLUME_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

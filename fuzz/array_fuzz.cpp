@@ -5,8 +5,8 @@
 
 #include "foundation/array.h"
 #include "fuzz_support.h"
-#include "platform/harness.h"
-#include "platform/message_box.h"
+#include "platform/testing/harness.h"
+#include "platform/user/message_box.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "foundation/matrix.h"
 #include "fuzz_support.h"
-#include "platform/harness.h"
-#include "platform/message_box.h"
+#include "platform/testing/harness.h"
+#include "platform/user/message_box.h"
 
 namespace {
 

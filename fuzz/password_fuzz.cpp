@@ -10,7 +10,7 @@
 #include "foundation/block_pool.h"
 #include "foundation/string.h"
 #include "fuzz_support.h"
-#include "platform/harness.h"
+#include "platform/testing/harness.h"
 #include "shell/password.h"
 #include "shell/settings.h"
 

@@ -8,7 +8,9 @@ starts at once."""
 
 import os
 import resource
+import shutil
 import signal
+import subprocess
 import sys
 import time
 
@@ -87,6 +89,33 @@ def test_window_destroyed(binary):
             next_saver_starts(s, binary)
 
 
+def test_xscreensaver_window_destroyed(binary):
+    if shutil.which("display") is None:  # ImageMagick's, as a plain X window to draw into
+        print("skipped test_xscreensaver_window_destroyed: no \"display\"")
+        return
+    with e2e.Screen() as s:
+        host = subprocess.Popen(["display", "-geometry", "+100+80", "-title", "saver-host",
+                                 "xc:gray50[200x150]"], env=s.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        s.programs.append(host)
+        window = s.wait_for_window("saver-host", host)
+        x, y, w, h = s.geometry(window)
+        p = s.start(binary, "/s", SLOW_SEED, env={"XSCREENSAVER_WINDOW": hex(window)})
+
+        def inside_drawn():
+            shot = s.shot()
+            inside = sum(1 for yy in range(y, y + h) for xx in range(x, x + w)
+                         if s.pixel(shot, xx, yy) not in ((0, 0, 0), (127, 127, 127)))
+            return inside > w * h // 4
+
+        e2e.shows(s, p, inside_drawn, "no fractal inside xscreensaver's window")
+        # xscreensaver tears its window down before it ends the saver.
+        s.xdotool("windowclose", str(window))
+        code = e2e.ends_within(p, e2e.within(1.0))
+        check(code is not None, "the saver did not end within one second of its window")
+        check(code == 0, f"exit code {code}, not 0{e2e.said(p)}")
+
+
 def caught_signals(p):
     with open(f"/proc/{p.pid}/status") as f:
         for line in f:
@@ -154,6 +183,7 @@ def test_xscreensaver_window_that_is_none(binary):
 
 
 if __name__ == "__main__":
-    e2e.main([test_x_server_killed, test_client_killed, test_window_destroyed, test_sighup,
+    e2e.main([test_x_server_killed, test_client_killed, test_window_destroyed,
+              test_xscreensaver_window_destroyed, test_sighup,
               test_sigquit_keeps_its_default, test_xscreensaver_window_that_is_none],
              sys.argv[1])

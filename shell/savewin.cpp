@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -196,14 +197,16 @@ void SaveWin::check_password() {
     drawing_enabled = false;
     if (cursor_hidden) show_cursor(true);
     dialog_open = true;
+    password_entry_limit = entry_limit_for(password);
     const INT result = DialogBox(app.instance, res::kPasswordDialog, hwnd, password_dialog_proc);
     bool matches = false;
     if (result == 1) {
-        String entry(password_entry);
+        String entry(password_entry.c_str());
         entry.lower();
         matches = entry == password;
     }
-    std::memset(password_entry, 0, sizeof password_entry);
+    std::fill(password_entry.begin(), password_entry.end(), '\0');
+    password_entry.clear();
     if (matches) {
         SendMessage(hwnd, WM_CLOSE, 0, 0);
     } else {
@@ -297,12 +300,17 @@ bool SaveWin::command(char c) {
         case 'T':
             MessageBeep(0);
             trace_on = true;
-            profile_write(key_trace, "yes");
+            // A second beep: the next run will not trace after all.
+            if (!profile_write(key_trace, "yes")) MessageBeep(0);
             if (saver) trace_statement("savewin", 739, "*current_saver", *saver);
             return true;
         case 't':
             trace_on = false;
-            profile_remove(key_trace);
+            // Two beeps: the next run will trace after all.
+            if (!profile_remove(key_trace)) {
+                MessageBeep(0);
+                MessageBeep(0);
+            }
             delete_trace_file();
             return true;
         default:

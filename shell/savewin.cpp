@@ -124,7 +124,7 @@ SaveWin::SaveWin() : MainWindow(saver_window_class) {
     if (!dev_mode) install_fault_handlers();
     set_math_error_hook(on_math_error);
     drawing_enabled = true;
-    if (command_line_contains("-r")) app.rand.reseed(switch_value("-r"));
+    if (command_line_contains("-r")) app.rand.reseed(seed_switch_value(app.command_line));
     trace_on = option_on(key_trace) || command_line_contains("-l");
     if (trace_on && !dev_mode) move_trace_aside();
     cursor_hidden = false;

@@ -440,8 +440,9 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
         out_h = bounds.h;
         refresh_us = refresh_us_of(display);
         if (mode == SdlMode::saver) {
-            screen = SDL_CreateWindow("Zephlume", bounds.x, bounds.y, bounds.w, bounds.h,
-                                      SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+            screen =
+                SDL_CreateWindow("Zephlume ScreenSaver", bounds.x, bounds.y, bounds.w, bounds.h,
+                                 SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
             if (screen == nullptr) {
                 start.error = sdl_error("cannot open the saver's window");
                 SDL_Quit();

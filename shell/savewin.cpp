@@ -18,6 +18,7 @@
 #include "foundation/complex.h"
 #include "foundation/profile.h"
 #include "foundation/trace.h"
+#include "platform/display.h"
 #include "platform/kernel_files.h"
 #include "resources/ids.h"
 #include "shell/app.h"
@@ -161,6 +162,7 @@ SaveWin::SaveWin() : MainWindow(saver_window_class) {
 }
 
 SaveWin::~SaveWin() {
+    if (input_guarded_) grab_input(false);
     if (trace_on && !keep_trace && !dev_mode) delete_trace_file();
     if (cursor_hidden) show_cursor(true);
     delete current_saver;
@@ -230,6 +232,14 @@ void SaveWin::load_options() {
     ignore_mouse = option_on(key_ignore_mouse);
     stay_on_top = option_on(key_stay_on_top);
     password = stored_password(saver_read_size);
+    guard_input();
+}
+
+void SaveWin::guard_input() {
+    const bool wanted = password.length() != 0;
+    if (wanted == input_guarded_) return;
+    input_guarded_ = wanted;
+    grab_input(wanted);
 }
 
 void SaveWin::options_over_saver() {

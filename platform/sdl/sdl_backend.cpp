@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/sdl/beep.h"
+#include "platform/sdl/input_guard.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/scanout.h"
@@ -53,12 +54,16 @@ class SdlBackend final : public DisplayBackend {
           origin_(origin) {
         if (screen_ != nullptr) {
             presenter_ = std::make_unique<Presenter>(screen_, refresh_us_);
-            if (!embedded_) take_focus(screen_);
+            if (!embedded_) {
+                take_focus(screen_);
+                guard_ = std::make_unique<sdl::InputGuard>(screen_);
+            }
         }
         SDL_StartTextInput();
     }
 
     ~SdlBackend() override {
+        guard_.reset();
         presenter_.reset();
         beeper_.reset();
         for (auto& [id, own] : own_windows_) SDL_DestroyWindow(own.window);
@@ -77,6 +82,12 @@ class SdlBackend final : public DisplayBackend {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
         flush_key();
+        if (guard_) guard_->after_pump(focus_moved_);
+        focus_moved_ = false;
+    }
+
+    void grab_input(bool on) override {
+        if (guard_) guard_->set_wanted(on);
     }
 
     void wait_input(int ms) override {
@@ -220,6 +231,8 @@ class SdlBackend final : public DisplayBackend {
                 }
                 break;
             case SDL_WINDOWEVENT:
+                focus_moved_ = focus_moved_ || event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                               event.window.event == SDL_WINDOWEVENT_FOCUS_LOST;
                 if (OwnWindow* own = own_window(event.window.windowID)) {
                     if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                         // Closing it from the desktop cancels the dialog.
@@ -326,6 +339,8 @@ class SdlBackend final : public DisplayBackend {
     std::map<uint32_t, OwnWindow> own_windows_;
     std::unique_ptr<Presenter> presenter_;
     std::unique_ptr<sdl::Beeper> beeper_;
+    std::unique_ptr<sdl::InputGuard> guard_;  // the full-screen saver's only
+    bool focus_moved_ = false;
     std::optional<KeyInput> pending_key_;
     SDL_Keycode pending_sym_ = 0;
     bool pending_altgr_ = false;

@@ -375,6 +375,26 @@ TEST_F(PasswordTest, ALongOrCapitalStoredPasswordCanBeTypedAtWakeUp) {
     }
 }
 
+// With a password the saver asks for all keyboard and pointer input of
+// the desktop, without one it never does; a password removed through the
+// options dialog lets it go, and so does the end of the saver.
+TEST_F(PasswordTest, TheSaverGrabsInputOnlyWhileItHasAPassword) {
+    start_saver();
+    EXPECT_FALSE(harness::input_grabbed());
+    close_saver();
+    store("secret");
+    start_saver();
+    EXPECT_TRUE(harness::input_grabbed());
+    profile_remove(key_password);
+    window->load_options();
+    EXPECT_FALSE(harness::input_grabbed());
+    store("secret");
+    window->load_options();
+    EXPECT_TRUE(harness::input_grabbed());
+    close_saver();
+    EXPECT_FALSE(harness::input_grabbed());
+}
+
 TEST_F(PasswordTest, WithoutAPasswordInputClosesAtOnce) {
     start_saver();
     dialog_harness::arm();

@@ -33,8 +33,12 @@ std::string config_folder() {
     return xdg_folder("XDG_CONFIG_HOME", ".config/zephlume");
 }
 
+std::string state_folder_path() {
+    return xdg_folder("XDG_STATE_HOME", ".local/state/zephlume");
+}
+
 std::string state_folder() {
-    std::string folder = xdg_folder("XDG_STATE_HOME", ".local/state/zephlume");
+    std::string folder = state_folder_path();
     if (folder.empty() || !make_folder_path(folder)) return "";
     return folder;
 }

@@ -16,6 +16,8 @@ std::string config_folder();
 // $XDG_STATE_HOME/zephlume, default ~/.local/state/zephlume; made (mode
 // 0700) when missing. Empty when there is no such folder and none can be made.
 std::string state_folder();
+// The same path, not made; empty without a home.
+std::string state_folder_path();
 // Makes every folder of `folder` that is missing, mode 0700; true when it
 // is a folder afterwards.
 bool make_folder_path(const std::string& folder);

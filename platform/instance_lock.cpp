@@ -66,7 +66,7 @@ std::vector<std::string> default_candidates() {
     folders.push_back("/tmp/zephlume-" + std::to_string(getuid()));
     // The last resort lies in the user's home, where no one else can put
     // a folder first.
-    const std::string state = state_folder();
+    const std::string state = state_folder_path();
     if (!state.empty()) folders.push_back(state + "/locks");
     return folders;
 }
@@ -162,7 +162,7 @@ void drop_if_unused(std::map<std::string, Held>::iterator it) {
 
 std::string first_private_folder(const std::vector<std::string>& candidates) {
     for (const std::string& dir : candidates) {
-        if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) continue;
+        if (!make_folder_path(dir) && !exists(dir)) continue;
         const std::string why = not_private(dir);
         if (why.empty()) return dir;
         complain_once("not using " + dir + " for the single-saver lock: " + why);

@@ -34,8 +34,8 @@ bool instance_lock_held_elsewhere(const char* class_name, const char* title);
 // at a folder of their own so parallel test runs never see each other.
 void set_instance_lock_dir(const std::string& dir);
 std::string instance_lock_dir();
-// The first of `candidates` that is a private folder, made (mode 0700)
-// when missing; each that is there but not private is passed over with one
+// The first of `candidates` that is a private folder, made (mode 0700,
+// with any folder above it that is missing) when missing; each that is there but not private is passed over with one
 // line on standard error. Empty when none will do.
 std::string first_private_folder(const std::vector<std::string>& candidates);
 // Drops every window's lock of this process (claims stay).

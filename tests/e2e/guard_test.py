@@ -1,6 +1,7 @@
 """What keeps a password-protected saver shut and its settings whole, end to
 end: with a password the saver grabs the keyboard and the pointer (another
-client's grab then fails; without a password it succeeds) and ignores keys
+client's grab then fails; without a password it succeeds; a grab another
+client holds is waited for, then said once on standard error) and ignores keys
 other programs send it; a line control.ini's reader does not understand
 keeps neither the password nor the other keys from being read; of two
 savers started together exactly one runs; Save keeps a linked control.ini
@@ -11,6 +12,7 @@ import ctypes.util
 import os
 import subprocess
 import sys
+import threading
 
 import e2e
 from e2e import check
@@ -76,6 +78,11 @@ class OtherClient:
             self.x.XUngrabPointer(self.d, 0)
         self.x.XSync(self.d, 0)
         return keyboard, pointer
+
+    def hold_keyboard(self):
+        check(self.x.XGrabKeyboard(self.d, self.root, 0, 1, 1, 0) == 0,
+              "the second client could not grab the keyboard")
+        self.x.XSync(self.d, 0)
 
     def send_keys(self, window, names):
         """Presses and releases each named key (X keysym names) in `window`."""
@@ -161,6 +168,24 @@ def test_grab_with_a_password_only(binary):
                 check(e2e.stop(p) == 0, "SIGTERM: exit code not 0")
 
 
+def test_a_grab_held_elsewhere_is_waited_for_then_said(binary):
+    with e2e.Screen() as s:
+        set_password(s, binary)
+        other = OtherClient(s.display)
+        try:
+            other.hold_keyboard()
+            p = start_drawing(s, binary)
+            said = []
+            threading.Thread(target=lambda: said.extend(p.stderr), daemon=True).start()
+            check(e2e.wait_until(lambda: any(b"holds the keyboard" in line for line in said), 20),
+                  f"no line on standard error about the keyboard: {said}")
+            check(e2e.alive(p), "the saver ended when it could not grab the keyboard")
+        finally:
+            other.close()  # lets the keyboard go
+        check(len(said) == 1, f"more than one line on standard error: {said}")
+        end_with_password(s, p)
+
+
 def test_sent_keys_are_ignored(binary):
     with e2e.Screen() as s:
         set_password(s, binary)
@@ -227,6 +252,7 @@ def test_save_keeps_a_linked_profile_a_link(binary):
 
 
 if __name__ == "__main__":
-    e2e.main([test_grab_with_a_password_only, test_sent_keys_are_ignored,
+    e2e.main([test_grab_with_a_password_only, test_a_grab_held_elsewhere_is_waited_for_then_said,
+              test_sent_keys_are_ignored,
               test_a_line_not_understood_keeps_the_password, test_two_savers_started_together,
               test_save_keeps_a_linked_profile_a_link], sys.argv[1])

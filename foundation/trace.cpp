@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "platform/host_folders.h"
+#include "platform/kernel/folders.h"
 #include "platform/win16.h"
 
 bool trace_on = false;

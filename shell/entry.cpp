@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "foundation/block_pool.h"
-#include "platform/instance_lock.h"
+#include "platform/user/instance_lock.h"
 #include "shell/app.h"
 #include "shell/options_dialog.h"
 #include "shell/password.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/harness.h"
-#include "platform/instance_lock.h"
+#include "platform/testing/harness.h"
+#include "platform/user/instance_lock.h"
 #include "platform/win16.h"
 #include "tests/support/scratch.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/sdl/beep.h"
+#include "platform/sdl/host_window.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/scanout.h"
@@ -404,23 +405,24 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
         return start;
     }
 
-    const char* foreign = std::getenv("XSCREENSAVER_WINDOW");
+    std::string host_error;
+    const uint64_t foreign = sdl::host_window(&host_error);
     SDL_Window* screen = nullptr;
     bool embedded = false;
     int refresh_us = 1000000 / 60;
     int out_w = 0, out_h = 0;
     SDL_Rect bounds{0, 0, 0, 0};
 
-    if (mode == SdlMode::saver && foreign != nullptr && *foreign != 0) {
-        char* end = nullptr;
-        const unsigned long id = std::strtoul(foreign, &end, 0);
-        if (id != 0 && end != nullptr && *end == 0) {
-            screen =
-                SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(id)));
+    if (mode == SdlMode::saver && (foreign != 0 || !host_error.empty())) {
+        if (foreign != 0) {
+            screen = SDL_CreateWindowFrom(
+                reinterpret_cast<const void*>(static_cast<uintptr_t>(foreign)));
         }
         if (screen == nullptr) {
             start.error =
-                sdl_error((std::string("cannot draw into XSCREENSAVER_WINDOW ") + foreign).c_str());
+                !host_error.empty()
+                    ? host_error
+                    : sdl_error(("cannot draw into the window " + std::to_string(foreign)).c_str());
             SDL_Quit();
             return start;
         }

@@ -1,0 +1,29 @@
+// The host's conventions on the zephlume command line, taken before the
+// switch search sees it. Whole arguments that are exactly "--help",
+// "--version", "-root" / "--root" or "-window-id" / "--window-id" N are
+// words, not text to search: they are removed, so "--help" never counts as
+// "-h..." nor "--root" as "-r" (a seed of 0). Every other argument is joined,
+// one blank between, into the command line the switch search reads as
+// before (scripts and stored command lines may rely on it).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct HostArguments {
+    bool help = false;
+    bool version = false;
+    bool root = false;                  // draw on the root window (or xscreensaver's)
+    std::optional<uint64_t> window_id;  // --window-id N: draw into window N
+    std::string command_line;           // the rest, for the switch search
+    std::string error;                  // not empty: a host word without its value
+    // -root or --window-id: the host hands over a window to draw into.
+    bool draws_into_host_window() const { return root || window_id.has_value(); }
+};
+
+HostArguments split_host_arguments(const std::vector<std::string>& arguments);
+
+// What --help prints: switches, keys, files and environment.
+extern const char zephlume_usage[];

@@ -11,8 +11,10 @@ from e2e import check
 TITLE = "Zephlume ScreenSaver"
 
 
-def dialog_picture(width, height, binary):
-    """The options dialog's window size and its pixels, on a screen of that size."""
+def dialog_picture(width, height, binary, click=None):
+    """The options dialog's window size and its pixels, on a screen of that
+    size; then a click at `click` (in the dialog's window) and Return
+    (Save), or Escape."""
     with e2e.Screen(width, height) as s:
         p = s.start(binary)
         s.wait_for_window(TITLE)
@@ -32,19 +34,26 @@ def dialog_picture(width, height, binary):
         check(e2e.wait_until(drawn, 10), "the dialog was not drawn")
         shot = s.shot()
         pixels = [[s.pixel(shot, xx, yy) for xx in range(x, x + w)] for yy in range(y, y + h)]
-        s.key("Escape")
-        check(e2e.ends_within(p, 5) == 0, "Escape did not end the dialog" + e2e.said(p))
-        return w, h, pixels
+        if click:
+            s.move(x + click[0], y + click[1])
+            s.xdotool("click", "1")
+            s.key("Return")
+        else:
+            s.key("Escape")
+        check(e2e.ends_within(p, 5) == 0, "the dialog did not end" + e2e.said(p))
+        return w, h, pixels, s.read_profile() or ""
 
 
 def test_options_dialog_doubled_on_a_large_screen(binary):
-    w, h, small = dialog_picture(640, 480, binary)
-    big_w, big_h, big = dialog_picture(1920, 1080, binary)
+    w, h, small, _ = dialog_picture(640, 480, binary)
+    # A click on the doubled "Hide Mouse Cursor" text ticks its box.
+    big_w, big_h, big, saved = dialog_picture(1920, 1080, binary, click=(2 * 60, 2 * 34))
     check((big_w, big_h) == (2 * w, 2 * h),
           f"on 1920x1080 the dialog is {big_w}x{big_h}, not twice {w}x{h}")
     wrong = sum(1 for yy in range(big_h) for xx in range(big_w)
                 if big[yy][xx] != small[yy // 2][xx // 2])
     check(wrong == 0, f"{wrong} pixels of the large dialog are not its small one's, doubled")
+    check("hide mouse=yes" in saved, f"a click in the doubled dialog missed its box: {saved!r}")
 
 
 if __name__ == "__main__":

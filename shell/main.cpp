@@ -22,9 +22,9 @@
 
 #include "colour/palette.h"
 #include "colour/screen.h"
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 #include "platform/display.h"
-#include "platform/instance_lock.h"
+#include "platform/user/instance_lock.h"
 #include "resources/ids.h"
 #include "resources/resources.h"
 #include "shell/app.h"

@@ -3,12 +3,41 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace w16::sdl {
 namespace {
 
 uint64_t chosen = 0;
+
+bool bad_window = false;
+int note_bad_window(Display*, XErrorEvent*) {
+    bad_window = true;
+    return 0;
+}
+
+// Whether `id` names a window of the X display: SDL would end the program
+// with Xlib's report of the error if it did not.
+bool x11_window_exists(uint64_t id) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return true;  // SDL says why it cannot draw
+    bad_window = false;
+    XSync(display, False);
+    XErrorHandler previous = XSetErrorHandler(note_bad_window);
+    XWindowAttributes attributes;
+    const Status found = XGetWindowAttributes(display, static_cast<Window>(id), &attributes);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return found != 0 && !bad_window;
+}
+
+std::string hex_id(uint64_t id) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(id));
+    return text;
+}
 
 }  // namespace
 
@@ -17,13 +46,19 @@ void set_host_window(uint64_t id) {
 }
 
 uint64_t host_window(std::string* error) {
-    if (chosen != 0) return chosen;
-    const char* text = std::getenv("XSCREENSAVER_WINDOW");
-    if (text == nullptr || *text == 0) return 0;
-    char* end = nullptr;
-    const unsigned long long id = std::strtoull(text, &end, 0);
-    if (id == 0 || end == nullptr || *end != 0) {
-        if (error) *error = std::string("XSCREENSAVER_WINDOW is no window number: ") + text;
+    uint64_t id = chosen;
+    if (id == 0) {
+        const char* text = std::getenv("XSCREENSAVER_WINDOW");
+        if (text == nullptr || *text == 0) return 0;
+        char* end = nullptr;
+        id = std::strtoull(text, &end, 0);
+        if (id == 0 || end == nullptr || *end != 0) {
+            if (error) *error = std::string("XSCREENSAVER_WINDOW is no window number: ") + text;
+            return 0;
+        }
+    }
+    if (!x11_window_exists(id)) {
+        if (error) *error = "there is no window " + hex_id(id) + " to draw into";
         return 0;
     }
     return id;

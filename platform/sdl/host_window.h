@@ -13,7 +13,8 @@ namespace w16::sdl {
 void set_host_window(uint64_t id);
 
 // The window to draw into: the one set above, else XSCREENSAVER_WINDOW
-// (0 when neither). `error` says why when XSCREENSAVER_WINDOW is no number.
+// (0 when neither). 0 and the reason in `error` when XSCREENSAVER_WINDOW is
+// no number or the window does not exist.
 uint64_t host_window(std::string* error);
 
 // The root window of the default X screen, or the virtual root over it

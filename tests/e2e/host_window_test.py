@@ -90,6 +90,19 @@ def test_root_window(binary):
         check(e2e.stop(p) == 0, "SIGTERM: exit code not 0")
 
 
+def test_a_missing_window_is_said_in_one_line(binary):
+    with e2e.Screen() as s:
+        for args, env in ((["--window-id", "0x123456"], {}),
+                          (["/s"], {"XSCREENSAVER_WINDOW": "0x123456"})):
+            p = s.start(binary, *args, env=env)
+            code = e2e.ends_within(p, 10)
+            said = p.stderr.read().decode(errors="replace")
+            check(code == 1, f"{args} {env}: exit {code}, {said!r}")
+            check(said == "zephlume: there is no window 0x123456 to draw into\n",
+                  f"{args} {env}: said {said!r}")
+
+
 if __name__ == "__main__":
-    e2e.main([test_help_and_version, test_two_copies_in_two_windows, test_root_window],
+    e2e.main([test_help_and_version, test_two_copies_in_two_windows, test_root_window,
+              test_a_missing_window_is_said_in_one_line],
              sys.argv[1])

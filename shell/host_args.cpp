@@ -1,7 +1,11 @@
 #include "shell/host_args.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+
+#include "resources/ids.h"
+#include "shell/entry.h"
 
 namespace {
 
@@ -41,7 +45,31 @@ HostArguments split_host_arguments(const std::vector<std::string>& arguments) {
             host.command_line += word;
         }
     }
+    if (host.draws_into_host_window() && mode_of(host.command_line.c_str()) == RunMode::options) {
+        host.command_line += host.command_line.empty() ? "/s" : " /s";
+    }
     return host;
+}
+
+bool HostArguments::in_host_window() const {
+    const char* given = std::getenv("XSCREENSAVER_WINDOW");
+    return draws_into_host_window() || (given != nullptr && *given != 0);
+}
+
+int answer_host_words(const HostArguments& host) {
+    if (!host.error.empty()) {
+        std::fprintf(stderr, "zephlume: %s\n", host.error.c_str());
+        return 2;
+    }
+    if (host.help) {
+        std::fputs(zephlume_usage, stdout);
+        return 0;
+    }
+    if (host.version) {
+        std::printf("zephlume %s\n", res::kVersionText);
+        return 0;
+    }
+    return -1;
 }
 
 const char zephlume_usage[] =

@@ -21,9 +21,19 @@ struct HostArguments {
     std::string error;                  // not empty: a host word without its value
     // -root or --window-id: the host hands over a window to draw into.
     bool draws_into_host_window() const { return root || window_id.has_value(); }
+    // That, or XSCREENSAVER_WINDOW: a saver that owns no screen.
+    bool in_host_window() const;
 };
 
+// The split. A window to draw into is what a saver is started with: with
+// -root or --window-id and no mode switch in the rest, the command line
+// gets "/s".
 HostArguments split_host_arguments(const std::vector<std::string>& arguments);
+
+// --help, --version and a host word without its value end the program at
+// once: what they print (on standard output, or the error on standard
+// error) is printed here and the exit code returned. -1: go on.
+int answer_host_words(const HostArguments& host);
 
 // What --help prints: switches, keys, files and environment.
 extern const char zephlume_usage[];

@@ -25,7 +25,6 @@
 #include "platform/dialog/dialog.h"
 #include "platform/display.h"
 #include "platform/user/instance_lock.h"
-#include "resources/ids.h"
 #include "resources/resources.h"
 #include "shell/app.h"
 #include "shell/entry.h"
@@ -39,29 +38,12 @@
 using namespace w16;
 
 int main(int argc, char** argv) {
-    HostArguments host = split_host_arguments(std::vector<std::string>(argv + 1, argv + argc));
-    if (!host.error.empty()) {
-        std::fprintf(stderr, "zephlume: %s\n", host.error.c_str());
-        return 2;
-    }
-    if (host.help) {
-        std::fputs(zephlume_usage, stdout);
-        return 0;
-    }
-    if (host.version) {
-        std::printf("zephlume %s\n", res::kVersionText);
-        return 0;
-    }
-    // A window to draw into is what a saver is started with.
-    if (host.draws_into_host_window() && mode_of(host.command_line.c_str()) == RunMode::options) {
-        host.command_line += host.command_line.empty() ? "/s" : " /s";
-    }
+    const HostArguments host =
+        split_host_arguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (const int answered = answer_host_words(host); answered >= 0) return answered;
     const std::string& command_line = host.command_line;
     const RunMode mode = mode_of(command_line.c_str());
-    const char* given = std::getenv("XSCREENSAVER_WINDOW");
-    if (host.draws_into_host_window() || (given != nullptr && *given != 0)) {
-        set_instance_locks_enabled(false);
-    }
+    if (host.in_host_window()) set_instance_locks_enabled(false);
 
     // Width and height 0: the size of the real screen (the SDL display), or
     // 640 x 480 headless, unless ZEPHLUME_RESOLUTION says otherwise.
@@ -96,7 +78,8 @@ int main(int argc, char** argv) {
 #ifdef ZEPHLUME_HAVE_SDL
         if (host.window_id) {
             sdl::set_host_window(*host.window_id);
-        } else if (host.root && (given == nullptr || *given == 0)) {
+        } else if (const char* given = std::getenv("XSCREENSAVER_WINDOW");
+                   host.root && (given == nullptr || *given == 0)) {
             const uint64_t root = sdl::x11_root_window();
             if (root == 0) {
                 std::fprintf(stderr, "zephlume: -root: no X display to draw on\n");

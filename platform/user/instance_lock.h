@@ -38,6 +38,10 @@ std::string instance_lock_dir();
 // with any folder above it that is missing) when missing; each that is there but not private is
 // passed over with one line on standard error. Empty when none will do.
 std::string first_private_folder(const std::vector<std::string>& candidates);
+// Off: this process neither takes nor sees any lock (a saver drawing into
+// a window its host gave it owns no screen, so the single-saver rule is not
+// its business); a claim then always succeeds. On by default.
+void set_instance_locks_enabled(bool enabled);
 // Drops every window's lock of this process (claims stay).
 void reset_instance_locks();
 

@@ -1,17 +1,11 @@
-// The renderer's command line on any arguments: its option reader takes them
-// or says why not, without fault, and what it takes is within the limits its
-// usage names.
-//
-// The reader lives in the renderer's own source, with its main; that source
-// is compiled into this target under another name for main.
+// The renderer's command line on any arguments: it is taken, answered
+// (--help, --version) or refused with exit code 2, without fault, and what is
+// taken is within the limits its usage names.
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
-
-#define main zephlume_render_main
-#include "tools/render.cpp"
-#undef main
+#include "tools/render_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input input(data, size);
@@ -20,16 +14,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    Options options;
-    std::string error;
-    const bool taken = parse_options(static_cast<int>(words.size()), argv.data(), &options, &error);
-    if (taken) {
-        FUZZ_CHECK(error.empty());
+    RenderOptions options;
+    const int outcome = parse_render_options(static_cast<int>(words.size()), argv.data(), &options);
+    FUZZ_CHECK(outcome == -1 || outcome == 0 || outcome == 2);
+    if (outcome == -1) {
         FUZZ_CHECK(options.pictures >= 0 && options.pictures <= 999);
         FUZZ_CHECK(options.display.width >= 0 && options.display.width <= w16::kMaxScreenSide);
         FUZZ_CHECK(options.display.height >= 0 && options.display.height <= w16::kMaxScreenSide);
-    } else {
-        FUZZ_CHECK(!error.empty());
+        FUZZ_CHECK(!options.cycle_seconds ||
+                   (*options.cycle_seconds >= 0 && *options.cycle_seconds <= 60));
+        FUZZ_CHECK(!options.after || (*options.after >= 0 && *options.after <= 999999999));
     }
     return 0;
 }

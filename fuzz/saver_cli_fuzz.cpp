@@ -1,18 +1,27 @@
-// The saver's command line on any text: the run mode and every numeric
-// switch the program reads, without fault and without reading past the
-// line's end.
+// The saver's command line on any arguments: the host's words taken off
+// (--help, --version, -root, --window-id N), then the run mode and every
+// numeric switch the program reads from what is left, without fault and
+// without reading past the line's end.
 #include <string>
+#include <vector>
 
 #include "colour/screen.h"
 #include "fuzz_support.h"
 #include "shell/app.h"
 #include "shell/command_line.h"
 #include "shell/entry.h"
+#include "shell/host_args.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Exactly the bytes and a terminator, in a block of their own.
-    const std::string line(reinterpret_cast<const char*>(data), size);
-    const std::string text = line.substr(0, line.find('\0'));
+    fuzz::Input input(data, size);
+    std::vector<std::string> words;
+    while (!input.empty() && words.size() < 16) words.push_back(input.text());
+    const HostArguments host = split_host_arguments(words);
+    FUZZ_CHECK(host.command_line.find('\0') == std::string::npos);
+    if (host.window_id) FUZZ_CHECK(host.draws_into_host_window());
+
+    // Exactly the line and its terminator, in a block of their own.
+    const std::string& text = host.command_line;
     char* exact = new char[text.size() + 1];
     std::memcpy(exact, text.c_str(), text.size() + 1);
     const RunMode mode = mode_of(exact);

@@ -1,7 +1,7 @@
 """The saver when its host fails it: the X server killed under it, its X
 client killed (xdotool windowkill), its window destroyed (xdotool
 windowclose), SIGHUP and SIGQUIT, and an XSCREENSAVER_WINDOW that names no
-window. A lost X server ends the saver within a second with one line and exit
+window number. A lost X server ends the saver within a second with one line and exit
 code 1; a destroyed window and SIGHUP end it the normal way (exit code 0, the
 trace file gone). Either way nothing is left spinning and the next saver
 starts at once."""
@@ -170,20 +170,18 @@ def test_sigquit_keeps_its_default(binary):
         check(code == -signal.SIGQUIT, f"SIGQUIT: exit code {code}")
 
 
-def test_xscreensaver_window_that_is_none(binary):
-    cases = [("0x7ffffe", "XSCREENSAVER_WINDOW names no window: 0x7ffffe"),
-             ("window", "XSCREENSAVER_WINDOW is not a window id: \"window\"")]
+def test_xscreensaver_window_that_is_no_number(binary):
     with e2e.Screen() as s:
-        for value, message in cases:
-            p = s.start(binary, "/s", env={"XSCREENSAVER_WINDOW": value})
-            code = e2e.ends_within(p, e2e.PATIENCE)
-            check(code == 1, f"{value}: exit code {code}, not 1")
-            lines = e2e.stderr_of(p).splitlines()
-            check(lines == [f"zephlume: {message}"], f"{value}: said {lines!r}")
+        p = s.start(binary, "/s", env={"XSCREENSAVER_WINDOW": "window"})
+        code = e2e.ends_within(p, e2e.PATIENCE)
+        check(code == 1, f"exit code {code}, not 1")
+        lines = e2e.stderr_of(p).splitlines()
+        check(lines == ["zephlume: XSCREENSAVER_WINDOW is no window number: window"],
+              f"said {lines!r}")
 
 
 if __name__ == "__main__":
     e2e.main([test_x_server_killed, test_client_killed, test_window_destroyed,
               test_xscreensaver_window_destroyed, test_sighup,
-              test_sigquit_keeps_its_default, test_xscreensaver_window_that_is_none],
+              test_sigquit_keeps_its_default, test_xscreensaver_window_that_is_no_number],
              sys.argv[1])

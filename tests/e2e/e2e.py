@@ -174,6 +174,27 @@ class Screen:
         check(wait_until(drawn, timeout, 0.1), f"no window named {name!r} appeared")
         return window
 
+    def host_window(self):
+        """A plain X window of someone else's to draw into, as xscreensaver
+        gives one (ImageMagick's display showing grey): its id and its x, y,
+        width and height; None without that program."""
+        if shutil.which("display") is None:
+            return None
+        host = subprocess.Popen(["display", "-geometry", "+100+80", "-title", "saver-host",
+                                 "xc:gray50[200x150]"], env=self.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.programs.append(host)
+        window = self.wait_for_window("saver-host", host)
+        return window, self.geometry(window)
+
+    def drawn_inside(self, x, y, w, h):
+        """A quarter of the rectangle shows something other than black and
+        the host window's grey."""
+        shot = self.shot()
+        inside = sum(1 for yy in range(y, y + h) for xx in range(x, x + w)
+                     if self.pixel(shot, xx, yy) not in ((0, 0, 0), (127, 127, 127)))
+        return inside > w * h // 4
+
     # -------------------------------------------------------------- screen
     def shot(self):
         """The whole screen as bytes of RGB, row by row."""

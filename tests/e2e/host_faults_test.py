@@ -8,9 +8,7 @@ starts at once."""
 
 import os
 import resource
-import shutil
 import signal
-import subprocess
 import sys
 import time
 
@@ -90,25 +88,15 @@ def test_window_destroyed(binary):
 
 
 def test_xscreensaver_window_destroyed(binary):
-    if shutil.which("display") is None:  # ImageMagick's, as a plain X window to draw into
-        print("skipped test_xscreensaver_window_destroyed: no \"display\"")
-        return
     with e2e.Screen() as s:
-        host = subprocess.Popen(["display", "-geometry", "+100+80", "-title", "saver-host",
-                                 "xc:gray50[200x150]"], env=s.env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        s.programs.append(host)
-        window = s.wait_for_window("saver-host", host)
-        x, y, w, h = s.geometry(window)
+        host = s.host_window()
+        if host is None:
+            print("skipped test_xscreensaver_window_destroyed: no \"display\"")
+            return
+        window, (x, y, w, h) = host
         p = s.start(binary, "/s", SLOW_SEED, env={"XSCREENSAVER_WINDOW": hex(window)})
-
-        def inside_drawn():
-            shot = s.shot()
-            inside = sum(1 for yy in range(y, y + h) for xx in range(x, x + w)
-                         if s.pixel(shot, xx, yy) not in ((0, 0, 0), (127, 127, 127)))
-            return inside > w * h // 4
-
-        e2e.shows(s, p, inside_drawn, "no fractal inside xscreensaver's window")
+        e2e.shows(s, p, lambda: s.drawn_inside(x, y, w, h),
+                  "no fractal inside xscreensaver's window")
         # xscreensaver tears its window down before it ends the saver.
         s.xdotool("windowclose", str(window))
         code = e2e.ends_within(p, e2e.within(1.0))

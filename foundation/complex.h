@@ -4,7 +4,8 @@
 // so that a seed gives the same picture with any compiler and library: no
 // std::complex, whose multiplication and division differ between libraries.
 //
-// The real functions underneath go through a small maths layer that reports
+// The real functions underneath are the correctly rounded ones of crmath.h,
+// never the host library's, and go through a small maths layer that reports
 // domain errors, poles and overflow (a NaN or an infinity from finite
 // arguments) to an installable hook, the host's stand-in for the C
 // library's matherr. The check costs one comparison per call on the path
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <cstdint>
 #include <ostream>
+
+#include "foundation/crmath.h"
 
 struct Complex {
     double re = 0.0;
@@ -109,34 +112,34 @@ inline double checked(double result, const char* name, double arg1, double arg2,
 }
 
 inline double exp(double x) {
-    return checked(std::exp(x), "exp", x, 0.0, MATH_OVERFLOW);
+    return checked(crmath::exp(x), "exp", x, 0.0, MATH_OVERFLOW);
 }
 inline double cosh(double x) {
-    return checked(std::cosh(x), "cosh", x, 0.0, MATH_OVERFLOW);
+    return checked(crmath::cosh(x), "cosh", x, 0.0, MATH_OVERFLOW);
 }
 inline double sinh(double x) {
-    return checked(std::sinh(x), "sinh", x, 0.0, MATH_OVERFLOW);
+    return checked(crmath::sinh(x), "sinh", x, 0.0, MATH_OVERFLOW);
 }
 // log(0) is a pole, log of a negative number a domain error.
 inline double log(double x) {
-    return checked(std::log(x), "log", x, 0.0, MATH_SING);
+    return checked(crmath::log(x), "log", x, 0.0, MATH_SING);
 }
 inline double sqrt(double x) {
     return checked(std::sqrt(x), "sqrt", x, 0.0, MATH_DOMAIN);
 }
 // pow(0, negative) is a pole; pow overflowing is an overflow.
 inline double pow(double x, double y) {
-    return checked(std::pow(x, y), "pow", x, y, x == 0.0 ? MATH_SING : MATH_OVERFLOW);
+    return checked(crmath::pow(x, y), "pow", x, y, x == 0.0 ? MATH_SING : MATH_OVERFLOW);
 }
 // These cannot fail for finite arguments.
 inline double cos(double x) {
-    return std::cos(x);
+    return crmath::cos(x);
 }
 inline double sin(double x) {
-    return std::sin(x);
+    return crmath::sin(x);
 }
 inline double atan2(double y, double x) {
-    return std::atan2(y, x);
+    return crmath::atan2(y, x);
 }
 
 }  // namespace maths

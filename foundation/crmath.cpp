@@ -1,11 +1,421 @@
-// The fast paths of the correctly rounded functions; see crmath.h.
+// The fast paths of the correctly rounded functions (see crmath.h).
+//
+// Each function computes its value as an unevaluated sum hi + lo of two
+// doubles (double-double) whose relative error is far below 2^-80: table
+// entries are correct to 2^-106, argument reductions are exact or correct to
+// 2^-100, and every polynomial keeps its leading terms in double-double and
+// only a tail that is smaller than 2^-30 of the result in plain double. The
+// rounding test then accepts hi + lo only when the whole interval
+// [v - e, v + e] around it, with e = 2^-72 |v|, rounds to one double; every
+// other argument (about one in 10^5), and the ranges a fast path does not
+// cover (overflow, underflow, huge arguments of sin and cos, special
+// values), goes to MPFR.
+//
+// Every operation is a plain IEEE double operation (the build has no fused
+// multiply-add and no fast-math), so the fast paths give the same bits on
+// every machine; and they only ever give the correctly rounded result.
 #include "foundation/crmath.h"
+
+#include <mpfr.h>
+
+#include <bit>
+#include <cstdint>
 
 namespace crmath {
 
 namespace {
 
 thread_local uint64_t fallback_count = 0;
+
+// ------------------------------------------------------- double-double
+
+struct DD {
+    double hi;
+    double lo;
+};
+
+// a + b exactly, when |a| >= |b| or a is 0.
+inline DD fast_two_sum(double a, double b) {
+    const double s = a + b;
+    return {s, b - (s - a)};
+}
+
+// a + b exactly.
+inline DD two_sum(double a, double b) {
+    const double s = a + b;
+    const double bb = s - a;
+    return {s, (a - (s - bb)) + (b - bb)};
+}
+
+// Dekker's split: a = hi + lo with 26-bit halves; |a| < 2^995.
+inline DD split(double a) {
+    const double c = 134217729.0 * a;  // 2^27 + 1
+    const double hi = c - (c - a);
+    return {hi, a - hi};
+}
+
+// a * b exactly (Dekker), while nothing underflows.
+inline DD two_prod(double a, double b) {
+    const double p = a * b;
+    const DD x = split(a);
+    const DD y = split(b);
+    const double err = ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo;
+    return {p, err};
+}
+
+// Relative error below 2^-104 (two two_sums, renormalised).
+inline DD add(DD a, DD b) {
+    DD s = two_sum(a.hi, b.hi);
+    const DD t = two_sum(a.lo, b.lo);
+    s.lo += t.hi;
+    s = fast_two_sum(s.hi, s.lo);
+    s.lo += t.lo;
+    return fast_two_sum(s.hi, s.lo);
+}
+
+inline DD add(DD a, double b) {
+    DD s = two_sum(a.hi, b);
+    s.lo += a.lo;
+    return fast_two_sum(s.hi, s.lo);
+}
+
+inline DD neg(DD a) {
+    return {-a.hi, -a.lo};
+}
+
+// Relative error below 2^-103.
+inline DD mul(DD a, DD b) {
+    DD p = two_prod(a.hi, b.hi);
+    p.lo += a.hi * b.lo + a.lo * b.hi;
+    return fast_two_sum(p.hi, p.lo);
+}
+
+inline DD mul(DD a, double b) {
+    DD p = two_prod(a.hi, b);
+    p.lo += a.lo * b;
+    return fast_two_sum(p.hi, p.lo);
+}
+
+// Relative error below 2^-102.
+inline DD div(DD a, DD b) {
+    const double q1 = a.hi / b.hi;
+    const DD r = add(a, neg(mul(b, q1)));
+    const double q2 = r.hi / b.hi;
+    const DD s = add(r, neg(mul(b, q2)));
+    const double q3 = s.hi / b.hi;
+    return add(fast_two_sum(q1, q2), q3);
+}
+
+// Rounds hi + lo to nearest if every value within 2^-72 |hi| of it rounds
+// to the same double. Since |lo| <= ulp(hi)/2, the sums lo +- 2e are exact
+// to far better than e, and rounding is monotonic, so hi + (lo - 2e) and
+// hi + (lo + 2e) round to the rounding of every value in between.
+inline bool rounded(DD v, double& out) {
+    const double e = 0x1p-71 * (v.hi < 0 ? -v.hi : v.hi);
+    const double up = v.hi + (v.lo + e);
+    const double down = v.hi + (v.lo - e);
+    if (up != down) return false;
+    out = up;
+    return true;
+}
+
+// 2^n for a normal exponent n.
+inline double power_of_two(int n) {
+    return std::bit_cast<double>(static_cast<uint64_t>(n + 1023) << 52);
+}
+
+inline bool negative(double x) {
+    return (std::bit_cast<uint64_t>(x) >> 63) != 0;
+}
+
+inline double magnitude(double x) {
+    return std::bit_cast<double>(std::bit_cast<uint64_t>(x) & ~(uint64_t{1} << 63));
+}
+
+// The nearest integer to x (ties to even), for |x| < 2^51.
+inline double nearest_integer(double x) {
+    constexpr double shifter = 0x1.8p52;
+    return (x + shifter) - shifter;
+}
+
+// ------------------------------------------------------------- tables
+
+// Tables and split constants, computed once (thread-safely, as a function
+// local static) with MPFR at 256 bits and rounded to double-doubles.
+struct Tables {
+    DD exp2_64[64];      // 2^(j/64)
+    double ln2_64[3];    // ln 2 / 64: 36 + 36 + 53 bits
+    double inv_ln2_64;   // 64 / ln 2, rounded
+    double ln2[3];       // ln 2: 42 + 53 + 53 bits
+    double log_inv[96];  // 1 / (0.6875 + (j + 0.5) / 128), rounded
+    DD log_minus[96];    // -log(log_inv[j])
+    double pi_2[4];      // pi / 2: 33 + 33 + 33 + 53 bits
+    double inv_pi_2;     // 2 / pi, rounded
+    DD sin_64[56];       // sin(j / 64)
+    DD cos_64[56];       // cos(j / 64)
+    DD atan_64[65];      // atan(j / 64)
+    DD pi;
+    DD pi_half;
+    DD reciprocal[6];     // 1/n
+    DD inv_factorial[6];  // 1/n!
+
+    Tables() {
+        mpfr_t v, w;
+        mpfr_init2(v, 256);
+        mpfr_init2(w, 256);
+        auto to_dd = [&](mpfr_t value) {
+            DD d;
+            d.hi = mpfr_get_d(value, MPFR_RNDN);
+            mpfr_sub_d(w, value, d.hi, MPFR_RNDN);
+            d.lo = mpfr_get_d(w, MPFR_RNDN);
+            return d;
+        };
+        // Splits value into parts of the given bit counts (the last one
+        // rounded to nearest); value is consumed.
+        auto parts = [&](mpfr_t value, const int* bits, int n, double* out) {
+            mpfr_t p;
+            mpfr_init2(p, 53);
+            for (int i = 0; i < n; ++i) {
+                mpfr_set_prec(p, bits[i]);
+                mpfr_set(p, value, i + 1 < n ? MPFR_RNDZ : MPFR_RNDN);
+                out[i] = mpfr_get_d(p, MPFR_RNDN);
+                mpfr_sub_d(value, value, out[i], MPFR_RNDN);
+            }
+            mpfr_clear(p);
+        };
+        for (int j = 0; j < 64; ++j) {
+            mpfr_set_si(v, j, MPFR_RNDN);
+            mpfr_div_ui(v, v, 64, MPFR_RNDN);
+            mpfr_exp2(v, v, MPFR_RNDN);
+            exp2_64[j] = to_dd(v);
+        }
+        const int exp_bits[3] = {36, 36, 53};
+        mpfr_const_log2(v, MPFR_RNDN);
+        mpfr_div_ui(v, v, 64, MPFR_RNDN);
+        parts(v, exp_bits, 3, ln2_64);
+        mpfr_const_log2(v, MPFR_RNDN);
+        mpfr_ui_div(v, 64, v, MPFR_RNDN);
+        inv_ln2_64 = mpfr_get_d(v, MPFR_RNDN);
+        const int log_bits[3] = {42, 53, 53};
+        mpfr_const_log2(v, MPFR_RNDN);
+        parts(v, log_bits, 3, ln2);
+        for (int j = 0; j < 96; ++j) {
+            log_inv[j] = 1.0 / (0.6875 + (j + 0.5) / 128);
+            mpfr_set_d(v, log_inv[j], MPFR_RNDN);
+            mpfr_log(v, v, MPFR_RNDN);
+            mpfr_neg(v, v, MPFR_RNDN);
+            log_minus[j] = to_dd(v);
+        }
+        const int pi_bits[4] = {33, 33, 33, 53};
+        mpfr_const_pi(v, MPFR_RNDN);
+        pi = to_dd(v);
+        mpfr_div_2ui(v, v, 1, MPFR_RNDN);
+        pi_half = to_dd(v);
+        parts(v, pi_bits, 4, pi_2);
+        mpfr_const_pi(v, MPFR_RNDN);
+        mpfr_ui_div(v, 2, v, MPFR_RNDN);
+        inv_pi_2 = mpfr_get_d(v, MPFR_RNDN);
+        for (int j = 0; j < 56; ++j) {
+            mpfr_set_si(v, j, MPFR_RNDN);
+            mpfr_div_ui(v, v, 64, MPFR_RNDN);
+            mpfr_sin_cos(v, w, v, MPFR_RNDN);
+            mpfr_t c;
+            mpfr_init2(c, 256);
+            mpfr_set(c, w, MPFR_RNDN);
+            sin_64[j] = to_dd(v);
+            cos_64[j] = to_dd(c);
+            mpfr_clear(c);
+        }
+        for (int j = 0; j <= 64; ++j) {
+            mpfr_set_si(v, j, MPFR_RNDN);
+            mpfr_div_ui(v, v, 64, MPFR_RNDN);
+            mpfr_atan(v, v, MPFR_RNDN);
+            atan_64[j] = to_dd(v);
+        }
+        for (int n = 1; n < 6; ++n) {
+            mpfr_set_ui(v, 1, MPFR_RNDN);
+            mpfr_div_ui(v, v, n, MPFR_RNDN);
+            reciprocal[n] = to_dd(v);
+            mpfr_fac_ui(v, n, MPFR_RNDN);
+            mpfr_ui_div(v, 1, v, MPFR_RNDN);
+            inv_factorial[n] = to_dd(v);
+        }
+        mpfr_clear(v);
+        mpfr_clear(w);
+        mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
+    }
+};
+
+const Tables& tables() {
+    static const Tables t;
+    return t;
+}
+
+// ------------------------------------------------------------ kernels
+
+// exp(xh + xl) = 2^m * U, for |xh| <= 709.1 and |xl| <= 2^-50 |xh|; U in
+// [0.99, 2.02] with relative error below 2^-92.
+DD exp_kernel(double xh, double xl, int& m) {
+    const Tables& t = tables();
+    const double kd = nearest_integer(xh * t.inv_ln2_64);
+    const int k = static_cast<int>(kd);
+    // r = x - k ln2/64: k has at most 17 bits, so k times the 36-bit parts
+    // is exact, and x - k*part0 is exact (Sterbenz).
+    DD r = two_sum(xh - kd * t.ln2_64[0], -kd * t.ln2_64[1]);
+    r = add(r, neg(two_prod(kd, t.ln2_64[2])));
+    r = add(r, xl);
+    // |r| <= 0.00542: e^r to degree 10 (the rest is below 2^-108), the
+    // terms from r^5 on in double.
+    const double rh = r.hi;
+    const double tail =
+        1.0 / 120 +
+        rh * (1.0 / 720 +
+              rh * (1.0 / 5040 + rh * (1.0 / 40320 + rh * (1.0 / 362880 + rh * (1.0 / 3628800)))));
+    DD p = add(mul(r, tail), t.inv_factorial[4]);
+    p = add(mul(p, r), t.inv_factorial[3]);
+    p = add(mul(p, r), 0.5);
+    p = add(mul(p, r), 1.0);
+    p = add(mul(p, r), 1.0);
+    m = k >> 6;
+    return mul(t.exp2_64[k & 63], p);
+}
+
+// log(x) for a positive finite x other than 1, relative error below 2^-95.
+DD log_kernel(double x) {
+    const Tables& t = tables();
+    int e = 0;
+    if (x < 0x1p-1022) {
+        x *= 0x1p54;
+        e = -54;
+    }
+    const uint64_t bits = std::bit_cast<uint64_t>(x);
+    e += static_cast<int>(bits >> 52) - 1023;
+    double y = std::bit_cast<double>((bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1023} << 52));
+    if (y > 1.4142135623730951) {
+        y *= 0.5;
+        ++e;
+    }
+    // y in [0.7071, 1.4143): log x = e ln2 + log y, log y = -log(inv) +
+    // log1p(y * inv - 1) with |y * inv - 1| < 2^-7.45, or inv = 1 when x is
+    // within 2^-7 of 1 (so that nothing cancels there).
+    DD r;
+    DD sum{0.0, 0.0};
+    const double d = y - 1.0;
+    if (e == 0 && d > -0x1p-7 && d < 0x1p-7) {
+        r = {d, 0.0};
+    } else {
+        const int j = static_cast<int>((y - 0.6875) * 128);
+        const DD p = two_prod(y, t.log_inv[j]);
+        r = two_sum(p.hi - 1.0, p.lo);
+        const double ed = e;
+        sum = add(two_sum(ed * t.ln2[0], ed * t.ln2[2]), two_prod(ed, t.ln2[1]));
+        sum = add(sum, t.log_minus[j]);
+    }
+    // log1p(r) = r - r^2/2 + ... to degree 15 (the rest is below 2^-111 of
+    // r), the terms from r^6 on in double.
+    const double rh = r.hi;
+    double tail = 1.0 / 15;
+    for (int n = 14; n >= 6; --n) tail = (n % 2 ? 1.0 : -1.0) / n + rh * tail;
+    DD p = add(mul(r, tail), t.reciprocal[5]);
+    p = add(mul(p, r), -0.25);
+    p = add(mul(p, r), t.reciprocal[3]);
+    p = add(mul(p, r), -0.5);
+    p = add(mul(p, r), 1.0);
+    p = mul(p, r);
+    return e == 0 && sum.hi == 0.0 ? p : add(sum, p);
+}
+
+// sin and cos of r (|r| <= 0.8) as double-doubles, relative error below
+// 2^-90: r = j/64 + s with |s| <= 1/128, then the addition formulas.
+void sincos_kernel(DD r, DD& sine, DD& cosine) {
+    const Tables& t = tables();
+    const double jd = nearest_integer(r.hi * 64);
+    const int j = static_cast<int>(jd);
+    const DD s = add(two_sum(r.hi, -jd / 64), r.lo);
+    const DD s2 = mul(s, s);
+    const double q = s2.hi;
+    // sin s = s - s^3/6 + ..., cos s = 1 - s^2/2 + s^4/24 - ..., to degree 13
+    // and 14 (the rest is below 2^-120); from s^5 and s^6 on in double.
+    const double sin_tail =
+        1.0 / 120 +
+        q * (-1.0 / 5040 + q * (1.0 / 362880 + q * (-1.0 / 39916800 + q * (1.0 / 6227020800))));
+    const double cos_tail =
+        -1.0 / 720 + q * (1.0 / 40320 + q * (-1.0 / 3628800 + q * (1.0 / 479001600)));
+    const DD sin_s = add(s, mul(mul(s, s2), add(mul(s2, sin_tail), neg(t.inv_factorial[3]))));
+    const DD cos_s =
+        add(mul(s2, add(mul(s2, add(mul(s2, cos_tail), t.inv_factorial[4])), -0.5)), 1.0);
+    if (j == 0) {
+        sine = sin_s;
+        cosine = cos_s;
+        return;
+    }
+    const int a = j < 0 ? -j : j;
+    const DD sa = j < 0 ? neg(t.sin_64[a]) : t.sin_64[a];
+    const DD ca = t.cos_64[a];
+    sine = add(mul(sa, cos_s), mul(ca, sin_s));
+    cosine = add(mul(ca, cos_s), neg(mul(sa, sin_s)));
+}
+
+// x = k pi/2 + r for |x| < 2^19, with r correct to 2^-100 of itself;
+// false when r is too close to 0 for that (left to MPFR).
+bool reduce_quarter_pi(double x, DD& r, int& quadrant) {
+    const Tables& t = tables();
+    const double kd = nearest_integer(x * t.inv_pi_2);
+    quadrant = static_cast<int>(kd) & 3;
+    if (kd == 0) {
+        r = {x, 0.0};
+        return true;
+    }
+    // k has at most 19 bits, so k times the 33-bit parts is exact, and
+    // x - k*part0 is exact (Sterbenz).
+    r = two_sum(x - kd * t.pi_2[0], -kd * t.pi_2[1]);
+    r = add(r, -kd * t.pi_2[2]);
+    r = add(r, neg(two_prod(kd, t.pi_2[3])));
+    return magnitude(r.hi) >= 0x1p-30;
+}
+
+enum class Trig { sine, cosine };
+
+double trig(double x, Trig which) {
+    const double ax = magnitude(x);
+    if (ax < 0x1p-27) {
+        // sin x = x (1 - x^2/6 + ...) and cos x = 1 - x^2/2 + ... are
+        // within half an ulp of x and of 1 here.
+        return which == Trig::sine ? x : 1.0;
+    }
+    DD r;
+    int quadrant;
+    if (ax < 0x1p19 && reduce_quarter_pi(x, r, quadrant)) {
+        DD s, c;
+        sincos_kernel(r, s, c);
+        if (which == Trig::cosine) ++quadrant;
+        DD v = (quadrant & 1) ? c : s;
+        if (quadrant & 2) v = neg(v);
+        double out;
+        if (rounded(v, out)) return out;
+    }
+    ++fallback_count;
+    return which == Trig::sine ? exact::sin(x) : exact::cos(x);
+}
+
+// atan(t) for t = a/b, 0 < a <= b, relative error below 2^-95.
+DD atan_kernel(double a, double b) {
+    const Tables& t = tables();
+    const DD ratio = div(DD{a, 0.0}, DD{b, 0.0});
+    const double jd = nearest_integer(ratio.hi * 64);
+    const int j = static_cast<int>(jd);
+    const double c = jd / 64;
+    // atan t = atan c + atan u, u = (t - c) / (1 + t c), |u| <= 1/128.
+    const DD u = j == 0 ? ratio : div(add(ratio, -c), add(mul(ratio, c), 1.0));
+    const DD u2 = mul(u, u);
+    const double q = u2.hi;
+    // atan u = u - u^3/3 + u^5/5 - ... to degree 15 (the rest is below
+    // 2^-112 of u), from u^5 on in double.
+    const double tail =
+        1.0 / 5 + q * (-1.0 / 7 + q * (1.0 / 9 + q * (-1.0 / 11 + q * (1.0 / 13 - q / 15))));
+    const DD at = add(u, mul(mul(u, u2), add(mul(u2, tail), neg(t.reciprocal[3]))));
+    return j == 0 ? at : add(t.atan_64[j], at);
+}
 
 }  // namespace
 
@@ -14,34 +424,131 @@ uint64_t fallbacks() {
 }
 
 double exp(double x) {
+    if (x > -708.0 && x < 709.0) {
+        int m;
+        const DD u = exp_kernel(x, 0.0, m);
+        double out;
+        if (rounded(u, out)) return out * power_of_two(m);
+    }
     ++fallback_count;
     return exact::exp(x);
 }
+
 double log(double x) {
+    if (x > 0.0 && x <= 0x1.fffffffffffffp1023 && x != 1.0) {
+        double out;
+        if (rounded(log_kernel(x), out)) return out;
+    } else if (x == 1.0) {
+        return 0.0;
+    }
     ++fallback_count;
     return exact::log(x);
 }
+
 double sin(double x) {
-    ++fallback_count;
-    return exact::sin(x);
+    return trig(x, Trig::sine);
 }
+
 double cos(double x) {
-    ++fallback_count;
-    return exact::cos(x);
+    return trig(x, Trig::cosine);
 }
+
+namespace {
+
+// sinh |x| or cosh x through e^|x|: (E -+ 1/E) / 2 for 2^-4 <= |x| < 708.
+bool hyperbolic(double ax, bool sine, double& out) {
+    int m;
+    const DD u = exp_kernel(ax, 0.0, m);
+    // E = 2^m U; (E -+ 1/E) / 2 = 2^(m-1) (U -+ 2^-2m / U). Beyond m = 60
+    // the second term is below 2^-120 of the first.
+    DD v = u;
+    if (m <= 60) {
+        DD w = div(DD{1.0, 0.0}, u);
+        const double scale = power_of_two(-2 * m);
+        w = {w.hi * scale, w.lo * scale};
+        v = add(u, sine ? neg(w) : w);
+    }
+    if (!rounded(v, out)) return false;
+    out *= power_of_two(m - 1);
+    return true;
+}
+
+}  // namespace
+
 double sinh(double x) {
+    const double ax = magnitude(x);
+    if (ax < 0x1p-26) return x;  // x + x^3/6 is within half an ulp of x
+    double out;
+    if (ax < 0x1p-4) {
+        // x + x^3/6 + ... to degree 15 (the rest is below 2^-96 of x), from
+        // x^7 on in double.
+        const Tables& t = tables();
+        const DD x2 = two_prod(x, x);
+        const double q = x2.hi;
+        const double tail =
+            1.0 / 5040 + q * (1.0 / 362880 + q * (1.0 / 39916800 + q * (1.0 / 6227020800)));
+        const DD b = add(mul(x2, add(mul(x2, tail), t.inv_factorial[5])), t.inv_factorial[3]);
+        const DD v = add(mul(mul(x2, x), b), x);
+        if (rounded(v, out)) return out;
+    } else if (ax < 708.0 && hyperbolic(ax, true, out)) {
+        return x < 0 ? -out : out;
+    }
     ++fallback_count;
     return exact::sinh(x);
 }
+
 double cosh(double x) {
+    const double ax = magnitude(x);
+    if (ax < 0x1p-27) return 1.0;  // 1 + x^2/2 is within half an ulp of 1
+    double out;
+    if (ax < 708.0 && hyperbolic(ax, false, out)) return out;
     ++fallback_count;
     return exact::cosh(x);
 }
+
 double pow(double x, double y) {
+    if (y == 0.0 || x == 1.0) return 1.0;
+    const double ay = magnitude(y);
+    if (x > 0.0 && x <= 0x1.fffffffffffffp1023 && ay < 0x1p900) {
+        // x^y = e^(y log x); the product is correct to 2^-94 of itself, so
+        // to 2^-84 absolutely below 709.
+        const DD l = mul(log_kernel(x), y);
+        if (l.hi > -708.0 && l.hi < 709.0) {
+            int m;
+            const DD u = exp_kernel(l.hi, l.lo, m);
+            double out;
+            if (rounded(u, out)) return out * power_of_two(m);
+        }
+    } else if (std::bit_cast<uint64_t>(x) == 0 && y == y) {
+        // +0 to a positive power is +0, to a negative one a pole.
+        return y > 0 ? 0.0 : 1.0 / x;
+    }
     ++fallback_count;
     return exact::pow(x, y);
 }
+
 double atan2(double y, double x) {
+    const double ay = magnitude(y);
+    const double ax = magnitude(x);
+    const Tables& t = tables();
+    if (ay > 0x1p-900 && ay < 0x1p900 && ax > 0x1p-900 && ax < 0x1p900) {
+        const bool steep = ay > ax;
+        const double a = steep ? ax : ay;
+        const double b = steep ? ay : ax;
+        if (a >= 0x1p-500 * b) {
+            DD v = atan_kernel(a, b);
+            if (steep) v = add(t.pi_half, neg(v));
+            if (x < 0) v = add(t.pi, neg(v));
+            double out;
+            if (rounded(v, out)) return y < 0 ? -out : out;
+        }
+    } else if (y == 0.0 && x == x) {
+        // atan2(+-0, x) is +-0 for x > 0 or x = +0, +-pi for x < 0 or -0.
+        const double v = negative(x) ? t.pi.hi : 0.0;
+        return negative(y) ? -v : v;
+    } else if (x == 0.0 && ay > 0.0 && ay <= 0x1.fffffffffffffp1023) {
+        return y < 0 ? -t.pi_half.hi : t.pi_half.hi;
+    }
     ++fallback_count;
     return exact::atan2(y, x);
 }

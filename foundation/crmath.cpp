@@ -21,6 +21,20 @@
 #include <bit>
 #include <cstdint>
 
+// The benchmarks build this file a second time with CRMATH_HOST_SWITCH, so
+// that one run can time the engine with these functions and with the host
+// library's; the program itself never has the switch.
+#ifdef CRMATH_HOST_SWITCH
+#include <cmath>
+namespace crmath {
+bool use_host_libm = false;
+}
+#define HOST_LIBM(call) \
+    if (use_host_libm) return std::call
+#else
+#define HOST_LIBM(call)
+#endif
+
 namespace crmath {
 
 namespace {
@@ -143,17 +157,19 @@ inline double nearest_integer(double x) {
 // Tables and split constants, computed once (thread-safely, as a function
 // local static) with MPFR at 256 bits and rounded to double-doubles.
 struct Tables {
-    DD exp2_64[64];      // 2^(j/64)
-    double ln2_64[3];    // ln 2 / 64: 36 + 36 + 53 bits
-    double inv_ln2_64;   // 64 / ln 2, rounded
-    double ln2[3];       // ln 2: 42 + 53 + 53 bits
-    double log_inv[96];  // 1 / (0.6875 + (j + 0.5) / 128), rounded
-    DD log_minus[96];    // -log(log_inv[j])
-    double pi_2[4];      // pi / 2: 33 + 33 + 33 + 53 bits
-    double inv_pi_2;     // 2 / pi, rounded
-    DD sin_64[56];       // sin(j / 64)
-    DD cos_64[56];       // cos(j / 64)
-    DD atan_64[65];      // atan(j / 64)
+    DD exp2_64[64];            // 2^(j/64)
+    double ln2_64[3];          // ln 2 / 64: 36 + 36 + 53 bits
+    double inv_ln2_64;         // 64 / ln 2, rounded
+    double ln2[3];             // ln 2: 42 + 53 + 53 bits
+    double log_inv[96];        // 1 / (0.6875 + (j + 0.5) / 128), rounded
+    DD log_minus[96];          // -log(log_inv[j])
+    double log_inv_fine[384];  // 1 / (0.6875 + (j + 0.5) / 512), rounded
+    DD log_minus_fine[384];    // -log(log_inv_fine[j])
+    double pi_2[4];            // pi / 2: 33 + 33 + 33 + 53 bits
+    double inv_pi_2;           // 2 / pi, rounded
+    DD sin_64[56];             // sin(j / 64)
+    DD cos_64[56];             // cos(j / 64)
+    DD atan_64[65];            // atan(j / 64)
     DD pi;
     DD pi_half;
     DD reciprocal[6];     // 1/n
@@ -205,6 +221,13 @@ struct Tables {
             mpfr_log(v, v, MPFR_RNDN);
             mpfr_neg(v, v, MPFR_RNDN);
             log_minus[j] = to_dd(v);
+        }
+        for (int j = 0; j < 384; ++j) {
+            log_inv_fine[j] = 1.0 / (0.6875 + (j + 0.5) / 512);
+            mpfr_set_d(v, log_inv_fine[j], MPFR_RNDN);
+            mpfr_log(v, v, MPFR_RNDN);
+            mpfr_neg(v, v, MPFR_RNDN);
+            log_minus_fine[j] = to_dd(v);
         }
         const int pi_bits[4] = {33, 33, 33, 53};
         mpfr_const_pi(v, MPFR_RNDN);
@@ -374,6 +397,214 @@ bool reduce_quarter_pi(double x, DD& r, int& quadrant) {
     return magnitude(r.hi) >= 0x1p-30;
 }
 
+// ------------------------------------------------------- quick phase
+//
+// Plain double arithmetic, with exact products (Dekker) only for the one or
+// two terms that carry the leading bits; each value has a relative error
+// below 2^-65, and the quick rounding test allows for 2^-63. About one call
+// in 2^9 falls through to the double-double phase above.
+
+// Like `rounded`, for a value whose error is below b (absolute).
+inline bool rounded_within(DD v, double b, double& out) {
+    const double up = v.hi + (v.lo + 2 * b);
+    const double down = v.hi + (v.lo - 2 * b);
+    if (up != down) return false;
+    out = up;
+    return true;
+}
+
+inline bool rounded_quick(DD v, double& out) {
+    return rounded_within(v, 0x1p-63 * magnitude(v.hi), out);
+}
+
+// e^x = 2^m (hi + lo) for |x| < 709, hi + lo in [0.99, 2.02] with relative
+// error below 2^-65: r is exact to 2^-120, the polynomial (degree 7, the
+// rest below 2^-75) gives e^r - 1 - r to 2^-68, T r is exact, and the small
+// terms add up with an error below 2^-67.
+DD exp_quick(double x, int& m) {
+    const Tables& t = tables();
+    const double kd = nearest_integer(x * t.inv_ln2_64);
+    const int k = static_cast<int>(kd);
+    const DD r = two_sum(x - kd * t.ln2_64[0], -kd * t.ln2_64[1]);
+    const double rh = r.hi;
+    const double rl = r.lo - kd * t.ln2_64[2];
+    const double q =
+        rh * rh *
+        (0.5 + rh * (1.0 / 6 +
+                     rh * (1.0 / 24 + rh * (1.0 / 120 + rh * (1.0 / 720 + rh * (1.0 / 5040))))));
+    const DD T = t.exp2_64[k & 63];
+    const DD p = two_prod(T.hi, rh);
+    const DD s = fast_two_sum(T.hi, p.hi);
+    const double lo = ((s.lo + p.lo) + (T.lo + T.lo * rh)) + T.hi * (rl + q);
+    m = k >> 6;
+    return fast_two_sum(s.hi, lo);
+}
+
+// sin or cos of x for 2^-27 <= |x| < 2^19, relative error below 2^-65;
+// false when x is too close to a multiple of pi/2 for the reduction.
+bool trig_quick(double x, bool cosine, DD& v) {
+    const Tables& t = tables();
+    const double kd = nearest_integer(x * t.inv_pi_2);
+    int quadrant = static_cast<int>(kd) & 3;
+    DD r{x, 0.0};
+    if (kd != 0) {
+        // x - k pi/2 with four parts of pi/2, correct to 2^-100 absolutely.
+        const DD a = two_sum(x - kd * t.pi_2[0], -kd * t.pi_2[1]);
+        r = fast_two_sum(a.hi, (a.lo - kd * t.pi_2[2]) - kd * t.pi_2[3]);
+        if (magnitude(r.hi) < 0x1p-30) return false;
+    }
+    // r = j/64 + s, |s| <= 1/128; c = cos s - 1 and d = sin s - s.
+    const double jd = nearest_integer(r.hi * 64);
+    const int j = static_cast<int>(jd);
+    const DD s = two_sum(r.hi - jd * (1.0 / 64), r.lo);
+    const double z = s.hi * s.hi;
+    const double c =
+        z * (-0.5 + z * (1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 + z * (-1.0 / 3628800)))));
+    const double d =
+        s.hi * z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880))));
+    const int a = j < 0 ? -j : j;
+    const DD sa = j < 0 ? neg(t.sin_64[a]) : t.sin_64[a];
+    const DD ca = t.cos_64[a];
+    if (cosine) ++quadrant;
+    double hi, lo;
+    if (quadrant & 1) {
+        // cos(a + s) = ca - sa s + (ca c - sa d)
+        const DD p = two_prod(sa.hi, s.hi);
+        const DD u = fast_two_sum(ca.hi, -p.hi);
+        hi = u.hi;
+        lo = ((u.lo - p.lo) + (ca.lo - sa.lo * s.hi - sa.hi * s.lo)) + (ca.hi * c - sa.hi * d);
+    } else {
+        // sin(a + s) = sa + ca s + (sa c + ca d)
+        const DD p = two_prod(ca.hi, s.hi);
+        const DD u = fast_two_sum(sa.hi, p.hi);
+        hi = u.hi;
+        lo = ((u.lo + p.lo) + (sa.lo + ca.lo * s.hi + ca.hi * s.lo)) + (sa.hi * c + ca.hi * d);
+    }
+    v = fast_two_sum(hi, lo);
+    if (quadrant & 2) v = neg(v);
+    return true;
+}
+
+// cosh |x| or sinh |x| for 2^-4 <= |x| < 708 as 2^(m-1) (U +- 1/U 2^-2m),
+// U from exp_quick; the error is below 2^-65 (U + W) plus rounding, which
+// for sinh grows with the cancellation (17 times at 2^-4).
+bool hyperbolic_quick(double ax, bool sine, double& out) {
+    int m;
+    const DD u = exp_quick(ax, m);
+    DD v = u;
+    double w_hi = 0.0;
+    if (m <= 33) {
+        // W = 2^-2m / U, to 2^-100 of itself.
+        const double q = 1.0 / u.hi;
+        const DD p = two_prod(q, u.hi);
+        const double ql = (((1.0 - p.hi) - p.lo) - q * u.lo) * q;
+        const double scale = power_of_two(-2 * m);
+        w_hi = q * scale;
+        const double w_lo = ql * scale;
+        const DD s = two_sum(u.hi, sine ? -w_hi : w_hi);
+        v = fast_two_sum(s.hi, (s.lo + u.lo) + (sine ? -w_lo : w_lo));
+    }
+    // Beyond m = 33, W is below 2^-66 of U.
+    if (!rounded_within(v, 0x1p-64 * (u.hi + w_hi), out)) return false;
+    out *= power_of_two(m - 1);
+    return true;
+}
+
+// sinh x for 2^-26 <= |x| < 2^-4: x + x^3/6 + x^5 (1/120 + ...), the x^3
+// term exact to 2^-100, the rest (below 2^-17.9 of x) in double.
+DD sinh_small_quick(double x) {
+    const Tables& t = tables();
+    const DD x2 = two_prod(x, x);
+    const DD x3 = mul(x2, x);
+    const DD a = mul(x3, t.inv_factorial[3]);
+    const double y = x2.hi;
+    const double b =
+        x3.hi * (y * (1.0 / 120 + y * (1.0 / 5040 + y * (1.0 / 362880 + y * (1.0 / 39916800)))));
+    const DD u = fast_two_sum(x, a.hi);
+    return fast_two_sum(u.hi, (u.lo + a.lo) + b);
+}
+
+// log x for a positive finite x other than 1, relative error below 2^-64.
+// Within 2^-7 of 1: r = x - 1 exactly, r^2 exactly, the rest (degree 10,
+// below 2^-14 of r) in double. Elsewhere log x = e ln2 - log(inv) +
+// log1p(y inv - 1) with |y inv - 1| < 2^-9.4 and |log x| > 2^-7.01: the
+// leading parts add exactly, the small ones with an error below 2^-72.
+DD log_quick(double x) {
+    const Tables& t = tables();
+    int e = 0;
+    if (x < 0x1p-1022) {
+        x *= 0x1p54;
+        e = -54;
+    }
+    const uint64_t bits = std::bit_cast<uint64_t>(x);
+    e += static_cast<int>(bits >> 52) - 1023;
+    double y = std::bit_cast<double>((bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1023} << 52));
+    if (y > 1.4142135623730951) {
+        y *= 0.5;
+        ++e;
+    }
+    const double d = y - 1.0;
+    if (e == 0 && d > -0x1p-7 && d < 0x1p-7) {
+        const DD r2 = two_prod(d, d);
+        const double tail =
+            1.0 / 3 +
+            d * (-1.0 / 4 +
+                 d * (1.0 / 5 +
+                      d * (-1.0 / 6 +
+                           d * (1.0 / 7 + d * (-1.0 / 8 + d * (1.0 / 9 + d * (-1.0 / 10)))))));
+        const DD u = fast_two_sum(d, -0.5 * r2.hi);
+        return fast_two_sum(u.hi, (u.lo - 0.5 * r2.lo) + d * r2.hi * tail);
+    }
+    const int j = static_cast<int>((y - 0.6875) * 512);
+    const DD p = two_prod(y, t.log_inv_fine[j]);
+    const DD r = two_sum(p.hi - 1.0, p.lo);
+    const double ed = e;
+    const DD L = t.log_minus_fine[j];
+    const DD s1 = two_sum(ed * t.ln2[0], L.hi);
+    const DD s2 = two_sum(s1.hi, r.hi);
+    const double rh = r.hi;
+    const double tail =
+        rh * rh *
+        (-0.5 +
+         rh * (1.0 / 3 + rh * (-1.0 / 4 + rh * (1.0 / 5 + rh * (-1.0 / 6 + rh * (1.0 / 7))))));
+    const double lo = ((s1.lo + s2.lo) + (ed * t.ln2[1] + L.lo + r.lo)) + (tail - rh * r.lo);
+    return fast_two_sum(s2.hi, lo);
+}
+
+// atan(a/b) for 0 < a <= b as in atan_kernel, relative error below 2^-66:
+// t = a/b and u = (t - c) / (1 + t c) to 2^-100, atan u - u in double.
+DD atan_quick(double a, double b) {
+    const Tables& t = tables();
+    const double th = a / b;
+    const DD pb = two_prod(th, b);
+    const double tl = ((a - pb.hi) - pb.lo) / b;
+    const double jd = nearest_integer(th * 64);
+    const int j = static_cast<int>(jd);
+    double uh = th, ul = tl;
+    if (j != 0) {
+        const double c = jd / 64;
+        const double nh = th - c;
+        const DD q = two_prod(th, c);
+        const DD den = fast_two_sum(1.0, q.hi);
+        const double dl = den.lo + q.lo + tl * c;
+        uh = nh / den.hi;
+        const DD ru = two_prod(uh, den.hi);
+        ul = ((((nh - ru.hi) - ru.lo) + tl) - uh * dl) / den.hi;
+    }
+    const double z = uh * uh;
+    const double d =
+        uh * z * (-1.0 / 3 + z * (1.0 / 5 + z * (-1.0 / 7 + z * (1.0 / 9 + z * (-1.0 / 11)))));
+    const DD A = t.atan_64[j];
+    const DD u = fast_two_sum(A.hi, uh);
+    return fast_two_sum(u.hi, ((u.lo + A.lo) + ul) + d);
+}
+
+// c - v for c >= |v| (c a double-double constant).
+inline DD reflect(DD c, DD v) {
+    const DD u = fast_two_sum(c.hi, -v.hi);
+    return fast_two_sum(u.hi, u.lo + (c.lo - v.lo));
+}
+
 enum class Trig { sine, cosine };
 
 double trig(double x, Trig which) {
@@ -385,13 +616,14 @@ double trig(double x, Trig which) {
     }
     DD r;
     int quadrant;
+    double out;
+    if (ax < 0x1p19 && trig_quick(x, which == Trig::cosine, r) && rounded_quick(r, out)) return out;
     if (ax < 0x1p19 && reduce_quarter_pi(x, r, quadrant)) {
         DD s, c;
         sincos_kernel(r, s, c);
         if (which == Trig::cosine) ++quadrant;
         DD v = (quadrant & 1) ? c : s;
         if (quadrant & 2) v = neg(v);
-        double out;
         if (rounded(v, out)) return out;
     }
     ++fallback_count;
@@ -424,19 +656,22 @@ uint64_t fallbacks() {
 }
 
 double exp(double x) {
+    HOST_LIBM(exp(x));
     if (x > -708.0 && x < 709.0) {
         int m;
-        const DD u = exp_kernel(x, 0.0, m);
         double out;
-        if (rounded(u, out)) return out * power_of_two(m);
+        if (rounded_quick(exp_quick(x, m), out)) return out * power_of_two(m);
+        if (rounded(exp_kernel(x, 0.0, m), out)) return out * power_of_two(m);
     }
     ++fallback_count;
     return exact::exp(x);
 }
 
 double log(double x) {
+    HOST_LIBM(log(x));
     if (x > 0.0 && x <= 0x1.fffffffffffffp1023 && x != 1.0) {
         double out;
+        if (rounded_quick(log_quick(x), out)) return out;
         if (rounded(log_kernel(x), out)) return out;
     } else if (x == 1.0) {
         return 0.0;
@@ -446,10 +681,12 @@ double log(double x) {
 }
 
 double sin(double x) {
+    HOST_LIBM(sin(x));
     return trig(x, Trig::sine);
 }
 
 double cos(double x) {
+    HOST_LIBM(cos(x));
     return trig(x, Trig::cosine);
 }
 
@@ -476,9 +713,12 @@ bool hyperbolic(double ax, bool sine, double& out) {
 }  // namespace
 
 double sinh(double x) {
+    HOST_LIBM(sinh(x));
     const double ax = magnitude(x);
     if (ax < 0x1p-26) return x;  // x + x^3/6 is within half an ulp of x
     double out;
+    if (ax < 0x1p-4 && rounded_quick(sinh_small_quick(x), out)) return out;
+    if (ax >= 0x1p-4 && ax < 708.0 && hyperbolic_quick(ax, true, out)) return x < 0 ? -out : out;
     if (ax < 0x1p-4) {
         // x + x^3/6 + ... to degree 15 (the rest is below 2^-96 of x), from
         // x^7 on in double.
@@ -498,15 +738,18 @@ double sinh(double x) {
 }
 
 double cosh(double x) {
+    HOST_LIBM(cosh(x));
     const double ax = magnitude(x);
     if (ax < 0x1p-27) return 1.0;  // 1 + x^2/2 is within half an ulp of 1
     double out;
+    if (ax < 708.0 && hyperbolic_quick(ax, false, out)) return out;
     if (ax < 708.0 && hyperbolic(ax, false, out)) return out;
     ++fallback_count;
     return exact::cosh(x);
 }
 
 double pow(double x, double y) {
+    HOST_LIBM(pow(x, y));
     if (y == 0.0 || x == 1.0) return 1.0;
     const double ay = magnitude(y);
     if (x > 0.0 && x <= 0x1.fffffffffffffp1023 && ay < 0x1p900) {
@@ -528,6 +771,7 @@ double pow(double x, double y) {
 }
 
 double atan2(double y, double x) {
+    HOST_LIBM(atan2(y, x));
     const double ay = magnitude(y);
     const double ax = magnitude(x);
     const Tables& t = tables();
@@ -536,10 +780,14 @@ double atan2(double y, double x) {
         const double a = steep ? ax : ay;
         const double b = steep ? ay : ax;
         if (a >= 0x1p-500 * b) {
+            double out;
+            DD q = atan_quick(a, b);
+            if (steep) q = reflect(t.pi_half, q);
+            if (x < 0) q = reflect(t.pi, q);
+            if (rounded_quick(q, out)) return y < 0 ? -out : out;
             DD v = atan_kernel(a, b);
             if (steep) v = add(t.pi_half, neg(v));
             if (x < 0) v = add(t.pi, neg(v));
-            double out;
             if (rounded(v, out)) return y < 0 ? -out : out;
         }
     } else if (y == 0.0 && x == x) {

@@ -141,6 +141,22 @@ inline double sin(double x) {
 inline double atan2(double y, double x) {
     return crmath::atan2(y, x);
 }
+// sin x and cos x at once.
+inline void sincos(double x, double& s, double& c) {
+    crmath::sincos(x, s, c);
+}
+// cosh x and sinh x at once; failures are reported in the order of the
+// names, as the formulas that use them would call them one by one.
+inline void cosh_sinh(double x, double& ch, double& sh) {
+    crmath::sinhcosh(x, sh, ch);
+    ch = checked(ch, "cosh", x, 0.0, MATH_OVERFLOW);
+    sh = checked(sh, "sinh", x, 0.0, MATH_OVERFLOW);
+}
+inline void sinh_cosh(double x, double& sh, double& ch) {
+    crmath::sinhcosh(x, sh, ch);
+    sh = checked(sh, "sinh", x, 0.0, MATH_OVERFLOW);
+    ch = checked(ch, "cosh", x, 0.0, MATH_OVERFLOW);
+}
 
 }  // namespace maths
 
@@ -158,7 +174,9 @@ inline double arg(const Complex& z) {
 // exp z = (exp(re) * cos(im), exp(re) * sin(im))
 inline Complex exp(const Complex& z) {
     const double e = maths::exp(z.re);
-    return {e * maths::cos(z.im), e * maths::sin(z.im)};
+    double s, c;
+    maths::sincos(z.im, s, c);
+    return {e * c, e * s};
 }
 // log z = (log |z|, atan2(im, re))
 inline Complex log(const Complex& z) {
@@ -168,13 +186,17 @@ inline Complex log(const Complex& z) {
 inline Complex sqrt(const Complex& z) {
     const double r = maths::sqrt(abs(z));
     const double a = arg(z) / 2;
-    return {r * maths::cos(a), r * maths::sin(a)};
+    double s, c;
+    maths::sincos(a, s, c);
+    return {r * c, r * s};
 }
 // z^d for a real d = pow(|z|, d) * (cos(d*arg), sin(d*arg))
 inline Complex pow(const Complex& z, double d) {
     const double r = maths::pow(abs(z), d);
     const double a = d * arg(z);
-    return {r * maths::cos(a), r * maths::sin(a)};
+    double s, c;
+    maths::sincos(a, s, c);
+    return {r * c, r * s};
 }
 // z^w for a complex w: zero when z is zero and Re w > 0, else exp(w * log z).
 inline Complex pow(const Complex& z, const Complex& w) {
@@ -184,19 +206,31 @@ inline Complex pow(const Complex& z, const Complex& w) {
 
 // cos z = (cos x cosh y, -sin x sinh y)
 inline Complex cos(const Complex& z) {
-    return {maths::cos(z.re) * maths::cosh(z.im), -maths::sin(z.re) * maths::sinh(z.im)};
+    double s, c, sh, ch;
+    maths::sincos(z.re, s, c);
+    maths::cosh_sinh(z.im, ch, sh);
+    return {c * ch, -s * sh};
 }
 // sin z = (sin x cosh y, cos x sinh y)
 inline Complex sin(const Complex& z) {
-    return {maths::sin(z.re) * maths::cosh(z.im), maths::cos(z.re) * maths::sinh(z.im)};
+    double s, c, sh, ch;
+    maths::sincos(z.re, s, c);
+    maths::cosh_sinh(z.im, ch, sh);
+    return {s * ch, c * sh};
 }
 // cosh z = (cosh x cos y, sinh x sin y)
 inline Complex cosh(const Complex& z) {
-    return {maths::cosh(z.re) * maths::cos(z.im), maths::sinh(z.re) * maths::sin(z.im)};
+    double s, c, sh, ch;
+    maths::cosh_sinh(z.re, ch, sh);
+    maths::sincos(z.im, s, c);
+    return {ch * c, sh * s};
 }
 // sinh z = (sinh x cos y, cosh x sin y)
 inline Complex sinh(const Complex& z) {
-    return {maths::sinh(z.re) * maths::cos(z.im), maths::cosh(z.re) * maths::sin(z.im)};
+    double s, c, sh, ch;
+    maths::sinh_cosh(z.re, sh, ch);
+    maths::sincos(z.im, s, c);
+    return {sh * c, ch * s};
 }
 inline Complex tan(const Complex& z) {
     return sin(z) / cos(z);

@@ -442,10 +442,10 @@ DD exp_quick(double x, int& m) {
 
 // sin or cos of x for 2^-27 <= |x| < 2^19, relative error below 2^-65;
 // false when x is too close to a multiple of pi/2 for the reduction.
-bool trig_quick(double x, bool cosine, DD& v) {
+bool trig_quick(double x, DD& sine, DD& cosine) {
     const Tables& t = tables();
     const double kd = nearest_integer(x * t.inv_pi_2);
-    int quadrant = static_cast<int>(kd) & 3;
+    const int quadrant = static_cast<int>(kd) & 3;
     DD r{x, 0.0};
     if (kd != 0) {
         // x - k pi/2 with four parts of pi/2, correct to 2^-100 absolutely.
@@ -465,24 +465,49 @@ bool trig_quick(double x, bool cosine, DD& v) {
     const int a = j < 0 ? -j : j;
     const DD sa = j < 0 ? neg(t.sin_64[a]) : t.sin_64[a];
     const DD ca = t.cos_64[a];
-    if (cosine) ++quadrant;
-    double hi, lo;
-    if (quadrant & 1) {
-        // cos(a + s) = ca - sa s + (ca c - sa d)
-        const DD p = two_prod(sa.hi, s.hi);
-        const DD u = fast_two_sum(ca.hi, -p.hi);
-        hi = u.hi;
-        lo = ((u.lo - p.lo) + (ca.lo - sa.lo * s.hi - sa.hi * s.lo)) + (ca.hi * c - sa.hi * d);
-    } else {
-        // sin(a + s) = sa + ca s + (sa c + ca d)
-        const DD p = two_prod(ca.hi, s.hi);
-        const DD u = fast_two_sum(sa.hi, p.hi);
-        hi = u.hi;
-        lo = ((u.lo + p.lo) + (sa.lo + ca.lo * s.hi + ca.hi * s.lo)) + (sa.hi * c + ca.hi * d);
+    // cos(a + s) = ca - sa s + (ca c - sa d)
+    const DD pc = two_prod(sa.hi, s.hi);
+    const DD uc = fast_two_sum(ca.hi, -pc.hi);
+    const DD cos_r = fast_two_sum(
+        uc.hi, ((uc.lo - pc.lo) + (ca.lo - sa.lo * s.hi - sa.hi * s.lo)) + (ca.hi * c - sa.hi * d));
+    // sin(a + s) = sa + ca s + (sa c + ca d)
+    const DD ps = two_prod(ca.hi, s.hi);
+    const DD us = fast_two_sum(sa.hi, ps.hi);
+    const DD sin_r = fast_two_sum(
+        us.hi, ((us.lo + ps.lo) + (sa.lo + ca.lo * s.hi + ca.hi * s.lo)) + (sa.hi * c + ca.hi * d));
+    sine = (quadrant & 1) ? cos_r : sin_r;
+    cosine = (quadrant & 1) ? neg(sin_r) : cos_r;
+    if (quadrant & 2) {
+        sine = neg(sine);
+        cosine = neg(cosine);
     }
-    v = fast_two_sum(hi, lo);
-    if (quadrant & 2) v = neg(v);
     return true;
+}
+
+// Both at once; each flag says whether its value passed the rounding test.
+void hyperbolic_quick_both(double ax, double& sh, bool& sh_ok, double& ch, bool& ch_ok) {
+    int m;
+    const DD u = exp_quick(ax, m);
+    DD vs = u, vc = u;
+    double w_hi = 0.0;
+    if (m <= 33) {
+        const double q = 1.0 / u.hi;
+        const DD p = two_prod(q, u.hi);
+        const double ql = (((1.0 - p.hi) - p.lo) - q * u.lo) * q;
+        const double scale = power_of_two(-2 * m);
+        w_hi = q * scale;
+        const double w_lo = ql * scale;
+        const DD s = two_sum(u.hi, -w_hi);
+        vs = fast_two_sum(s.hi, (s.lo + u.lo) - w_lo);
+        const DD c = two_sum(u.hi, w_hi);
+        vc = fast_two_sum(c.hi, (c.lo + u.lo) + w_lo);
+    }
+    const double bound = 0x1p-64 * (u.hi + w_hi);
+    const double scale = power_of_two(m - 1);
+    sh_ok = rounded_within(vs, bound, sh);
+    ch_ok = rounded_within(vc, bound, ch);
+    sh *= scale;
+    ch *= scale;
 }
 
 // cosh |x| or sinh |x| for 2^-4 <= |x| < 708 as 2^(m-1) (U +- 1/U 2^-2m),
@@ -607,6 +632,24 @@ inline DD reflect(DD c, DD v) {
 
 enum class Trig { sine, cosine };
 
+// The double-double phase and MPFR.
+double trig_slow(double x, Trig which) {
+    const double ax = magnitude(x);
+    DD r;
+    int quadrant;
+    if (ax < 0x1p19 && reduce_quarter_pi(x, r, quadrant)) {
+        DD s, c;
+        sincos_kernel(r, s, c);
+        if (which == Trig::cosine) ++quadrant;
+        DD v = (quadrant & 1) ? c : s;
+        if (quadrant & 2) v = neg(v);
+        double out;
+        if (rounded(v, out)) return out;
+    }
+    ++fallback_count;
+    return which == Trig::sine ? exact::sin(x) : exact::cos(x);
+}
+
 double trig(double x, Trig which) {
     const double ax = magnitude(x);
     if (ax < 0x1p-27) {
@@ -614,20 +657,11 @@ double trig(double x, Trig which) {
         // within half an ulp of x and of 1 here.
         return which == Trig::sine ? x : 1.0;
     }
-    DD r;
-    int quadrant;
+    DD s, c;
     double out;
-    if (ax < 0x1p19 && trig_quick(x, which == Trig::cosine, r) && rounded_quick(r, out)) return out;
-    if (ax < 0x1p19 && reduce_quarter_pi(x, r, quadrant)) {
-        DD s, c;
-        sincos_kernel(r, s, c);
-        if (which == Trig::cosine) ++quadrant;
-        DD v = (quadrant & 1) ? c : s;
-        if (quadrant & 2) v = neg(v);
-        if (rounded(v, out)) return out;
-    }
-    ++fallback_count;
-    return which == Trig::sine ? exact::sin(x) : exact::cos(x);
+    if (ax < 0x1p19 && trig_quick(x, s, c) && rounded_quick(which == Trig::sine ? s : c, out))
+        return out;
+    return trig_slow(x, which);
 }
 
 // atan(t) for t = a/b, 0 < a <= b, relative error below 2^-95.
@@ -690,6 +724,30 @@ double cos(double x) {
     return trig(x, Trig::cosine);
 }
 
+void sincos(double x, double& sine, double& cosine) {
+#ifdef CRMATH_HOST_SWITCH
+    if (use_host_libm) {
+        sine = std::sin(x);
+        cosine = std::cos(x);
+        return;
+    }
+#endif
+    const double ax = magnitude(x);
+    if (ax < 0x1p-27) {
+        sine = x;
+        cosine = 1.0;
+        return;
+    }
+    DD s, c;
+    if (ax < 0x1p19 && trig_quick(x, s, c)) {
+        if (!rounded_quick(s, sine)) sine = trig_slow(x, Trig::sine);
+        if (!rounded_quick(c, cosine)) cosine = trig_slow(x, Trig::cosine);
+        return;
+    }
+    sine = trig_slow(x, Trig::sine);
+    cosine = trig_slow(x, Trig::cosine);
+}
+
 namespace {
 
 // sinh |x| or cosh x through e^|x|: (E -+ 1/E) / 2 for 2^-4 <= |x| < 708.
@@ -746,6 +804,27 @@ double cosh(double x) {
     if (ax < 708.0 && hyperbolic(ax, false, out)) return out;
     ++fallback_count;
     return exact::cosh(x);
+}
+
+void sinhcosh(double x, double& sh, double& ch) {
+#ifdef CRMATH_HOST_SWITCH
+    if (use_host_libm) {
+        sh = std::sinh(x);
+        ch = std::cosh(x);
+        return;
+    }
+#endif
+    const double ax = magnitude(x);
+    if (ax >= 0x1p-4 && ax < 708.0) {
+        bool sh_ok, ch_ok;
+        hyperbolic_quick_both(ax, sh, sh_ok, ch, ch_ok);
+        if (sh_ok && x < 0) sh = -sh;
+        if (!sh_ok) sh = sinh(x);
+        if (!ch_ok) ch = cosh(x);
+        return;
+    }
+    sh = sinh(x);
+    ch = cosh(x);
 }
 
 double pow(double x, double y) {

@@ -24,6 +24,10 @@ double sinh(double x);
 double cosh(double x);
 double pow(double x, double y);
 double atan2(double y, double x);
+// sin x and cos x, sinh x and cosh x, each pair at once (the same results as
+// the functions one by one, for less work).
+void sincos(double x, double& sine, double& cosine);
+void sinhcosh(double x, double& sh, double& ch);
 
 // The same functions computed by MPFR alone: the reference the fast paths
 // fall back on.

@@ -104,6 +104,16 @@ bool same(double a, double b) {
 void expect_correctly_rounded(Fn f, double a, double b = 0.0) {
     const double want = reference(f, a, b);
     const double got = fast(f, a, b);
+    if (f == SIN || f == COS || f == SINH || f == COSH) {
+        double first, second;
+        if (f == SIN || f == COS)
+            crmath::sincos(a, first, second);
+        else
+            crmath::sinhcosh(a, first, second);
+        const double pair = (f == SIN || f == SINH) ? first : second;
+        EXPECT_TRUE(same(pair, want))
+            << names[f] << " of a pair (" << show(a) << ") = " << show(pair);
+    }
     EXPECT_TRUE(same(got, want)) << names[f] << "(" << show(a) << ", " << show(b)
                                  << ") = " << show(got) << ", should be " << show(want);
     const double slow = f == POW     ? crmath::exact::pow(a, b)

@@ -253,6 +253,34 @@ const Function functions[] = {
      [](double x, double) { return crmath::exact::sinh(x); }},
     {"cosh", draw_hyperbolic, [](double x, double) { return crmath::cosh(x); },
      [](double x, double) { return crmath::exact::cosh(x); }},
+    {"sincos.sin", draw_trig,
+     [](double x, double) {
+         double s, c;
+         crmath::sincos(x, s, c);
+         return s;
+     },
+     [](double x, double) { return crmath::exact::sin(x); }},
+    {"sincos.cos", draw_trig,
+     [](double x, double) {
+         double s, c;
+         crmath::sincos(x, s, c);
+         return c;
+     },
+     [](double x, double) { return crmath::exact::cos(x); }},
+    {"sinhcosh.sinh", draw_hyperbolic,
+     [](double x, double) {
+         double s, c;
+         crmath::sinhcosh(x, s, c);
+         return s;
+     },
+     [](double x, double) { return crmath::exact::sinh(x); }},
+    {"sinhcosh.cosh", draw_hyperbolic,
+     [](double x, double) {
+         double s, c;
+         crmath::sinhcosh(x, s, c);
+         return c;
+     },
+     [](double x, double) { return crmath::exact::cosh(x); }},
     {"pow", draw_pow, [](double x, double y) { return crmath::pow(x, y); },
      [](double x, double y) { return crmath::exact::pow(x, y); }},
     {"atan2", draw_atan2, [](double x, double y) { return crmath::atan2(x, y); },
@@ -312,7 +340,7 @@ int main(int argc, char** argv) {
             });
         }
         for (auto& w : workers) w.join();
-        std::printf("%-6s %" PRIu64 " arguments, %" PRIu64
+        std::printf("%-13s %" PRIu64 " arguments, %" PRIu64
                     " wrong, fallback rate %.3g %% (engine ranges: %.3g %% of %" PRIu64 ")\n",
                     f.name, count, wrong, 100.0 * double(fallbacks) / double(count),
                     100.0 * double(engine_fallbacks) / double(engine ? engine : 1), engine);

@@ -421,11 +421,13 @@ inline bool rounded_quick(DD v, double& out) {
 // error below 2^-65: r is exact to 2^-120, the polynomial (degree 7, the
 // rest below 2^-75) gives e^r - 1 - r to 2^-68, T r is exact, and the small
 // terms add up with an error below 2^-67.
-DD exp_quick(double x, int& m) {
+DD exp_quick(double x, int& m, double xl = 0.0) {
     const Tables& t = tables();
     const double kd = nearest_integer(x * t.inv_ln2_64);
     const int k = static_cast<int>(kd);
-    const DD r = two_sum(x - kd * t.ln2_64[0], -kd * t.ln2_64[1]);
+    DD r = two_sum(x - kd * t.ln2_64[0], -kd * t.ln2_64[1]);
+    // The low part of the argument (pow's) joins r, so |rl| <= 2^-60.
+    if (xl != 0.0) r = two_sum(r.hi, r.lo + xl);
     const double rh = r.hi;
     const double rl = r.lo - kd * t.ln2_64[2];
     const double q =
@@ -554,7 +556,8 @@ DD sinh_small_quick(double x) {
 // below 2^-14 of r) in double. Elsewhere log x = e ln2 - log(inv) +
 // log1p(y inv - 1) with |y inv - 1| < 2^-9.4 and |log x| > 2^-7.01: the
 // leading parts add exactly, the small ones with an error below 2^-72.
-DD log_quick(double x) {
+// `error` is set to a bound of the absolute error (for pow).
+DD log_quick(double x, double& error) {
     const Tables& t = tables();
     int e = 0;
     if (x < 0x1p-1022) {
@@ -578,6 +581,7 @@ DD log_quick(double x) {
                       d * (-1.0 / 6 +
                            d * (1.0 / 7 + d * (-1.0 / 8 + d * (1.0 / 9 + d * (-1.0 / 10)))))));
         const DD u = fast_two_sum(d, -0.5 * r2.hi);
+        error = 0x1p-63 * magnitude(d);
         return fast_two_sum(u.hi, (u.lo - 0.5 * r2.lo) + d * r2.hi * tail);
     }
     const int j = static_cast<int>((y - 0.6875) * 512);
@@ -593,6 +597,7 @@ DD log_quick(double x) {
         (-0.5 +
          rh * (1.0 / 3 + rh * (-1.0 / 4 + rh * (1.0 / 5 + rh * (-1.0 / 6 + rh * (1.0 / 7))))));
     const double lo = ((s1.lo + s2.lo) + (ed * t.ln2[1] + L.lo + r.lo)) + (tail - rh * r.lo);
+    error = 0x1p-70;
     return fast_two_sum(s2.hi, lo);
 }
 
@@ -705,7 +710,8 @@ double log(double x) {
     HOST_LIBM(log(x));
     if (x > 0.0 && x <= 0x1.fffffffffffffp1023 && x != 1.0) {
         double out;
-        if (rounded_quick(log_quick(x), out)) return out;
+        double error;
+        if (rounded_quick(log_quick(x, error), out)) return out;
         if (rounded(log_kernel(x), out)) return out;
     } else if (x == 1.0) {
         return 0.0;
@@ -831,6 +837,21 @@ double pow(double x, double y) {
     HOST_LIBM(pow(x, y));
     if (y == 0.0 || x == 1.0) return 1.0;
     const double ay = magnitude(y);
+    if (x > 0.0 && x <= 0x1.fffffffffffffp1023 && ay < 0x1p900) {
+        // Quick: t = y log x with an absolute error below |y| e_log plus
+        // 2^-100 |t|, so e^t is within 2^-65 + |y| e_log of itself.
+        double error;
+        const DD l = log_quick(x, error);
+        const DD t = two_prod(y, l.hi);
+        const double tl = t.lo + y * l.lo;
+        if (t.hi > -708.0 && t.hi < 709.0) {
+            int m;
+            const DD u = exp_quick(t.hi, m, tl);
+            double out;
+            if (rounded_within(u, (0x1p-64 + 2 * ay * error) * u.hi, out))
+                return out * power_of_two(m);
+        }
+    }
     if (x > 0.0 && x <= 0x1.fffffffffffffp1023 && ay < 0x1p900) {
         // x^y = e^(y log x); the product is correct to 2^-94 of itself, so
         // to 2^-84 absolutely below 709.

@@ -442,12 +442,22 @@ DD exp_quick(double x, int& m, double xl = 0.0) {
     return fast_two_sum(s.hi, lo);
 }
 
-// sin or cos of x for 2^-27 <= |x| < 2^19, relative error below 2^-65;
-// false when x is too close to a multiple of pi/2 for the reduction.
-bool trig_quick(double x, DD& sine, DD& cosine) {
+// sin and cos of x for 2^-27 <= |x| < 2^19: x = k pi/2 + j/64 + s, from
+// which sin_reduced and cos_reduced give sin and cos of the remainder with a
+// relative error below 2^-65; false when x is too close to a multiple of
+// pi/2 for the reduction.
+struct Reduced {
+    int quadrant;
+    DD sa, ca;  // sin and cos of j/64
+    DD s;       // r - j/64
+    double c;   // cos s - 1
+    double d;   // sin s - s
+};
+
+bool reduce_quick(double x, Reduced& q) {
     const Tables& t = tables();
     const double kd = nearest_integer(x * t.inv_pi_2);
-    const int quadrant = static_cast<int>(kd) & 3;
+    q.quadrant = static_cast<int>(kd) & 3;
     DD r{x, 0.0};
     if (kd != 0) {
         // x - k pi/2 with four parts of pi/2, correct to 2^-100 absolutely.
@@ -455,35 +465,40 @@ bool trig_quick(double x, DD& sine, DD& cosine) {
         r = fast_two_sum(a.hi, (a.lo - kd * t.pi_2[2]) - kd * t.pi_2[3]);
         if (magnitude(r.hi) < 0x1p-30) return false;
     }
-    // r = j/64 + s, |s| <= 1/128; c = cos s - 1 and d = sin s - s.
+    // r = j/64 + s, |s| <= 1/128.
     const double jd = nearest_integer(r.hi * 64);
     const int j = static_cast<int>(jd);
-    const DD s = two_sum(r.hi - jd * (1.0 / 64), r.lo);
-    const double z = s.hi * s.hi;
-    const double c =
-        z * (-0.5 + z * (1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 + z * (-1.0 / 3628800)))));
-    const double d =
-        s.hi * z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880))));
+    q.s = two_sum(r.hi - jd * (1.0 / 64), r.lo);
+    const double z = q.s.hi * q.s.hi;
+    q.c = z * (-0.5 + z * (1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 + z * (-1.0 / 3628800)))));
+    q.d = q.s.hi * z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880))));
     const int a = j < 0 ? -j : j;
-    const DD sa = j < 0 ? neg(t.sin_64[a]) : t.sin_64[a];
-    const DD ca = t.cos_64[a];
-    // cos(a + s) = ca - sa s + (ca c - sa d)
-    const DD pc = two_prod(sa.hi, s.hi);
-    const DD uc = fast_two_sum(ca.hi, -pc.hi);
-    const DD cos_r = fast_two_sum(
-        uc.hi, ((uc.lo - pc.lo) + (ca.lo - sa.lo * s.hi - sa.hi * s.lo)) + (ca.hi * c - sa.hi * d));
-    // sin(a + s) = sa + ca s + (sa c + ca d)
-    const DD ps = two_prod(ca.hi, s.hi);
-    const DD us = fast_two_sum(sa.hi, ps.hi);
-    const DD sin_r = fast_two_sum(
-        us.hi, ((us.lo + ps.lo) + (sa.lo + ca.lo * s.hi + ca.hi * s.lo)) + (sa.hi * c + ca.hi * d));
-    sine = (quadrant & 1) ? cos_r : sin_r;
-    cosine = (quadrant & 1) ? neg(sin_r) : cos_r;
-    if (quadrant & 2) {
-        sine = neg(sine);
-        cosine = neg(cosine);
-    }
+    q.sa = j < 0 ? neg(t.sin_64[a]) : t.sin_64[a];
+    q.ca = t.cos_64[a];
     return true;
+}
+
+// cos(a + s) = ca - sa s + (ca c - sa d)
+DD cos_reduced(const Reduced& q) {
+    const DD p = two_prod(q.sa.hi, q.s.hi);
+    const DD u = fast_two_sum(q.ca.hi, -p.hi);
+    return fast_two_sum(u.hi, ((u.lo - p.lo) + (q.ca.lo - q.sa.lo * q.s.hi - q.sa.hi * q.s.lo)) +
+                                  (q.ca.hi * q.c - q.sa.hi * q.d));
+}
+
+// sin(a + s) = sa + ca s + (sa c + ca d)
+DD sin_reduced(const Reduced& q) {
+    const DD p = two_prod(q.ca.hi, q.s.hi);
+    const DD u = fast_two_sum(q.sa.hi, p.hi);
+    return fast_two_sum(u.hi, ((u.lo + p.lo) + (q.sa.lo + q.ca.lo * q.s.hi + q.ca.hi * q.s.lo)) +
+                                  (q.sa.hi * q.c + q.ca.hi * q.d));
+}
+
+// sin x (or cos x, which is sin x shifted by a quadrant) from a reduction.
+DD sine_of(const Reduced& q, int shift) {
+    const int quadrant = (q.quadrant + shift) & 3;
+    const DD v = (quadrant & 1) ? cos_reduced(q) : sin_reduced(q);
+    return (quadrant & 2) ? neg(v) : v;
 }
 
 // Both at once; each flag says whether its value passed the rounding test.
@@ -662,9 +677,10 @@ double trig(double x, Trig which) {
         // within half an ulp of x and of 1 here.
         return which == Trig::sine ? x : 1.0;
     }
-    DD s, c;
+    Reduced q;
     double out;
-    if (ax < 0x1p19 && trig_quick(x, s, c) && rounded_quick(which == Trig::sine ? s : c, out))
+    if (ax < 0x1p19 && reduce_quick(x, q) &&
+        rounded_quick(sine_of(q, which == Trig::sine ? 0 : 1), out))
         return out;
     return trig_slow(x, which);
 }
@@ -744,10 +760,10 @@ void sincos(double x, double& sine, double& cosine) {
         cosine = 1.0;
         return;
     }
-    DD s, c;
-    if (ax < 0x1p19 && trig_quick(x, s, c)) {
-        if (!rounded_quick(s, sine)) sine = trig_slow(x, Trig::sine);
-        if (!rounded_quick(c, cosine)) cosine = trig_slow(x, Trig::cosine);
+    Reduced q;
+    if (ax < 0x1p19 && reduce_quick(x, q)) {
+        if (!rounded_quick(sine_of(q, 0), sine)) sine = trig_slow(x, Trig::sine);
+        if (!rounded_quick(sine_of(q, 1), cosine)) cosine = trig_slow(x, Trig::cosine);
         return;
     }
     sine = trig_slow(x, Trig::sine);

@@ -303,10 +303,9 @@ DD exp_kernel(double xh, double xl, int& m) {
     return mul(t.exp2_64[k & 63], p);
 }
 
-// log(x) for a positive finite x other than 1, relative error below 2^-95.
-DD log_kernel(double x) {
-    const Tables& t = tables();
-    int e = 0;
+// x = 2^e y with y in [0.7071, 1.4143), for a positive finite x.
+inline double split_exponent(double x, int& e) {
+    e = 0;
     if (x < 0x1p-1022) {
         x *= 0x1p54;
         e = -54;
@@ -318,6 +317,14 @@ DD log_kernel(double x) {
         y *= 0.5;
         ++e;
     }
+    return y;
+}
+
+// log(x) for a positive finite x other than 1, relative error below 2^-95.
+DD log_kernel(double x) {
+    const Tables& t = tables();
+    int e;
+    const double y = split_exponent(x, e);
     // y in [0.7071, 1.4143): log x = e ln2 + log y, log y = -log(inv) +
     // log1p(y * inv - 1) with |y * inv - 1| < 2^-7.45, or inv = 1 when x is
     // within 2^-7 of 1 (so that nothing cancels there).
@@ -574,18 +581,8 @@ DD sinh_small_quick(double x) {
 // `error` is set to a bound of the absolute error (for pow).
 DD log_quick(double x, double& error) {
     const Tables& t = tables();
-    int e = 0;
-    if (x < 0x1p-1022) {
-        x *= 0x1p54;
-        e = -54;
-    }
-    const uint64_t bits = std::bit_cast<uint64_t>(x);
-    e += static_cast<int>(bits >> 52) - 1023;
-    double y = std::bit_cast<double>((bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1023} << 52));
-    if (y > 1.4142135623730951) {
-        y *= 0.5;
-        ++e;
-    }
+    int e;
+    const double y = split_exponent(x, e);
     const double d = y - 1.0;
     if (e == 0 && d > -0x1p-7 && d < 0x1p-7) {
         const DD r2 = two_prod(d, d);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -338,6 +339,36 @@ TEST(CorrectlyRounded, HardToRoundArguments) {
     for (const auto& c : cases) expect_correctly_rounded(c.f, c.a, c.b);
     // The midpoint rounds to the even neighbour.
     EXPECT_EQ(crmath::pow(94906267.0, 2.0), 9007199515875288.0);
+}
+
+// Worker threads call the functions at once, MPFR's hard cases included:
+// every thread gets the same results as the reference.
+TEST(CorrectlyRounded, SameResultsOnManyThreads) {
+    const std::vector<double> xs = spread(-300, 300, 500);
+    std::vector<double> want;
+    for (double x : xs) {
+        want.push_back(reference(SIN, x, 0));
+        want.push_back(reference(EXP, x / 8, 0));
+        want.push_back(reference(POW, x < 0 ? -x : x, 1.5));
+    }
+    want.push_back(reference(POW, 94906267.0, 2.0));
+    std::vector<int> wrong(6, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 4; ++round) {
+                size_t i = 0;
+                for (double x : xs) {
+                    wrong[t] += !same(crmath::sin(x), want[i++]);
+                    wrong[t] += !same(crmath::exp(x / 8), want[i++]);
+                    wrong[t] += !same(crmath::pow(x < 0 ? -x : x, 1.5), want[i++]);
+                }
+                wrong[t] += !same(crmath::pow(94906267.0, 2.0), want[i]);
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < 6; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 }  // namespace

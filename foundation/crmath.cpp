@@ -269,7 +269,7 @@ struct Tables {
     }
 };
 
-const Tables& tables() {
+inline const Tables& tables() {
     static const Tables t;
     return t;
 }

@@ -428,7 +428,7 @@ inline bool rounded_quick(DD v, double& out) {
 // error below 2^-65: r is exact to 2^-120, the polynomial (degree 7, the
 // rest below 2^-75) gives e^r - 1 - r to 2^-68, T r is exact, and the small
 // terms add up with an error below 2^-67.
-DD exp_quick(double x, int& m, double xl = 0.0) {
+[[gnu::always_inline]] inline DD exp_quick(double x, int& m, double xl = 0.0) {
     const Tables& t = tables();
     const double kd = nearest_integer(x * t.inv_ln2_64);
     const int k = static_cast<int>(kd);
@@ -461,7 +461,7 @@ struct Reduced {
     double d;   // sin s - s
 };
 
-bool reduce_quick(double x, Reduced& q) {
+[[gnu::always_inline]] inline bool reduce_quick(double x, Reduced& q) {
     const Tables& t = tables();
     const double kd = nearest_integer(x * t.inv_pi_2);
     q.quadrant = static_cast<int>(kd) & 3;
@@ -486,7 +486,7 @@ bool reduce_quick(double x, Reduced& q) {
 }
 
 // cos(a + s) = ca - sa s + (ca c - sa d)
-DD cos_reduced(const Reduced& q) {
+[[gnu::always_inline]] inline DD cos_reduced(const Reduced& q) {
     const DD p = two_prod(q.sa.hi, q.s.hi);
     const DD u = fast_two_sum(q.ca.hi, -p.hi);
     return fast_two_sum(u.hi, ((u.lo - p.lo) + (q.ca.lo - q.sa.lo * q.s.hi - q.sa.hi * q.s.lo)) +
@@ -494,7 +494,7 @@ DD cos_reduced(const Reduced& q) {
 }
 
 // sin(a + s) = sa + ca s + (sa c + ca d)
-DD sin_reduced(const Reduced& q) {
+[[gnu::always_inline]] inline DD sin_reduced(const Reduced& q) {
     const DD p = two_prod(q.ca.hi, q.s.hi);
     const DD u = fast_two_sum(q.sa.hi, p.hi);
     return fast_two_sum(u.hi, ((u.lo + p.lo) + (q.sa.lo + q.ca.lo * q.s.hi + q.ca.hi * q.s.lo)) +
@@ -502,7 +502,7 @@ DD sin_reduced(const Reduced& q) {
 }
 
 // sin x (or cos x, which is sin x shifted by a quadrant) from a reduction.
-DD sine_of(const Reduced& q, int shift) {
+[[gnu::always_inline]] inline DD sine_of(const Reduced& q, int shift) {
     const int quadrant = (q.quadrant + shift) & 3;
     const DD v = (quadrant & 1) ? cos_reduced(q) : sin_reduced(q);
     return (quadrant & 2) ? neg(v) : v;
@@ -557,6 +557,16 @@ bool hyperbolic_quick(double ax, bool sine, double& out) {
     if (!rounded_within(v, 0x1p-64 * (u.hi + w_hi), out)) return false;
     out *= power_of_two(m - 1);
     return true;
+}
+
+// cosh x for 2^-27 <= |x| < 2^-4: 1 + x^2/2 + x^4 (1/24 + ...), x^2
+// exact, the rest (below 2^-12.5) in double.
+DD cosh_small_quick(double x) {
+    const DD x2 = two_prod(x, x);
+    const double y = x2.hi;
+    const double b = y * y * (1.0 / 24 + y * (1.0 / 720 + y * (1.0 / 40320 + y * (1.0 / 3628800))));
+    const DD u = fast_two_sum(1.0, 0.5 * x2.hi);
+    return fast_two_sum(u.hi, (u.lo + 0.5 * x2.lo) + b);
 }
 
 // sinh x for 2^-26 <= |x| < 2^-4: x + x^3/6 + x^5 (1/120 + ...), the x^3
@@ -819,6 +829,7 @@ double cosh(double x) {
     const double ax = magnitude(x);
     if (ax < 0x1p-27) return 1.0;  // 1 + x^2/2 is within half an ulp of 1
     double out;
+    if (ax < 0x1p-4 && rounded_quick(cosh_small_quick(ax), out)) return out;
     if (ax < 708.0 && hyperbolic_quick(ax, false, out)) return out;
     if (ax < 708.0 && hyperbolic(ax, false, out)) return out;
     ++fallback_count;

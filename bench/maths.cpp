@@ -1,7 +1,8 @@
 // The correctly rounded functions against the host library's on arguments
 // from the engine's ranges: mean time per call of each (BM_Maths/NAME/0 is
 // crmath, /1 the host library) and, for crmath, the share of calls that went
-// to MPFR (counter fallback_rate).
+// to MPFR (counter fallback_rate) and the double-double evaluations per call
+// (second_phase_rate).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -38,6 +39,7 @@ template <class F>
 void run(benchmark::State& state, const Args& a, F f) {
     crmath::use_host_libm = state.range(0) != 0;
     const uint64_t before = crmath::fallbacks();
+    const uint64_t second_before = crmath::second_phases();
     double sum = 0;
     for (auto _ : state) {
         for (size_t i = 0; i < a.x.size(); ++i) sum += f(a.x[i], a.y[i]);
@@ -49,6 +51,7 @@ void run(benchmark::State& state, const Args& a, F f) {
     state.counters["ns_per_call"] =
         benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["fallback_rate"] = double(crmath::fallbacks() - before) / calls;
+    state.counters["second_phase_rate"] = double(crmath::second_phases() - second_before) / calls;
 }
 
 // The ranges: exp of real parts that passed the bound, log of moduli up to

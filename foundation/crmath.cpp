@@ -40,6 +40,7 @@ namespace crmath {
 namespace {
 
 thread_local uint64_t fallback_count = 0;
+thread_local uint64_t second_phase_count = 0;
 
 // ------------------------------------------------------- double-double
 
@@ -279,6 +280,7 @@ inline const Tables& tables() {
 // exp(xh + xl) = 2^m * U, for |xh| <= 709.1 and |xl| <= 2^-50 |xh|; U in
 // [0.99, 2.02] with relative error below 2^-92.
 DD exp_kernel(double xh, double xl, int& m) {
+    ++second_phase_count;
     const Tables& t = tables();
     const double kd = nearest_integer(xh * t.inv_ln2_64);
     const int k = static_cast<int>(kd);
@@ -322,6 +324,7 @@ inline double split_exponent(double x, int& e) {
 
 // log(x) for a positive finite x other than 1, relative error below 2^-95.
 DD log_kernel(double x) {
+    ++second_phase_count;
     const Tables& t = tables();
     int e;
     const double y = split_exponent(x, e);
@@ -389,6 +392,7 @@ void sincos_kernel(DD r, DD& sine, DD& cosine) {
 // x = k pi/2 + r for |x| < 2^19, with r correct to 2^-100 of itself;
 // false when r is too close to 0 for that (left to MPFR).
 bool reduce_quarter_pi(double x, DD& r, int& quadrant) {
+    ++second_phase_count;
     const Tables& t = tables();
     const double kd = nearest_integer(x * t.inv_pi_2);
     quadrant = static_cast<int>(kd) & 3;
@@ -694,6 +698,7 @@ double trig(double x, Trig which) {
 
 // atan(t) for t = a/b, 0 < a <= b, relative error below 2^-95.
 DD atan_kernel(double a, double b) {
+    ++second_phase_count;
     const Tables& t = tables();
     const DD ratio = div(DD{a, 0.0}, DD{b, 0.0});
     const double jd = nearest_integer(ratio.hi * 64);
@@ -715,6 +720,10 @@ DD atan_kernel(double a, double b) {
 
 uint64_t fallbacks() {
     return fallback_count;
+}
+
+uint64_t second_phases() {
+    return second_phase_count;
 }
 
 double exp(double x) {
@@ -807,6 +816,7 @@ double sinh(double x) {
     if (ax < 0x1p-4 && rounded_quick(sinh_small_quick(x), out)) return out;
     if (ax >= 0x1p-4 && ax < 708.0 && hyperbolic_quick(ax, true, out)) return x < 0 ? -out : out;
     if (ax < 0x1p-4) {
+        ++second_phase_count;
         // x + x^3/6 + ... to degree 15 (the rest is below 2^-96 of x), from
         // x^7 on in double.
         const Tables& t = tables();

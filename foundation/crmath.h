@@ -45,5 +45,8 @@ double atan2(double y, double x);
 // How many calls of the calling thread went to MPFR so far, over all
 // functions; for the benchmarks and the checking tool.
 uint64_t fallbacks();
+// How many double-double evaluations (the phase between the quick one and
+// MPFR) the calling thread made so far; pow's takes two.
+uint64_t second_phases();
 
 }  // namespace crmath

@@ -9,7 +9,8 @@
 // near multiples of pi/2, signed zeros, infinities, NaN and random bit
 // patterns. Prints per function the wrong results (must be 0), the share
 // that went to MPFR (overall, and among the arguments drawn from the
-// engine's ranges), and the first few wrong arguments.
+// engine's ranges, with the double-double evaluations there), and the first
+// few wrong arguments.
 #include <bit>
 #include <cinttypes>
 #include <cstdint>
@@ -300,23 +301,25 @@ int main(int argc, char** argv) {
     uint64_t total_wrong = 0;
     for (const Function& f : functions) {
         std::mutex lock;
-        uint64_t wrong = 0, fallbacks = 0, engine = 0, engine_fallbacks = 0;
+        uint64_t wrong = 0, fallbacks = 0, engine = 0, engine_fallbacks = 0, engine_second = 0;
         std::vector<std::string> examples;
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t) {
             workers.emplace_back([&, t] {
                 Generator g{0x5eed0000ULL + uint64_t(t) * 7919 + uint64_t(f.draw == nullptr)};
                 const uint64_t n = count / threads + (uint64_t(t) < count % threads ? 1 : 0);
-                uint64_t my_wrong = 0, my_engine = 0, my_engine_fallbacks = 0;
+                uint64_t my_wrong = 0, my_engine = 0, my_engine_fallbacks = 0, my_engine_second = 0;
                 const uint64_t before = crmath::fallbacks();
                 std::vector<std::string> my_examples;
                 for (uint64_t i = 0; i < n; ++i) {
                     const Args a = f.draw(g);
                     const uint64_t fell = crmath::fallbacks();
+                    const uint64_t second = crmath::second_phases();
                     const double got = f.fast(a.x, a.y);
                     if (a.engine) {
                         ++my_engine;
                         my_engine_fallbacks += crmath::fallbacks() - fell;
+                        my_engine_second += crmath::second_phases() - second;
                     }
                     const double want = f.exact(a.x, a.y);
                     if (!same(got, want)) {
@@ -335,15 +338,18 @@ int main(int argc, char** argv) {
                 fallbacks += my_fallbacks;
                 engine += my_engine;
                 engine_fallbacks += my_engine_fallbacks;
+                engine_second += my_engine_second;
                 for (auto& e : my_examples)
                     if (examples.size() < 5) examples.push_back(e);
             });
         }
         for (auto& w : workers) w.join();
         std::printf("%-13s %" PRIu64 " arguments, %" PRIu64
-                    " wrong, fallback rate %.3g %% (engine ranges: %.3g %% of %" PRIu64 ")\n",
+                    " wrong, fallback rate %.3g %% (engine ranges: %.3g %% of %" PRIu64
+                    ", double-double phases %.3g %%)\n",
                     f.name, count, wrong, 100.0 * double(fallbacks) / double(count),
-                    100.0 * double(engine_fallbacks) / double(engine ? engine : 1), engine);
+                    100.0 * double(engine_fallbacks) / double(engine ? engine : 1), engine,
+                    100.0 * double(engine_second) / double(engine ? engine : 1));
         for (auto& e : examples) std::printf("%s\n", e.c_str());
         std::fflush(stdout);
         total_wrong += wrong;

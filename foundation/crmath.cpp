@@ -1,15 +1,24 @@
-// The fast paths of the correctly rounded functions (see crmath.h).
+// The fast paths of the correctly rounded functions (see crmath.h), in two
+// phases, each ending in a rounding test.
 //
-// Each function computes its value as an unevaluated sum hi + lo of two
-// doubles (double-double) whose relative error is far below 2^-80: table
-// entries are correct to 2^-106, argument reductions are exact or correct to
-// 2^-100, and every polynomial keeps its leading terms in double-double and
-// only a tail that is smaller than 2^-30 of the result in plain double. The
-// rounding test then accepts hi + lo only when the whole interval
-// [v - e, v + e] around it, with e = 2^-72 |v|, rounds to one double; every
-// other argument (about one in 10^5), and the ranges a fast path does not
-// cover (overflow, underflow, huge arguments of sin and cos, special
+// The quick phase computes in plain double arithmetic, with exact products
+// (Dekker) for the one or two terms that carry the leading bits, a value
+// hi + lo with a relative error below 2^-65, and accepts it when every value
+// within 2^-63 of it rounds to the same double. About one call in 300 is
+// refused; the double-double phase then computes hi + lo with a relative
+// error far below 2^-80 (table entries correct to 2^-106, reductions exact
+// or correct to 2^-100, polynomials with their leading terms in
+// double-double and only a tail below 2^-30 of the result in double) and
+// accepts when every value within 2^-72 rounds alike. What it refuses
+// (about one engine argument in 200,000), and the ranges neither phase
+// covers (overflow, underflow, huge arguments of sin and cos, special
 // values), goes to MPFR.
+//
+// The rounding test: with |lo| <= ulp(hi)/2 and an error bound b far above
+// 2^-100 |hi|, lo +- 2b are exact to better than b, and rounding is
+// monotonic, so hi + (lo - 2b) and hi + (lo + 2b) round to the rounding of
+// every value within b of hi + lo; when they agree, that is the correctly
+// rounded result.
 //
 // Every operation is a plain IEEE double operation (the build has no fused
 // multiply-add and no fast-math), so the fast paths give the same bits on

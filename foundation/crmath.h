@@ -5,10 +5,11 @@
 // the same picture on every machine, compiler and library version; nothing
 // here calls the host's libm.
 //
-// Each function first evaluates in double-double arithmetic with a proven
-// error bound and keeps the result only when the bound cannot reach across a
-// rounding boundary; the rare arguments it refuses (and the ranges it does
-// not cover) go to MPFR, which computes the correctly rounded result exactly.
+// Each function first evaluates in double arithmetic (then, if need be, in
+// double-double) with a proven error bound and keeps the result only when
+// the bound cannot reach across a rounding boundary; the rare arguments both
+// phases refuse (and the ranges they do not cover) go to MPFR, which
+// computes the correctly rounded result exactly.
 // Safe to call from any number of threads at once.
 #pragma once
 

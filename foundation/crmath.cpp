@@ -422,7 +422,7 @@ bool reduce_quarter_pi(double x, DD& r, int& quadrant) {
 // Plain double arithmetic, with exact products (Dekker) only for the one or
 // two terms that carry the leading bits; each value has a relative error
 // below 2^-65, and the quick rounding test allows for 2^-63. About one call
-// in 2^9 falls through to the double-double phase above.
+// in 300 falls through to the double-double phase above.
 
 // Like `rounded`, for a value whose error is below b (absolute).
 inline bool rounded_within(DD v, double b, double& out) {

@@ -73,7 +73,7 @@ TEST(Pictures, SameFilesWithoutTheLibrarysFmaPaths) {
         const std::string arguments =
             std::string("--seed ") + seed + " --pictures 8 --size 64x48 --raw";
         const auto a = render(arguments + " --out " + plain.string());
-        const auto b = render(arguments + " --out " + narrow.string(), tunables);
+        const auto b = render(arguments + " --out " + narrow.string(), "/dev/null", tunables);
         ASSERT_EQ(a.status, 0);
         ASSERT_EQ(b.status, 0);
         EXPECT_EQ(a.out, b.out) << "seed " << seed;

@@ -27,11 +27,13 @@ struct RenderResult {
 };
 
 // Runs the renderer with the arguments (a shell command line), standard
-// error discarded; `environment` ("NAME=value ...") is put in front.
-inline RenderResult render(const std::string& arguments, const std::string& environment = "") {
+// error going to `stderr_to`; `environment` ("NAME=value ...") is put in
+// front.
+inline RenderResult render(const std::string& arguments, const std::string& stderr_to = "/dev/null",
+                           const std::string& environment = "") {
     RenderResult run;
     const std::string command = (environment.empty() ? "" : "env " + environment + " ") +
-                                renderer_path() + " " + arguments + " 2>/dev/null";
+                                renderer_path() + " " + arguments + " 2>" + stderr_to;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];

@@ -330,6 +330,7 @@ TEST(CorrectlyRounded, HardToRoundArguments) {
         {POW, 0x1.a8ab17678f656p+2, 0x1.33254e3a975ap+2},
         {POW, 0x1.e5f49c32b5224p+6, -0x1.b8d9162df65cap+2},
         {POW, 0x1.18e27952dcb1cp+7, -0x1.36bfc5aa00e8fp+3},
+        {POW, 0x1.ba2a72053a5efp+6, 0x1.44957f8b4ab4ap+2},  // goes to MPFR
         {POW, 94906267.0, 2.0},
         {POW, 94906267.0 * 0x1p-30, 2.0},
         {ATAN2, -0x1.134b7d58787dap+6, -0x1.537d09b8bbe18p+4},

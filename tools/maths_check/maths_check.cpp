@@ -2,7 +2,7 @@
 // arguments (default 10 million each), checked bit for bit against MPFR's
 // correctly rounded result, on several threads at once.
 //
-//   maths-check [COUNT] [THREADS]
+//   maths-check [COUNT] [THREADS] [SEED]
 //
 // The arguments mix the ranges the engine produces with the whole double
 // range: thresholds of overflow and underflow, subnormals, values near 1 and
@@ -298,6 +298,7 @@ bool same(double a, double b) {
 int main(int argc, char** argv) {
     const uint64_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10000000;
     const int threads = argc > 2 ? std::atoi(argv[2]) : 6;
+    const uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 0;
     uint64_t total_wrong = 0;
     for (const Function& f : functions) {
         std::mutex lock;
@@ -306,7 +307,7 @@ int main(int argc, char** argv) {
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t) {
             workers.emplace_back([&, t] {
-                Generator g{0x5eed0000ULL + uint64_t(t) * 7919 + uint64_t(f.draw == nullptr)};
+                Generator g{0x5eed0000ULL + uint64_t(t) * 7919 + seed * 0x9e3779b97f4a7c15ULL};
                 const uint64_t n = count / threads + (uint64_t(t) < count % threads ? 1 : 0);
                 uint64_t my_wrong = 0, my_engine = 0, my_engine_fallbacks = 0, my_engine_second = 0;
                 const uint64_t before = crmath::fallbacks();

@@ -307,7 +307,9 @@ int main(int argc, char** argv) {
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t) {
             workers.emplace_back([&, t] {
-                Generator g{0x5eed0000ULL + uint64_t(t) * 7919 + seed * 0x9e3779b97f4a7c15ULL};
+                // (A seed moves the start far along the sequence: adding a
+                // multiple of the generator's step would only shift it.)
+                Generator g{0x5eed0000ULL + uint64_t(t) * 7919 + (seed << 40)};
                 const uint64_t n = count / threads + (uint64_t(t) < count % threads ? 1 : 0);
                 uint64_t my_wrong = 0, my_engine = 0, my_engine_fallbacks = 0, my_engine_second = 0;
                 const uint64_t before = crmath::fallbacks();

@@ -1,7 +1,8 @@
 #include "platform/sdl/presenter.h"
 
+#include "platform/sdl/host_wait.h"
+
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -58,7 +59,7 @@ bool direct_layout(const SDL_PixelFormat* f, PixelLayout* layout) {
 }  // namespace
 
 SurfacePusher::SurfacePusher(SDL_Window* window) : window_(window) {
-    thread_ = std::thread([this] { run(); });
+    thread_ = quiet_thread([this] { run(); });
 }
 
 SurfacePusher::~SurfacePusher() {
@@ -162,7 +163,10 @@ bool WindowPainter::show(const FrameView& frame, const FrameView* previous) {
     // the next is converted.
     constexpr int kStripe = 64;  // output rows
     const int stripe_rows = std::max(1, kStripe / fit.scale);
-    if (direct && !whole && !SDL_MUSTLOCK(target) && rows.last - rows.first > 2 * stripe_rows) {
+    // A palette change recolours the whole frame: one hand-over (one round
+    // trip to the server) rather than one per stripe.
+    if (direct && !whole && !palette_changed && !SDL_MUSTLOCK(target) &&
+        rows.last - rows.first > 2 * stripe_rows) {
         if (!pusher_) pusher_ = std::make_unique<SurfacePusher>(window_);
         for (int first = rows.first; first < rows.last; first += stripe_rows) {
             const int last = std::min(rows.last, first + stripe_rows);
@@ -190,9 +194,9 @@ bool WindowPainter::show(const FrameView& frame, const FrameView* previous) {
     return rect.h <= 0 || SDL_UpdateWindowSurfaceRects(window_, &rect, 1) == 0;
 }
 
-Presenter::Presenter(SDL_Window* window, int refresh_us)
-    : window_(window), refresh_us_(std::max(refresh_us, 1000)) {
-    thread_ = std::thread([this] { run(); });
+Presenter::Presenter(SDL_Window* window, int refresh_us) : window_(window), painter_(window) {
+    (void)refresh_us;  // the platform paces the frames it hands in
+    thread_ = quiet_thread([this] { run(); });
 }
 
 Presenter::~Presenter() {
@@ -213,6 +217,14 @@ void Presenter::submit(const FrameView& frame) {
     wake_.notify_one();
 }
 
+void Presenter::show_now(const FrameView& frame) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [&] { return !busy_; });
+    pending_.take(frame);
+    have_pending_ = true;
+    show_next(lock);
+}
+
 void Presenter::repaint() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -221,37 +233,40 @@ void Presenter::repaint() {
     wake_.notify_one();
 }
 
+void Presenter::wait_idle() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [&] { return !busy_ && !have_pending_ && !repaint_; });
+}
+
+void Presenter::show_next(std::unique_lock<std::mutex>& lock) {
+    const bool whole = repaint_;
+    repaint_ = false;
+    const bool fresh = have_pending_;
+    if (fresh) {
+        std::swap(pending_, working_);
+        have_pending_ = false;
+    }
+    busy_ = true;
+    lock.unlock();
+    if (fresh) {
+        const FrameView shown = shown_.view();
+        const FrameView next = working_.view();
+        painter_.show(next, whole || !shown_.filled ? nullptr : &shown);
+        std::swap(working_, shown_);
+    } else if (shown_.filled) {
+        painter_.show(shown_.view(), nullptr);
+    }
+    lock.lock();
+    busy_ = false;
+    idle_.notify_all();
+}
+
 void Presenter::run() {
-    using Clock = std::chrono::steady_clock;
-    WindowPainter painter(window_);
-    const auto period = std::chrono::microseconds(refresh_us_);
-    auto next_due = Clock::now();
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stop_ || have_pending_ || repaint_; });
+        wake_.wait(lock, [&] { return stop_ || (!busy_ && (have_pending_ || repaint_)); });
         if (stop_) return;
-        // Never more often than the real display refreshes; the latest
-        // frame handed in meanwhile is the one shown.
-        if (wake_.wait_until(lock, next_due, [&] { return stop_; })) return;
-        const bool whole = repaint_;
-        repaint_ = false;
-        const bool fresh = have_pending_;
-        if (fresh) {
-            std::swap(pending_, working_);
-            have_pending_ = false;
-        }
-        lock.unlock();
-        if (fresh) {
-            const FrameView shown = shown_.view();
-            const FrameView next = working_.view();
-            painter.show(next, whole || !shown_.filled ? nullptr : &shown);
-            std::swap(working_, shown_);
-        } else if (shown_.filled) {
-            const FrameView shown = shown_.view();
-            painter.show(shown, nullptr);
-        }
-        next_due = Clock::now() + period;
-        lock.lock();
+        show_next(lock);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/sdl/beep.h"
+#include "platform/sdl/host_wait.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/scanout.h"
@@ -51,6 +52,7 @@ class SdlBackend final : public DisplayBackend {
           height_(height),
           refresh_us_(refresh_us),
           origin_(origin) {
+        host_wait_.watch(screen_);
         if (screen_ != nullptr) {
             presenter_ = std::make_unique<Presenter>(screen_, refresh_us_);
             if (!embedded_) take_focus(screen_);
@@ -73,6 +75,10 @@ class SdlBackend final : public DisplayBackend {
         if (presenter_) presenter_->submit(frame);
     }
 
+    void present_now(const FrameView& frame) override {
+        if (presenter_) presenter_->show_now(frame);
+    }
+
     void pump_input() override {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
@@ -80,18 +86,11 @@ class SdlBackend final : public DisplayBackend {
     }
 
     void wait_input(int ms) override {
-        if (ms <= 0) return;
-        // Short naps rather than SDL's own wait: that one wakes itself with
-        // an X event sent to one of our windows, which may be gone by then
-        // (a dialog just closed) and the X error would end the program.
-        const Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms);
-        for (;;) {
-            SDL_PumpEvents();
-            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-            const Uint64 now = SDL_GetTicks64();
-            if (now >= end) return;
-            SDL_Delay(static_cast<Uint32>(std::min<Uint64>(end - now, 5)));
-        }
+        if (ms == 0) return;
+        // The presenter's thread also talks to the X server; the wait
+        // sleeps on the connection alone.
+        if (presenter_) presenter_->wait_idle();
+        host_wait_.wait(ms);
     }
 
     void show_cursor(bool visible) override {
@@ -101,6 +100,8 @@ class SdlBackend final : public DisplayBackend {
 
     void beep() override {
         if (!beeper_) beeper_ = std::make_unique<sdl::Beeper>();
+        // The threads the sound system starts leave the ending signals to us.
+        const sdl::EndSignalsBlocked blocked;
         beeper_->beep();
     }
 
@@ -128,6 +129,7 @@ class SdlBackend final : public DisplayBackend {
             it = own_windows_.emplace(surface.id, OwnWindow{}).first;
             it->second.window = window;
             it->second.painter = std::make_unique<sdl::WindowPainter>(window);
+            host_wait_.watch(window);
             take_focus(window);
         }
         OwnWindow& own = it->second;
@@ -326,6 +328,7 @@ class SdlBackend final : public DisplayBackend {
     std::map<uint32_t, OwnWindow> own_windows_;
     std::unique_ptr<Presenter> presenter_;
     std::unique_ptr<sdl::Beeper> beeper_;
+    sdl::HostWait host_wait_;
     std::optional<KeyInput> pending_key_;
     SDL_Keycode pending_sym_ = 0;
     bool pending_altgr_ = false;

@@ -11,9 +11,10 @@
 //   time so every pixel is converted.
 // - Drawing/headless and Drawing/presenting: the drawing path (an
 //   escape-time loop per pixel, a non-removing peek per orbit step, SetPixel,
-//   a palette rotation every 1000 pixels) on the headless display and on the
-//   SDL display presenting at the display's refresh rate, side by side;
-//   "vs_headless" is the presenting run's speed over the headless run's.
+//   a palette rotation every 1000 pixels) in a valid window, as inside the
+//   saver's paint cycle, on the headless display and on the SDL display
+//   presenting at the display's refresh rate, side by side; "vs_headless"
+//   is the presenting run's speed over the headless run's.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -151,6 +152,10 @@ void BM_Drawing(benchmark::State& state) {
     RegisterClass(&cls);
     const HWND hwnd = CreateWindowEx(0, "BenchDrawing", "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
                                      kHeight, 0, 0, 0, 0);
+    // The saver draws inside a paint cycle, so its window is valid while it
+    // draws: nothing waits, and a peek takes the fast path. A window left
+    // invalid would make every peek find the WM_PAINT it owes.
+    ValidateRect(hwnd, nullptr);
     const HDC dc = GetDC(hwnd);
     LOGPALETTE log{};
     log.palVersion = 0x300;
@@ -185,6 +190,10 @@ void BM_Drawing(benchmark::State& state) {
             }
         }
         pixels += 1000;
+        // Between paints the saver's message loop takes what came in (the
+        // SDL window's own events among it); left waiting, it would send
+        // every peek down the slow path.
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
         // Rotating the palette, as a cycling picture does.
         const PALETTEENTRY first = log.palPalEntry[0];
         for (int i = 0; i < 235; ++i) log.palPalEntry[i] = log.palPalEntry[i + 1];

@@ -104,7 +104,8 @@ struct Resting {
 void settle_due() {
     g_poll.due.store(poll_hook ? 1 : 0, std::memory_order_relaxed);
 }
-uint64_t last_present_us = 0;
+uint64_t last_present_us = 0;  // when the last frame was shown
+uint64_t last_pump_us = 0;     // when host input was last taken on the frame clock
 uint64_t presented_pixels = ~0ull;
 uint64_t presented_palette = ~0ull;
 int refresh_us = 0;  // the backend's, read when the display starts
@@ -211,7 +212,7 @@ void start_display(const DisplayConfig& config, std::unique_ptr<DisplayBackend> 
     g_poll.waiting = 0;
     g_poll.peeks = 0;
     settle_due();
-    last_present_us = monotonic_us();  // the first frame is one period away
+    last_present_us = last_pump_us = monotonic_us();  // the first frame is one period away
     presented_pixels = presented_palette = ~0ull;
     g_cursor_pos =
         POINT{static_cast<INT>(g_screen.width / 2), static_cast<INT>(g_screen.height / 2)};
@@ -276,18 +277,23 @@ void set_starve_hook(StarveHook hook) {
 namespace {
 
 // Presents when a frame is due (or always with force) and something changed
-// since the last one; pumps input whenever a frame is due. `resting`: the
+// since the last one; takes host input once a frame period. `resting`: the
 // program waits, so the backend may show the frame on this thread.
 void present_frame(bool force, bool resting) {
     if (!g_backend) return;
     const int refresh = g_backend->refresh_us();
     if (refresh <= 0) return;
     const uint64_t now = monotonic_us();
-    if (!force && now - last_present_us < static_cast<uint64_t>(refresh)) return;
-    last_present_us = now;
+    const uint64_t period = static_cast<uint64_t>(refresh);
+    const bool frame_due = force || now - last_present_us >= period;
+    if (!frame_due && now - last_pump_us < period) return;
+    last_pump_us = now;
     g_backend->pump_input();
-    if (!g_display_started) return;
+    if (!g_display_started || !frame_due) return;
+    // The frame clock runs from the last frame shown: a change after a
+    // still while goes out at once.
     if (pixels_version() != presented_pixels || g_screen.palette_version != presented_palette) {
+        last_present_us = now;
         presented_pixels = pixels_version();
         presented_palette = g_screen.palette_version;
         if (resting)
@@ -297,6 +303,7 @@ void present_frame(bool force, bool resting) {
     }
     for (ShownSurface& s : surfaces)
         if (s.view.version != s.presented) {
+            last_present_us = now;
             s.presented = s.view.version;
             g_backend->present_surface(s.view);
         }

@@ -60,7 +60,9 @@ void HostWait::wait(int ms) {
     }
     pollfd watched{fd_, POLLIN, 0};
     timespec limit{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-    ppoll(&watched, 1, ms < 0 ? nullptr : &limit, &blocked.previous());
+    const bool watch = ms < 0 || ms > frame_ms_;
+    ppoll(watch ? &watched : nullptr, watch ? 1 : 0, ms < 0 ? nullptr : &limit,
+          &blocked.previous());
 }
 
 }  // namespace w16::sdl

@@ -20,6 +20,10 @@ namespace w16::sdl {
 
 class HostWait {
   public:
+    // `frame_ms`: a wait this short (up to the next frame) sleeps without
+    // watching the connection; input waits until it ends. The server's
+    // note that it has copied the last frame then wakes nothing.
+    explicit HostWait(int frame_ms = 0) : frame_ms_(frame_ms) {}
     // Learns the X connection from a window of the display (once).
     void watch(SDL_Window* window);
     // Waits up to `ms` milliseconds (less than 0: no limit) for host input.
@@ -27,6 +31,7 @@ class HostWait {
     void wait(int ms);
 
   private:
+    int frame_ms_;
     int fd_ = -1;  // the X connection; -1 while unknown (or not X)
 };
 

@@ -109,7 +109,71 @@ WindowPainter::~WindowPainter() {
     if (staging_ != nullptr) SDL_FreeSurface(staging_);
 }
 
+namespace {
+
+// The window shows something else than `previous` (or nothing known).
+bool shows_other(const FrameView& frame, const FrameView* previous) {
+    return previous == nullptr || previous->kind != frame.kind || previous->width != frame.width ||
+           previous->height != frame.height;
+}
+
+// The rows of `frame` to convert: all when the window is painted whole or
+// the palette of a palette display changed, else those that differ from
+// `previous`.
+RowSpan rows_to_convert(const FrameView& frame, const FrameView* previous, bool whole,
+                        bool palette_changed) {
+    if (whole || (palette_changed && frame.kind != DisplayKind::truecolour))
+        return RowSpan{0, frame.height};
+    if (previous->pixels_version == frame.pixels_version) return RowSpan{};
+    if (frame.kind == DisplayKind::truecolour) {
+        return changed_rows(reinterpret_cast<const uint8_t*>(frame.rgb),
+                            reinterpret_cast<const uint8_t*>(previous->rgb), frame.width * 4,
+                            frame.height);
+    }
+    return changed_rows(frame.slots, previous->slots, frame.width, frame.height);
+}
+
+}  // namespace
+
+bool WindowPainter::show_shared(const FrameView& frame, const FrameView* previous) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const bool fresh = w != shared_->width() || h != shared_->height();
+    if (fresh) {
+        if (!shared_->resize(w, h)) {
+            // SDL's window surface from now on.
+            shared_.reset();
+            return show(frame, nullptr);
+        }
+        scanout_ = ScanOut(shared_->layout());
+    }
+    // Pixels the server has not copied yet are not overwritten.
+    shared_->wait_copied();
+    uint8_t* pixels = shared_->pixels();
+    const int pitch = shared_->pitch();
+    const ScreenFit fit = fit_screen(frame.width, frame.height, w, h);
+    const bool palette_changed = scanout_.take_palette(frame);
+    const bool whole = fresh || shows_other(frame, previous);
+    const RowSpan rows = rows_to_convert(frame, previous, whole, palette_changed);
+    if (rows.first == rows.last && !whole) return true;
+    if (whole) std::memset(pixels, 0, static_cast<size_t>(pitch) * static_cast<size_t>(h));
+    scanout_.convert_rows(frame, rows.first, rows.last, fit, pixels, pitch, w, h);
+    SDL_Rect rect{0, 0, w, h};
+    if (!whole) {
+        rect = SDL_Rect{fit.x, fit.y + rows.first * fit.scale, std::min(fit.width, w),
+                        (rows.last - rows.first) * fit.scale};
+        rect.h = std::min(rect.h, h - rect.y);
+    }
+    shared_->put(rect);
+    return true;
+}
+
 bool WindowPainter::show(const FrameView& frame, const FrameView* previous) {
+    if (try_shared_) {
+        try_shared_ = false;
+        shared_ = XShmTarget::make(window_);
+    }
+    if (shared_) return show_shared(frame, previous);
     SDL_Surface* window_surface = SDL_GetWindowSurface(window_);
     if (window_surface == nullptr) return false;
     const bool fresh = window_surface != surface_ || window_surface->w != surface_width_ ||
@@ -134,20 +198,8 @@ bool WindowPainter::show(const FrameView& frame, const FrameView* previous) {
     const ScreenFit fit = fit_screen(frame.width, frame.height, target->w, target->h);
 
     const bool palette_changed = scanout_.take_palette(frame);
-    const bool whole = fresh || previous == nullptr || previous->kind != frame.kind ||
-                       previous->width != frame.width || previous->height != frame.height;
-    RowSpan rows;
-    if (whole || (palette_changed && frame.kind != DisplayKind::truecolour)) {
-        rows = RowSpan{0, frame.height};
-    } else if (previous->pixels_version != frame.pixels_version) {
-        if (frame.kind == DisplayKind::truecolour) {
-            rows = changed_rows(reinterpret_cast<const uint8_t*>(frame.rgb),
-                                reinterpret_cast<const uint8_t*>(previous->rgb), frame.width * 4,
-                                frame.height);
-        } else {
-            rows = changed_rows(frame.slots, previous->slots, frame.width, frame.height);
-        }
-    }
+    const bool whole = fresh || shows_other(frame, previous);
+    const RowSpan rows = rows_to_convert(frame, previous, whole, palette_changed);
     if (rows.first == rows.last && !whole) return true;
 
     if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
@@ -194,7 +246,7 @@ bool WindowPainter::show(const FrameView& frame, const FrameView* previous) {
     return rect.h <= 0 || SDL_UpdateWindowSurfaceRects(window_, &rect, 1) == 0;
 }
 
-Presenter::Presenter(SDL_Window* window, int refresh_us) : window_(window), painter_(window) {
+Presenter::Presenter(SDL_Window* window, int refresh_us) : window_(window), painter_(window, true) {
     (void)refresh_us;  // the platform paces the frames it hands in
     thread_ = quiet_thread([this] { run(); });
 }

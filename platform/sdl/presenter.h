@@ -22,6 +22,7 @@
 
 #include "platform/display.h"
 #include "platform/sdl/scanout.h"
+#include "platform/sdl/xshm_target.h"
 
 namespace w16::sdl {
 
@@ -71,10 +72,12 @@ class SurfacePusher {
     std::thread thread_;
 };
 
-// Converts frames into one window's surface.
+// Converts frames into one window's surface, or, asked for `shared`, into
+// pixels shared with the X server where it can (see xshm_target.h).
 class WindowPainter {
   public:
-    explicit WindowPainter(SDL_Window* window) : window_(window) {}
+    explicit WindowPainter(SDL_Window* window, bool shared = false)
+        : window_(window), try_shared_(shared) {}
     ~WindowPainter();
     WindowPainter(const WindowPainter&) = delete;
     WindowPainter& operator=(const WindowPainter&) = delete;
@@ -83,7 +86,11 @@ class WindowPainter {
     bool show(const FrameView& frame, const FrameView* previous);
 
   private:
+    bool show_shared(const FrameView& frame, const FrameView* previous);
+
     SDL_Window* window_;
+    bool try_shared_;
+    std::unique_ptr<XShmTarget> shared_;
     SDL_Surface* surface_ = nullptr;  // the surface painted last; a new one is painted whole
     int surface_width_ = 0;
     int surface_height_ = 0;

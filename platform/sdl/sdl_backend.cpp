@@ -51,7 +51,8 @@ class SdlBackend final : public DisplayBackend {
           width_(width),
           height_(height),
           refresh_us_(refresh_us),
-          origin_(origin) {
+          origin_(origin),
+          host_wait_((refresh_us + 999) / 1000) {
         host_wait_.watch(screen_);
         if (screen_ != nullptr) {
             presenter_ = std::make_unique<Presenter>(screen_, refresh_us_);

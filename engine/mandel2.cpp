@@ -9,7 +9,7 @@
 #include "colour/surface.h"
 #include "engine/saver_host.h"
 #include "foundation/trace.h"
-#include "platform/clock.h"
+#include "platform/kernel/clock.h"
 
 using namespace w16;
 

@@ -215,7 +215,7 @@ void start_display(const DisplayConfig& config, std::unique_ptr<DisplayBackend> 
     g_poll.peeks = 0;
     settle_due();
     last_present_us = last_pump_us = monotonic_us();  // the first frame is one period away
-    presented_pixels = presented_palette = ~0ull;
+    presented_pixels = presented_palette = seen_palette = ~0ull;
     for (int i = 0; i < service_count; ++i)
         if (services[i].started) services[i].started();
     create_stock_objects();

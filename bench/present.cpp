@@ -1,14 +1,18 @@
 // What showing the emulated screen on a real one costs.
 //
 // Needs an X display of at least 1920 x 1080 (a real one, or
-//   xvfb-run -s "-screen 0 1920x1080x24" build/bench/bench_present
-// ); without one the benchmarks that need it are skipped.
+//   xvfb-run -s "-screen 0 1920x1080x24 -noreset" build/bench/bench_present
+// ); without one the benchmarks that need it are skipped. Each benchmark
+// opens the display anew; -noreset keeps the server from resetting when
+// the last one closes it (a server in reset refused the next one).
 //
 // - ScanOut: converting one 1920 x 1080 vga256 frame through the palette
 //   into host pixels, in memory.
-// - ConvertAndPresent: the same plus getting it onto the screen (the window
-//   surface pushed to the X server, waited for), the palette changed every
-//   time so every pixel is converted.
+// - ConvertAndPresent: the same plus getting it onto the screen, the
+//   palette changed every time so every pixel is converted: shared:0
+//   through SDL's window surface (each update waits for the X server),
+//   shared:1 through memory shared with the server, as the saver's screen
+//   goes (an update waits only while the server still copies the last).
 // - Drawing/headless and Drawing/presenting: the drawing path (an
 //   escape-time loop per pixel, a non-removing peek per orbit step, SetPixel,
 //   a palette rotation every 1000 pixels) in a valid window, as inside the
@@ -105,7 +109,7 @@ void BM_ConvertAndPresent(benchmark::State& state) {
     }
     TestFrame frame;
     {
-        sdl::WindowPainter painter(window);
+        sdl::WindowPainter painter(window, state.range(0) != 0);
         FrameView previous = frame.view();
         painter.show(previous, nullptr);
         for (auto _ : state) {
@@ -118,7 +122,7 @@ void BM_ConvertAndPresent(benchmark::State& state) {
     SDL_DestroyWindow(window);
     SDL_Quit();
 }
-BENCHMARK(BM_ConvertAndPresent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertAndPresent)->ArgName("shared")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 LRESULT quiet_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     return DefWindowProc(hwnd, message, wparam, lparam);

@@ -3,8 +3,8 @@
 // Needs an X display of at least 1920 x 1080 (a real one, or
 //   xvfb-run -s "-screen 0 1920x1080x24 -noreset" build/bench/bench_present
 // ); without one the benchmarks that need it are skipped. Each benchmark
-// opens the display anew; -noreset keeps the server from resetting when
-// the last one closes it (a server in reset refused the next one).
+// opens the display anew; without -noreset (Xvfb resets when its last
+// client leaves) SDL could not open it again after the shared-memory run.
 //
 // - ScanOut: converting one 1920 x 1080 vga256 frame through the palette
 //   into host pixels, in memory.

@@ -5,11 +5,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "engine/mandel2.h"
@@ -328,6 +330,55 @@ TEST_F(FramePacingTest, WithoutFramesOncePerClockTick) {
     }
     for (size_t i = 1; i < rotations.size(); ++i)
         EXPECT_GT(rotations[i].after, rotations[i - 1].before) << i;
+}
+
+// The hold phase's rest on the real clock (a headless display, so the clock
+// alone ends it): the calls that would each wait a tick pass as one rest.
+TEST_F(FramePacingTest, RestUntilRotationEndsAtTheRotationOrTheEndOfTheHold) {
+    start_presenting(0);
+    m->delay = 1;
+    struct Case {
+        int16_t dir;
+        int16_t countdown;
+        int32_t end_in;  // ticks from now to the end of the hold
+        bool message;    // a message waits
+        int32_t ticks;   // the rest lasts at least this long
+    };
+    for (Case c : {Case{1, 2, 1000, false, 2},    // up to the rotation
+                   Case{1, 100, 1, false, 1},     // up to the end of the hold
+                   Case{0, 0, 2, false, 2},       // still: up to the end
+                   Case{1, 3, 1000, true, 0}}) {  // a message: at once
+        m->cycle_dir = c.dir;
+        m->cycle_countdown = c.countdown;
+        polls_before_message = c.message ? 0 : -1;
+        const int32_t start = w16::clock_ticks();
+        m->rest_until_rotation(start + c.end_in);
+        const int32_t passed = w16::clock_ticks() - start;
+        const std::string what = std::to_string(c.countdown) + " " + std::to_string(c.end_in);
+        EXPECT_GE(passed, c.ticks) << what;
+        if (c.message) {
+            EXPECT_LE(passed, 1) << what;
+        }
+        // Each tick that passed is one call that waited, up to the rotation;
+        // a hold that ends first leaves the rotation ahead.
+        if (c.dir != 0) {
+            EXPECT_LE(m->cycle_countdown, c.countdown - c.ticks) << what;
+            EXPECT_GE(m->cycle_countdown, std::max(0, c.countdown - passed)) << what;
+            if (c.end_in < c.countdown) {
+                EXPECT_GT(m->cycle_countdown, 0) << what;
+            }
+        }
+    }
+    // Which calls would only wait.
+    m->cycle_dir = 1;
+    m->cycle_countdown = 0;
+    EXPECT_FALSE(m->next_call_waits());
+    m->cycle_countdown = 4;
+    EXPECT_TRUE(m->next_call_waits());
+    m->cycle_dir = 0;
+    EXPECT_TRUE(m->next_call_waits());
+    m->delay = 0;
+    EXPECT_FALSE(m->next_call_waits());
 }
 
 // The trace statements of construction and search, read back from the file.

@@ -246,7 +246,7 @@ bool WindowPainter::show(const FrameView& frame, const FrameView* previous) {
     return rect.h <= 0 || SDL_UpdateWindowSurfaceRects(window_, &rect, 1) == 0;
 }
 
-Presenter::Presenter(SDL_Window* window, int refresh_us) : window_(window), painter_(window, true) {
+Presenter::Presenter(SDL_Window* window, int refresh_us) : painter_(window, true) {
     (void)refresh_us;  // the platform paces the frames it hands in
     thread_ = quiet_thread([this] { run(); });
 }

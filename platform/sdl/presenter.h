@@ -123,7 +123,6 @@ class Presenter {
     // called with the lock held and busy_ clear, returns with it held.
     void show_next(std::unique_lock<std::mutex>& lock);
 
-    SDL_Window* window_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;

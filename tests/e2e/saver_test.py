@@ -12,10 +12,14 @@ import e2e
 from e2e import check
 
 # The first picture of this seed uses the hardware palette and takes a few
-# seconds to draw on the screens below.
+# seconds to draw on the screens below, on one thread.
 SEED = "-r2"
-# This seed's first picture takes several seconds to draw at full size.
+# This seed's first picture takes several seconds to draw at full size, on
+# one thread.
 SLOW_SEED = "-r5"
+# Drawing on one thread: the tests that act while a picture is still being
+# drawn need it to take its seconds (more threads finish it sooner).
+ONE_THREAD = {"ZEPHLUME_THREADS": "1"}
 # A smaller emulated screen, scaled up (x2 on the 640 x 480 server).
 SMALL = {"ZEPHLUME_RESOLUTION": "320x240"}
 # A tiny one: its pictures are done at once.
@@ -39,7 +43,7 @@ def colour_pairs(a, b):
 
 def test_picture_and_cycling(binary):
     with e2e.Screen() as s:
-        p = s.start(binary, "/s", SEED, env=SMALL)
+        p = s.start(binary, "/s", SEED, env={**SMALL, **ONE_THREAD})
         check(e2e.wait_until(lambda: e2e.non_black(s.shot()) > 0, 10, 0.05),
               "nothing drawn on the screen")
         # Cycling as fast as it goes while the picture is drawn: "+" ten
@@ -89,7 +93,7 @@ def test_other_displays_and_scaling(binary):
 
 def test_new_picture_and_ending_key(binary):
     with e2e.Screen() as s:
-        p = s.start(binary, "/s", SLOW_SEED)
+        p = s.start(binary, "/s", SLOW_SEED, env=ONE_THREAD)
         check(e2e.wait_until(lambda: e2e.non_black(s.shot()) > 0, 10), "no fractal on the screen")
         s.key("n")  # no cycling, in this picture and the next
         time.sleep(0.3)
@@ -125,7 +129,7 @@ def test_one_saver_at_a_time(binary):
 def test_signals(binary):
     with e2e.Screen() as s:
         trace = os.path.join(s.env["TEMP"], "trace.txt")
-        p = s.start(binary, "/s", "-l", SLOW_SEED)
+        p = s.start(binary, "/s", "-l", SLOW_SEED, env=ONE_THREAD)
         check(e2e.wait_until(lambda: os.path.exists(trace), 10), "\"-l\" wrote no trace file")
         # Paused and resumed, as the desktop's saver daemons do.
         p.send_signal(signal.SIGSTOP)

@@ -96,6 +96,7 @@ void PixelsAhead::compute_rows() {
             if (r.count < fractal_.size) index = pixel::colour_index(fractal_, r.count, r.z);
             out[x] = maths_error ? recompute : index;
             row.done.store(x + 1, std::memory_order_release);
+            if (x + 1 == width_) rows_done_.fetch_add(1, std::memory_order_release);
         }
     }
     maths::keep_errors_in(nullptr);

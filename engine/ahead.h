@@ -50,6 +50,9 @@ class PixelsAhead {
     // caller must compute it itself.
     bool take(int16_t x, int16_t y, int16_t* index);
 
+    // Rows the workers have computed to the end so far.
+    int32_t rows_done() const { return rows_done_.load(std::memory_order_acquire); }
+
   private:
     // Per row, on a cache line of its own: how many of its pixels are done
     // (published after their indexes), and how far a worker may go (lowered
@@ -69,6 +72,7 @@ class PixelsAhead {
     std::unique_ptr<Row[]> rows_;
     std::atomic<int32_t> next_row_;
     std::atomic<bool> stop_{false};
+    std::atomic<int32_t> rows_done_{0};
     std::vector<pthread_t> threads_;
     int32_t taken_over_ = -1;  // the row the drawing thread computes itself
 };

@@ -245,6 +245,10 @@ int16_t Mandel::colour_index(uint32_t count, const Complex& last) const {
 
 Mandel::~Mandel() = default;
 
+int32_t Mandel::rows_computed_ahead() const {
+    return ahead ? ahead->rows_done() : 0;
+}
+
 void Mandel::draw_step() {
     surface->set_rop2(R2_COPYPEN);
     choose_fractal();

@@ -109,8 +109,10 @@ class Mandel : public Saver {
     int16_t y = 0;
     int16_t colour_offset = 0;
     int16_t chosen = 0;
-    // How many of this picture's pixels came from the workers.
+    // How many of this picture's pixels came from the workers, and how many
+    // rows they have computed so far (0 without workers).
     uint32_t pixels_from_workers = 0;
+    int32_t rows_computed_ahead() const;
 
   private:
     void hold();

@@ -5,13 +5,16 @@
 //
 //   zephlume-render [--seed N] [--after V] [--pictures K] [--size WxH]
 //                   [--display vga256|truecolour|vga16] [--out DIR] [--raw]
+//                   [--threads N]
 //
 // --seed reseeds the application's generator (as "-r" does) and --after
 // positions it (as "-t" does), so the seed and a prior_rand value from a
 // trace file remake that picture as picture 1. Picture N is written to
 // DIR/picture-NNN.png and announced on standard output as "picture N: P"
 // (P the saver's printout without its status line), or "picture N:
-// abandoned" when the search gave up (nothing drawn, no file).
+// abandoned" when the search gave up (nothing drawn, no file). --threads
+// sets how many threads compute pixels (as ZEPHLUME_THREADS does); the
+// pictures are the same with any number.
 //
 // The virtual clock stands still while pixels are computed and moves only
 // in the waits, so no picture runs into the 30-minute limit and a seed gives
@@ -47,7 +50,8 @@ namespace {
 
 const char usage[] =
     "usage: zephlume-render [--seed N] [--after V] [--pictures K] [--size WxH]\n"
-    "                       [--display vga256|truecolour|vga16] [--out DIR] [--raw]\n";
+    "                       [--display vga256|truecolour|vga16] [--out DIR] [--raw]\n"
+    "                       [--threads N]\n";
 
 struct Options {
     bool seed_given = false;
@@ -58,6 +62,7 @@ struct Options {
     DisplayConfig display;
     std::string out = ".";
     bool raw = false;
+    std::string threads;  // empty: as ZEPHLUME_THREADS or the cores say
 };
 
 bool parse_int(const char* text, long long low, long long high, long long* out) {
@@ -80,7 +85,7 @@ bool parse_options(int argc, char** argv, Options* o, std::string* error) {
             continue;
         }
         if (name != "--seed" && name != "--after" && name != "--pictures" && name != "--size" &&
-            name != "--display" && name != "--out") {
+            name != "--display" && name != "--out" && name != "--threads") {
             *error = "unknown option " + name;
             return false;
         }
@@ -120,6 +125,13 @@ bool parse_options(int argc, char** argv, Options* o, std::string* error) {
                          value + "\"";
                 return false;
             }
+        } else if (name == "--threads") {
+            if (!parse_int(value, 1, 1024, &number)) {
+                *error =
+                    std::string("--threads takes a number from 1 to 1024, not \"") + value + "\"";
+                return false;
+            }
+            o->threads = std::to_string(number);
         } else {
             o->out = value;
         }
@@ -269,6 +281,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    if (!options.threads.empty()) setenv("ZEPHLUME_THREADS", options.threads.c_str(), 1);
     // Developer mode: a fault in the renderer ends it as the fault it is,
     // not through the saver's quiet exit.
     setenv("QZ", "1", 1);

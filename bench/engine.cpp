@@ -34,8 +34,8 @@
 #include "engine/mandel2.h"
 #include "engine/saver_host.h"
 #include "foundation/random.h"
-#include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/kernel/clock.h"
 #include "platform/win16.h"
 
 #include "bench/allocation_counter.h"

@@ -2,7 +2,7 @@
 // SetPixel and the per-step palette rotation.
 #include <benchmark/benchmark.h>
 
-#include "platform/harness.h"
+#include "platform/testing/harness.h"
 #include "platform/win16.h"
 
 namespace {

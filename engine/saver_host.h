@@ -16,7 +16,7 @@
 // asked instead of the queue.
 #pragma once
 
-#include "platform/user_peek.h"
+#include "platform/gdi/poll.h"
 #include "platform/win16.h"
 
 struct SaverHost {

@@ -2,7 +2,7 @@
 // version string and the module description.
 #include "resources/resources.h"
 
-#include "platform/resource_table.h"
+#include "platform/dialog/resource_table.h"
 
 #include <array>
 

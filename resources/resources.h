@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 #include "resources/ids.h"
 
 namespace res {

@@ -15,7 +15,7 @@
 
 #include "colour/palette.h"
 #include "colour/screen.h"
-#include "platform/dialog.h"
+#include "platform/dialog/dialog.h"
 #include "platform/display.h"
 #include "resources/resources.h"
 #include "shell/app.h"

@@ -18,7 +18,7 @@
 #include "foundation/complex.h"
 #include "foundation/profile.h"
 #include "foundation/trace.h"
-#include "platform/kernel_files.h"
+#include "platform/kernel/files.h"
 #include "resources/ids.h"
 #include "shell/app.h"
 #include "shell/command_line.h"

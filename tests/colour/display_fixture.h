@@ -12,8 +12,8 @@
 #include "colour/palette.h"
 #include "colour/screen.h"
 #include "foundation/random.h"
-#include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/kernel/clock.h"
 #include "platform/win16.h"
 
 class DisplayFixture : public ::testing::Test {

@@ -3,7 +3,9 @@
 // and rotation.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "colour/palette.h"
 #include "colour/screen.h"
@@ -70,7 +72,16 @@ INSTANTIATE_TEST_SUITE_P(
                       DisplayCase{DisplayKind::vga256, "/s -p", 256, false, false, false},
                       // NUMCOLORS -1 becomes 256; the reserved entries stay.
                       DisplayCase{DisplayKind::truecolour, "", 256, true, false, true},
-                      DisplayCase{DisplayKind::vga16, "", 16, false, false, false}));
+                      DisplayCase{DisplayKind::vga16, "", 16, false, false, false}),
+    [](const auto& info) {
+        const DisplayCase& c = info.param;
+        std::string name = c.kind == DisplayKind::vga256       ? "vga256"
+                           : c.kind == DisplayKind::truecolour ? "truecolour"
+                                                               : "vga16";
+        for (const char* p = c.command_line; *p; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p))) name += std::string("_") + *p;
+        return name;
+    });
 
 class PaletteTest : public DisplayFixture {};
 

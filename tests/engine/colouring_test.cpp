@@ -10,6 +10,7 @@
 
 #include "engine/mandel2.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Low 16 bits 0x8000 with offset 0: -32768 has no absolute value;
                       // its remainder stays negative for the palette to wrap.
                       ColourCase{"-32768", {{0, 0}}, 0, 0, {32768, 1}, -32768 % 236},
-                      ColourCase{"offset added with 16-bit wrap", {}, 32767, 2, {}, 32767 % 236}));
+                      ColourCase{"offset added with 16-bit wrap", {}, 32767, 2, {}, 32767 % 236}),
+    test_support::NamedByWhat());
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <string>
 
 #include "engine/mandel2.h"
 #include "tests/engine/engine_fixture.h"
@@ -152,9 +153,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {0.5, 0.25},
                  {-0.3, 0.7},
                  [](cplx z, cplx c) { return z * (z * std::exp(z)) - z * std::exp(z) + c; }},
-        StepCase{8, {0.5, 0.25}, {-0.3, 0.7}, [](cplx z, cplx c) {
+        StepCase{8,
+                 {0.5, 0.25},
+                 {-0.3, 0.7},
+                 [](cplx z, cplx c) {
                      return z * z * std::sin(z.real()) + c * z * std::cos(z.imag()) + c;
-                 }}));
+                 }}),
+    [](const auto& info) { return "Kind" + std::to_string(info.param.kind); });
 
 TEST_F(KernelTest, GuardedPowerIsZeroOutsideItsExponentRange) {
     const Complex b{1.5, 0.5};

@@ -8,6 +8,7 @@
 
 #include "engine/mandel2.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OpCase{"S / T", {0, 1, 5}, 1, [](cplx z, cplx c) { return z / c; }},
                       OpCase{"T - S", {0, 1, 6}, 1, [](cplx z, cplx c) { return c - z; }},
                       OpCase{
-                          "T ^ S", {0, 1, 10}, 1, [](cplx z, cplx c) { return std::pow(c, z); }}));
+                          "T ^ S", {0, 1, 10}, 1, [](cplx z, cplx c) { return std::pow(c, z); }}),
+    test_support::NamedByWhat());
 
 INSTANTIATE_TEST_SUITE_P(
     OneValueForms, OpCodeTest,
@@ -74,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OpCase{"T x T", {0, 4}, 1, [](cplx z, cplx) { return z * z; }},
                       OpCase{"1 / T", {0, 5}, 1, [](cplx z, cplx) { return 1.0 / z; }},
                       OpCase{"-T", {0, 6}, 1, [](cplx z, cplx) { return -z; }},
-                      OpCase{"T ^ T", {0, 10}, 1, [](cplx z, cplx) { return std::pow(z, z); }}));
+                      OpCase{"T ^ T", {0, 10}, 1, [](cplx z, cplx) { return std::pow(z, z); }}),
+    test_support::NamedByWhat());
 
 INSTANTIATE_TEST_SUITE_P(
     OneOperandCodes, OpCodeTest,
@@ -98,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         OpCase{"reciprocal", {0, 25}, 1, [](cplx z, cplx) { return 1.0 / z; }},
         OpCase{"beyond 25 nothing", {0, 26}, 1, [](cplx z, cplx) { return z; }},
         OpCase{"classic z*z + c", {1, 0, 7, 3}, 1, [](cplx z, cplx c) { return z * z + c; }},
-        OpCase{"sin z x c", {1, 0, 24, 4}, 1, [](cplx z, cplx c) { return std::sin(z) * c; }}));
+        OpCase{"sin z x c", {1, 0, 24, 4}, 1, [](cplx z, cplx c) { return std::sin(z) * c; }}),
+    test_support::NamedByWhat());
 
 // A part of exactly 0 (or a value far out) on top stops the program at once.
 struct StopCase {
@@ -124,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"imaginary part only", {1, 17, 0}, 1, complex_zero},
                       StopCase{"difference zero", {1, 1, 6, 0}, 1, complex_zero},
                       StopCase{"too large", {0, 7, 1}, 1, Complex{7, 7}},
-                      StopCase{"left over below the stop", {1, 0, 7, 1}, 2, Complex{7, 7}}));
+                      StopCase{"left over below the stop", {1, 0, 7, 1}, 2, Complex{7, 7}}),
+    test_support::NamedByWhat());
 
 TEST_F(ProgramTest, PushingAZeroPartStopsAtOnce) {
     m->z = Complex{0.0, 0.5};

@@ -11,7 +11,7 @@
 
 #include "colour/surface.h"
 #include "engine/mandel2.h"
-#include "platform/clock.h"
+#include "platform/kernel/clock.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "engine/mandel2.h"
 #include "foundation/trace.h"
-#include "platform/clock.h"
+#include "platform/kernel/clock.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_box.h"
+#include "platform/user/message_box.h"
 
 struct Report {
     std::string kind;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "foundation/random.h"
-#include "platform/message_box.h"
+#include "platform/user/message_box.h"
 #include "platform/win16.h"
 #include "tests/support/scratch.h"
 

@@ -1,6 +1,7 @@
 // The controls of the dialogs and the keyboard between them: Tab order,
 // "&" mnemonics, check boxes, edit fields with a limit and a mask.
 #include "tests/platform/dialog_test_support.h"
+#include "tests/support/case_name.h"
 
 namespace dialog_test {
 namespace {
@@ -50,8 +51,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // The change dialog with protection off: only the box and the buttons.
                       TabCase{"SETUP_PASSWORD", false, {123, 124, 125}, {128, IDOK, IDCANCEL, 128}},
                       TabCase{"SETUP_PASSWORD", false, {123}, {128, 124, 125, IDOK, IDCANCEL, 128}},
-                      TabCase{
-                          "SETUP_PASSWORD", true, {123}, {128, IDCANCEL, IDOK, 125, 124, 128}}));
+                      TabCase{"SETUP_PASSWORD", true, {123}, {128, IDCANCEL, IDOK, 125, 124, 128}}),
+    [](const auto& info) {
+        const TabCase& c = info.param;
+        std::string name = std::string(c.dialog) + (c.backwards ? "_ShiftTab" : "_Tab");
+        if (!c.disabled.empty()) name += "_" + std::to_string(c.disabled.size()) + "Disabled";
+        return name;
+    });
 
 // --------------------------------------------------------------- mnemonics
 struct MnemonicCase {
@@ -103,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         MnemonicCase{"Alt+N to the new password", "SETUP_PASSWORD", {123}, 'N', true, 124, {}},
         MnemonicCase{"a bare letter from the box", "SETUP_PASSWORD", {123}, 'R', false, 125, {}},
         MnemonicCase{
-            "a disabled label does nothing", "SETUP_PASSWORD", {129, 123}, 'L', true, 128, {}}));
+            "a disabled label does nothing", "SETUP_PASSWORD", {129, 123}, 'L', true, 128, {}}),
+    test_support::NamedByWhat());
 
 TEST_F(Controls, BareLetterInAnEditFieldIsTyped) {
     dh::when_idle([](HWND) { harness::type("c"); });

@@ -2,6 +2,7 @@
 // keyboard and the mouse, nested dialogs, and the end of the program while a
 // dialog is open.
 #include "tests/platform/dialog_test_support.h"
+#include "tests/support/case_name.h"
 
 namespace dialog_test {
 namespace {
@@ -91,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingCase{"enter on OK", {VK_TAB, VK_RETURN}, 1},
                       EndingCase{"enter on Cancel", {VK_TAB, VK_TAB, VK_RETURN}, 0},
                       EndingCase{"space on Cancel", {VK_TAB, VK_TAB, VK_SPACE}, 0},
-                      EndingCase{"escape", {VK_ESCAPE}, 0}));
+                      EndingCase{"escape", {VK_ESCAPE}, 0}),
+    test_support::NamedByWhat());
 
 TEST_F(Modal, ClosingTheWindowIsCancel) {
     dh::when_idle([](HWND dlg) { PostMessage(dlg, WM_SYSCOMMAND, SC_CLOSE, 0); });

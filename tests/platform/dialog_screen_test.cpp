@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <set>
 
-#include "platform/font.h"
-#include "platform/gdi_state.h"
-#include "platform/message_box.h"
+#include "platform/dialog/font.h"
+#include "platform/gdi/state.h"
+#include "platform/user/message_box.h"
 #include "tests/platform/dialog_test_support.h"
 
 namespace dialog_test {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog.h"
-#include "platform/harness.h"
-#include "platform/resource_table.h"
+#include "platform/dialog/dialog.h"
+#include "platform/dialog/resource_table.h"
+#include "platform/testing/harness.h"
 #include "resources/resources.h"
 
 namespace {

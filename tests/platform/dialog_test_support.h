@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog.h"
-#include "platform/dialog_harness.h"
-#include "platform/harness.h"
+#include "platform/dialog/dialog.h"
+#include "platform/testing/dialog_harness.h"
+#include "platform/testing/harness.h"
 #include "resources/resources.h"
 
 namespace dialog_test {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/display.h"
-#include "platform/harness.h"
+#include "platform/testing/harness.h"
 #include "platform/win16.h"
 
 namespace w16 {

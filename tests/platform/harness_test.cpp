@@ -4,11 +4,11 @@
 #include <chrono>
 #include <string>
 
-#include "platform/clock.h"
+#include "platform/dialog/resource_table.h"
 #include "platform/display.h"
-#include "platform/harness.h"
-#include "platform/message_box.h"
-#include "platform/resource_table.h"
+#include "platform/kernel/clock.h"
+#include "platform/testing/harness.h"
+#include "platform/user/message_box.h"
 #include "tests/platform/window_fixture.h"
 
 namespace w16::testing {

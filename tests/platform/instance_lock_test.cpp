@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/harness.h"
+#include "platform/testing/harness.h"
 #include "platform/win16.h"
 
 namespace w16 {

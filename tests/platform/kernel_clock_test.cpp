@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/kernel/clock.h"
 #include "platform/win16.h"
 
 using namespace w16;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/harness.h"
+#include "platform/testing/harness.h"
 #include "tests/platform/window_fixture.h"
 
 namespace w16::testing {

@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/harness.h"
+#include "platform/testing/harness.h"
 #include "platform/win16.h"
 
 namespace w16::testing {

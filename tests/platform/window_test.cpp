@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/harness.h"
+#include "platform/testing/harness.h"
 #include "tests/platform/window_fixture.h"
 
 namespace w16::testing {

@@ -1,0 +1,338 @@
+// Starting and stopping the emulated display, and the frame clock that
+// presents it through the backend from calls the program makes anyway.
+#include <time.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/gdi/state.h"
+#include "platform/headless/headless.h"
+#include "platform/kernel/clock.h"
+
+namespace w16 {
+
+Screen g_screen;
+bool g_display_started = false;
+DisplayBackend* g_backend = nullptr;
+PollState g_poll;
+
+namespace {
+
+std::unique_ptr<DisplayBackend> backend_owner;
+struct ShownSurface {
+    SurfaceView view;
+    uint64_t presented = ~0ull;
+};
+std::vector<ShownSurface> surfaces;
+PollHook poll_hook = nullptr;
+StarveHook starve_hook = nullptr;
+// Filled before main by the services that link in (constant-initialised, so
+// their registrations never run before it exists).
+DisplayService services[8];
+int service_count = 0;
+// Raises the poll flag a few times per frame while a backend presents.
+class Ticker {
+  public:
+    void start(int period_us) {
+        stop();
+        running_ = true;
+        thread_ = std::thread([this, period_us] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            while (running_) {
+                wake_.wait_for(lock, std::chrono::microseconds(period_us));
+                if (running_) g_poll.due.store(1, std::memory_order_relaxed);
+            }
+        });
+    }
+    void stop() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            running_ = false;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    ~Ticker() { stop(); }
+
+  private:
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool running_ = false;
+};
+Ticker ticker;
+
+void settle_due() {
+    g_poll.due.store(poll_hook ? 1 : 0, std::memory_order_relaxed);
+}
+uint64_t last_present_us = 0;
+uint64_t presented_pixels = ~0ull;
+uint64_t presented_palette = ~0ull;
+
+uint64_t monotonic_us() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);  // vDSO: no system call
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+void reset_hardware_palette() {
+    for (auto& e : g_screen.hw) e = PALETTEENTRY{0, 0, 0, 0};
+    for (int i = 0; i < 20; ++i) g_screen.hw[static_slot(i)] = kStaticColours[i];
+}
+
+}  // namespace
+
+const PALETTEENTRY kStaticColours[20] = {
+    {0, 0, 0, 0},       {128, 0, 0, 0},     {0, 128, 0, 0},     {128, 128, 0, 0},
+    {0, 0, 128, 0},     {128, 0, 128, 0},   {0, 128, 128, 0},   {192, 192, 192, 0},
+    {192, 220, 192, 0}, {166, 202, 240, 0}, {255, 251, 240, 0}, {160, 160, 164, 0},
+    {128, 128, 128, 0}, {255, 0, 0, 0},     {0, 255, 0, 0},     {255, 255, 0, 0},
+    {0, 0, 255, 0},     {255, 0, 255, 0},   {0, 255, 255, 0},   {255, 255, 255, 0},
+};
+
+const PALETTEENTRY kVga16Colours[16] = {
+    {0, 0, 0, 0},       {128, 0, 0, 0},   {0, 128, 0, 0},   {128, 128, 0, 0},
+    {0, 0, 128, 0},     {128, 0, 128, 0}, {0, 128, 128, 0}, {192, 192, 192, 0},
+    {128, 128, 128, 0}, {255, 0, 0, 0},   {0, 255, 0, 0},   {255, 255, 0, 0},
+    {0, 0, 255, 0},     {255, 0, 255, 0}, {0, 255, 255, 0}, {255, 255, 255, 0},
+};
+
+bool parse_display_kind(const char* text, DisplayKind* out) {
+    if (!text) return false;
+    DisplayKind k;
+    if (std::strcmp(text, "vga256") == 0)
+        k = DisplayKind::vga256;
+    else if (std::strcmp(text, "truecolour") == 0 || std::strcmp(text, "truecolor") == 0)
+        k = DisplayKind::truecolour;
+    else if (std::strcmp(text, "vga16") == 0)
+        k = DisplayKind::vga16;
+    else
+        return false;
+    if (out) *out = k;
+    return true;
+}
+
+bool parse_resolution(const char* text, int* width, int* height) {
+    if (!text) return false;
+    char* end = nullptr;
+    long w = std::strtol(text, &end, 10);
+    if (end == text || (*end != 'x' && *end != 'X')) return false;
+    const char* rest = end + 1;
+    long h = std::strtol(rest, &end, 10);
+    if (end == rest || *end != 0) return false;
+    if (w < 1 || h < 1 || w > kMaxScreenSide || h > kMaxScreenSide) return false;
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
+}
+
+bool display_config_from_env(DisplayConfig* config, std::string* error) {
+    bool ok = true;
+    if (const char* kind = std::getenv("ZEPHLUME_DISPLAY"); kind && *kind) {
+        if (!parse_display_kind(kind, &config->kind)) {
+            ok = false;
+            if (error)
+                *error = std::string("ZEPHLUME_DISPLAY \"") + kind +
+                         "\" is not vga256, truecolour or vga16";
+        }
+    }
+    if (const char* res = std::getenv("ZEPHLUME_RESOLUTION"); res && *res) {
+        if (!parse_resolution(res, &config->width, &config->height)) {
+            if (ok && error)
+                *error = std::string("ZEPHLUME_RESOLUTION \"") + res +
+                         "\" is not WIDTHxHEIGHT (1 to " + std::to_string(kMaxScreenSide) + ")";
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+void start_display(const DisplayConfig& config, std::unique_ptr<DisplayBackend> backend) {
+    if (g_display_started) stop_display();
+    g_screen = Screen{};
+    g_screen.kind = config.kind;
+    g_screen.width = std::max(1, std::min(config.width, kMaxScreenSide));
+    g_screen.height = std::max(1, std::min(config.height, kMaxScreenSide));
+    const size_t n = static_cast<size_t>(g_screen.width) * static_cast<size_t>(g_screen.height);
+    if (config.kind == DisplayKind::truecolour)
+        g_screen.rgb.assign(n, 0);
+    else
+        g_screen.slots.assign(n, 0);
+    reset_hardware_palette();
+    backend_owner = backend ? std::move(backend) : std::make_unique<HeadlessBackend>();
+    g_backend = backend_owner.get();
+    g_display_started = true;
+    if (g_backend->refresh_us() > 0) ticker.start(std::max(1000, g_backend->refresh_us() / 4));
+    g_poll.waiting = 0;
+    g_poll.peeks = 0;
+    settle_due();
+    last_present_us = monotonic_us();  // the first frame is one period away
+    presented_pixels = presented_palette = ~0ull;
+    for (int i = 0; i < service_count; ++i)
+        if (services[i].started) services[i].started();
+    create_stock_objects();
+    install_display_services();
+}
+
+void stop_display() {
+    ticker.stop();
+    set_idle_waiter(nullptr);
+    for (int i = 0; i < service_count; ++i)
+        if (services[i].stopped) services[i].stopped();
+    free_gdi_objects();
+    reset_handles();
+    surfaces.clear();
+    backend_owner.reset();
+    g_backend = nullptr;
+    g_screen = Screen{};
+    g_display_started = false;
+}
+
+bool display_started() {
+    return g_display_started;
+}
+
+void ensure_display() {
+    if (!g_display_started) start_display(DisplayConfig{});
+}
+
+FrameView current_frame() {
+    FrameView f{};
+    f.kind = g_screen.kind;
+    f.width = g_screen.width;
+    f.height = g_screen.height;
+    f.slots = g_screen.slots.empty() ? nullptr : g_screen.slots.data();
+    f.rgb = g_screen.rgb.empty() ? nullptr : g_screen.rgb.data();
+    // Always 256 entries: vga16 gets its sixteen colours and black after.
+    static const struct Vga16Table {
+        PALETTEENTRY e[256] = {};
+        Vga16Table() {
+            for (int i = 0; i < 16; ++i) e[i] = kVga16Colours[i];
+        }
+    } vga16_table;
+    f.palette = g_screen.kind == DisplayKind::vga16 ? vga16_table.e : g_screen.hw;
+    f.pixels_version = pixels_version();
+    f.palette_version = g_screen.palette_version;
+    return f;
+}
+
+bool add_display_service(const DisplayService& service) {
+    if (service_count == static_cast<int>(std::size(services))) std::abort();
+    services[service_count++] = service;
+    return true;
+}
+
+void set_poll_hook(PollHook hook) {
+    poll_hook = hook;
+    settle_due();
+}
+
+void set_starve_hook(StarveHook hook) {
+    starve_hook = hook;
+}
+
+void present_if_due(bool force) {
+    if (!g_backend) return;
+    const int refresh = g_backend->refresh_us();
+    if (refresh <= 0) return;
+    const uint64_t now = monotonic_us();
+    if (!force && now - last_present_us < static_cast<uint64_t>(refresh)) return;
+    last_present_us = now;
+    g_backend->pump_input();
+    if (!g_display_started) return;
+    if (pixels_version() != presented_pixels || g_screen.palette_version != presented_palette) {
+        presented_pixels = pixels_version();
+        presented_palette = g_screen.palette_version;
+        g_backend->present(current_frame());
+    }
+    for (ShownSurface& s : surfaces)
+        if (s.view.version != s.presented) {
+            s.presented = s.view.version;
+            g_backend->present_surface(s.view);
+        }
+}
+
+void show_surface(const SurfaceView& surface) {
+    for (ShownSurface& s : surfaces)
+        if (s.view.id == surface.id) {
+            s.view = surface;
+            return;
+        }
+    surfaces.push_back({surface, ~0ull});
+}
+
+void hide_surface(uint32_t id) {
+    for (auto it = surfaces.begin(); it != surfaces.end(); ++it)
+        if (it->view.id == id) {
+            surfaces.erase(it);
+            if (g_backend) g_backend->close_surface(id);
+            return;
+        }
+}
+
+void poll_slow() {
+    settle_due();
+    if (poll_hook) poll_hook();
+    present_if_due(false);
+}
+
+bool wait_for_input() {
+    if (!g_backend) return false;
+    const uint32_t before = g_poll.waiting;
+    const int refresh = g_backend->refresh_us();
+    if (refresh > 0) {
+        const uint64_t now = monotonic_us();
+        const uint64_t due = last_present_us + static_cast<uint64_t>(refresh);
+        const int ms = due > now ? static_cast<int>((due - now + 999) / 1000) : 0;
+        g_backend->wait_input(ms);
+        g_backend->pump_input();
+        present_if_due(false);
+        return true;
+    }
+    g_backend->wait_input(0);
+    g_backend->pump_input();
+    if (g_poll.waiting != before) return true;
+    if (starve_hook && starve_hook()) return true;
+    std::fprintf(stderr, "zephlume: GetMessage waits for input that cannot come; loop ended\n");
+    return false;
+}
+
+void install_display_services() {
+    set_idle_waiter(display_idle_wait);
+}
+
+// The clock's idle wait: rests in the backend until input or the next
+// frame, presenting on the way.
+void display_idle_wait(int ms) {
+    if (!g_backend) return;
+    const int refresh = g_backend->refresh_us();
+    if (refresh <= 0) {
+        g_backend->wait_input(ms);
+        g_backend->pump_input();
+        return;
+    }
+    const uint64_t end = monotonic_us() + static_cast<uint64_t>(ms > 0 ? ms : 0) * 1000u;
+    const uint32_t before = g_poll.waiting;
+    for (;;) {
+        present_if_due(false);
+        const uint64_t now = monotonic_us();
+        if (now >= end || g_poll.waiting != before) return;
+        const uint64_t due = last_present_us + static_cast<uint64_t>(refresh);
+        const uint64_t until = std::min(end, std::max(due, now + 1000));
+        g_backend->wait_input(static_cast<int>((until - now + 999) / 1000));
+        g_backend->pump_input();
+        if (g_poll.waiting != before) return;
+    }
+}
+
+}  // namespace w16

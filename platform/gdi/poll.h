@@ -1,0 +1,32 @@
+// The words the nothing-waits PeekMessage reads, for callers that poll once
+// per step of an inner loop and want the test inline (a call would make the
+// compiler save and restore every register of the loop around it).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace w16 {
+
+// A PeekMessage that finds nothing waiting and no poll due returns at once:
+// two loads, no store, no clock read, no system call. A poll is due while
+// a poll hook is set (then every call takes the slow
+// path and is counted), and, on a backend that presents, a few times per
+// frame: a ticker thread raises the flag, the slow path runs the frame
+// clock (pump input, present when a frame is due) on the program's thread.
+struct PollState {
+    // Messages waiting of any kind (posted, quit, input, windows to paint).
+    uint32_t waiting = 0;
+    std::atomic<uint32_t> due{0};
+    uint64_t peeks = 0;  // PeekMessage calls that took the slow path
+};
+extern PollState g_poll;
+
+// True when PeekMessage would answer FALSE for any window and filter without
+// doing anything: nothing waits and no poll is due. When false, call
+// PeekMessage as usual.
+inline bool nothing_waits() {
+    return (g_poll.waiting | g_poll.due.load(std::memory_order_relaxed)) == 0;
+}
+
+}  // namespace w16

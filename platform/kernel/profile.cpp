@@ -1,0 +1,435 @@
+// The private-profile service: GetPrivateProfileString and
+// WritePrivateProfileString over standard INI files.
+//
+// A bare file name ("control.ini") lives in $XDG_CONFIG_HOME/zephlume/
+// (default ~/.config/zephlume/); any other name is a DOS-style path. Every
+// read parses the file as it stands and every write replaces it atomically
+// (a temporary file beside it, then a rename), so there is no cache to lose
+// and a crash never leaves half a file. A file that is not plain INI text
+// (binary bytes, overlong lines, lines that are neither section, key nor
+// comment) or that cannot be read reads as missing keys, and writes to it
+// fail, leaving it exactly as it was. Lines other than the one changed,
+// comments included, are written back as they were.
+//
+// The file holds the scrambled password: a new file is made owner-only, and
+// an existing one keeps its permissions unless they let others read it.
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/kernel/files.h"
+#include "platform/win16.h"
+
+namespace w16 {
+namespace {
+
+constexpr size_t max_file_size = 1 << 20;
+constexpr size_t max_line_length = 4096;
+constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
+
+enum class LineKind { blank, comment, section, entry };
+
+struct Line {
+    std::string text;
+    LineKind kind = LineKind::blank;
+    std::string name;  // section name or key, trimmed
+};
+
+struct IniFile {
+    std::vector<Line> lines;
+    bool crlf = false;
+    bool bom = false;
+};
+
+enum class Load { ok, missing, bad };
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool has_control_character(std::string_view s) {
+    for (char c : s) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t') || u == 0x7F) return true;
+    }
+    return false;
+}
+
+// Classifies one line; false when it is none of the INI forms.
+bool classify(Line& line) {
+    if (line.text.size() > max_line_length || has_control_character(line.text)) return false;
+    std::string_view t = trim(line.text);
+    if (t.empty()) {
+        line.kind = LineKind::blank;
+    } else if (t.front() == ';' || t.front() == '#') {
+        line.kind = LineKind::comment;
+    } else if (t.front() == '[') {
+        if (t.back() != ']' || t.size() < 2) return false;
+        line.kind = LineKind::section;
+        line.name = std::string(trim(t.substr(1, t.size() - 2)));
+    } else {
+        size_t eq = t.find('=');
+        if (eq == std::string_view::npos) return false;
+        std::string_view key = trim(t.substr(0, eq));
+        if (key.empty()) return false;
+        line.kind = LineKind::entry;
+        line.name = std::string(key);
+    }
+    return true;
+}
+
+bool parse(std::string text, IniFile& ini) {
+    if (text.compare(0, utf8_bom.size(), utf8_bom) == 0) {
+        ini.bom = true;
+        text.erase(0, utf8_bom.size());
+    }
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        Line line;
+        line.text = text.substr(at, end - at);
+        if (!line.text.empty() && line.text.back() == '\r') {
+            line.text.pop_back();
+            ini.crlf = true;
+        }
+        if (!classify(line)) return false;
+        ini.lines.push_back(std::move(line));
+        at = end + 1;
+    }
+    return true;
+}
+
+Load load(const std::string& path, IniFile& ini, struct stat* file_stat) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT ? Load::missing : Load::bad;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<unsigned long long>(st.st_size) > max_file_size) {
+        close(fd);
+        return Load::bad;
+    }
+    std::string text;
+    char chunk[8192];
+    for (;;) {
+        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || text.size() + static_cast<size_t>(n) > max_file_size) {
+            close(fd);
+            return Load::bad;
+        }
+        if (n == 0) break;
+        text.append(chunk, static_cast<size_t>(n));
+    }
+    close(fd);
+    if (file_stat) *file_stat = st;
+    return parse(std::move(text), ini) ? Load::ok : Load::bad;
+}
+
+std::string home_folder() {
+    const char* home = getenv("HOME");
+    if (home && *home) return home;
+    struct passwd* pw = getpwuid(getuid());
+    return pw && pw->pw_dir ? pw->pw_dir : "";
+}
+
+std::string config_folder() {
+    const char* xdg = getenv("XDG_CONFIG_HOME");
+    // Relative values are ignored, as the XDG rules say.
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/zephlume";
+    std::string home = home_folder();
+    if (home.empty()) return "";
+    return home + "/.config/zephlume";
+}
+
+bool is_bare_name(const char* file) {
+    return !std::strchr(file, '/') && !std::strchr(file, '\\');
+}
+
+// The host path of a profile file; empty when there is none.
+std::string profile_path(const char* file) {
+    if (!file || !*file) return "";
+    if (!is_bare_name(file)) return host_path(file);
+    std::string folder = config_folder();
+    if (folder.empty()) return "";
+    return folder + "/" + file;
+}
+
+bool make_folders(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return true;
+    std::string folder = path.substr(0, slash);
+    for (size_t at = 1; at <= folder.size(); ++at) {
+        if (at != folder.size() && folder[at] != '/') continue;
+        std::string part = folder.substr(0, at);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st {};
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string serialise(const IniFile& ini) {
+    std::string out;
+    if (ini.bom) out += utf8_bom;
+    const char* eol = ini.crlf ? "\r\n" : "\n";
+    for (const Line& line : ini.lines) {
+        out += line.text;
+        out += eol;
+    }
+    return out;
+}
+
+bool write_all(int fd, const std::string& text) {
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Replaces the file at `path` by `text` in one rename.
+bool save(const std::string& path, const std::string& text, const struct stat* old) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp = folder + "." + base + ".XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    mode_t mode = 0600;
+    if (old) {
+        mode = old->st_mode & 07777;
+        if (mode & (S_IRGRP | S_IROTH)) mode = 0600;
+    }
+    bool ok = fchmod(fd, mode) == 0 && write_all(fd, text) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        unlink(temp.c_str());
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
+// Names written into the file must read back as written and must not be
+// able to make other lines.
+bool valid_section(const char* s) {
+    std::string_view v = s;
+    return !trim(v).empty() && trim(v) == v && !has_control_character(v) &&
+           v.find(']') == std::string_view::npos;
+}
+
+bool valid_key(const char* k) {
+    std::string_view v = k;
+    return !trim(v).empty() && trim(v) == v && !has_control_character(v) &&
+           v.find('=') == std::string_view::npos && v.front() != '[' && v.front() != ';' &&
+           v.front() != '#';
+}
+
+bool valid_value(const char* value) {
+    return !has_control_character(value);
+}
+
+// The value text of an entry: after "=", trimmed, one pair of matching
+// quotes around it removed.
+std::string entry_value(const Line& line) {
+    std::string_view t = trim(line.text);
+    std::string_view v = trim(t.substr(t.find('=') + 1));
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    return std::string(v);
+}
+
+// Copies a list of names: each terminated, the list ending in an extra zero;
+// a list that does not fit is cut and ends in two zeros.
+INT copy_list(const std::vector<std::string>& names, char* buffer, INT size) {
+    std::string list;
+    for (const std::string& n : names) {
+        list += n;
+        list += '\0';
+    }
+    size_t cap = static_cast<size_t>(size);
+    if (list.size() + 1 <= cap) {
+        std::memcpy(buffer, list.data(), list.size());
+        buffer[list.size()] = '\0';
+        if (list.empty() && cap >= 2) buffer[1] = '\0';
+        return static_cast<INT>(list.empty() ? 0 : list.size() - 1);
+    }
+    if (cap < 2) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    std::memcpy(buffer, list.data(), cap - 2);
+    buffer[cap - 2] = '\0';
+    buffer[cap - 1] = '\0';
+    return static_cast<INT>(cap - 2);
+}
+
+INT copy_value(const std::string& value, char* buffer, INT size) {
+    size_t n = value.size();
+    if (n > static_cast<size_t>(size) - 1) n = static_cast<size_t>(size) - 1;
+    std::memcpy(buffer, value.data(), n);
+    buffer[n] = '\0';
+    return static_cast<INT>(n);
+}
+
+// Sets the key in the first section of that name that holds it; else adds
+// it after the last line of the first such section, or adds the section at
+// the end.
+bool set_entry(IniFile& ini, const char* section, const char* key, const char* value, Line entry) {
+    bool inside = false;
+    size_t first_section = std::string::npos;
+    for (Line& l : ini.lines) {
+        if (l.kind == LineKind::section) {
+            inside = same_name(l.name, section);
+        } else if (inside && l.kind == LineKind::entry && same_name(l.name, key)) {
+            // The key keeps the spelling it has in the file.
+            l.text = l.name + "=" + value;
+            return classify(l);
+        }
+    }
+    for (size_t i = 0; i < ini.lines.size() && first_section == std::string::npos; ++i)
+        if (ini.lines[i].kind == LineKind::section && same_name(ini.lines[i].name, section))
+            first_section = i;
+    size_t insert_at;
+    if (first_section != std::string::npos) {
+        insert_at = first_section + 1;
+        for (size_t i = first_section + 1;
+             i < ini.lines.size() && ini.lines[i].kind != LineKind::section; ++i)
+            if (ini.lines[i].kind != LineKind::blank) insert_at = i + 1;
+    } else {
+        if (!ini.lines.empty() && ini.lines.back().kind != LineKind::blank)
+            ini.lines.push_back(Line{});
+        Line header;
+        header.text = std::string("[") + section + "]";
+        if (!classify(header)) return false;
+        ini.lines.push_back(std::move(header));
+        insert_at = ini.lines.size();
+    }
+    ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(insert_at), std::move(entry));
+    return true;
+}
+
+}  // namespace
+
+INT GetPrivateProfileString(const char* section, const char* key, const char* default_value,
+                            char* buffer, INT size, const char* file) {
+    if (!buffer || size <= 0) return 0;
+    IniFile ini;
+    std::string path = profile_path(file);
+    bool readable = !path.empty() && load(path, ini, nullptr) == Load::ok;
+    if (!readable) ini.lines.clear();
+
+    if (!section) {
+        std::vector<std::string> names;
+        for (const Line& l : ini.lines)
+            if (l.kind == LineKind::section) names.push_back(l.name);
+        return copy_list(names, buffer, size);
+    }
+    bool inside = false;
+    std::vector<std::string> keys;
+    for (const Line& l : ini.lines) {
+        if (l.kind == LineKind::section) {
+            inside = same_name(l.name, section);
+        } else if (inside && l.kind == LineKind::entry) {
+            if (!key) {
+                keys.push_back(l.name);
+            } else if (same_name(l.name, key)) {
+                return copy_value(entry_value(l), buffer, size);
+            }
+        }
+    }
+    if (!key) return copy_list(keys, buffer, size);
+    return copy_value(default_value ? default_value : "", buffer, size);
+}
+
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* file) {
+    // Every write reaches the file at once, so flushing has nothing to do.
+    if (!section && !key && !value) return TRUE;
+    if (!section || !valid_section(section)) return FALSE;
+    if (key && !valid_key(key)) return FALSE;
+    if (key && value && !valid_value(value)) return FALSE;
+
+    std::string path = profile_path(file);
+    if (path.empty()) return FALSE;
+    IniFile ini;
+    struct stat old {};
+    Load state = load(path, ini, &old);
+    if (state == Load::bad) return FALSE;
+    bool exists = state == Load::ok;
+    if (!value && !exists) return TRUE;  // nothing to remove
+    if (exists && access(path.c_str(), W_OK) != 0) return FALSE;
+
+    bool changed = false;
+    if (!key) {
+        // No key: the whole section goes.
+        bool inside = false;
+        std::vector<Line> kept;
+        for (Line& l : ini.lines) {
+            if (l.kind == LineKind::section) inside = same_name(l.name, section);
+            if (inside)
+                changed = true;
+            else
+                kept.push_back(std::move(l));
+        }
+        ini.lines = std::move(kept);
+    } else if (!value) {
+        bool inside = false;
+        std::vector<Line> kept;
+        for (Line& l : ini.lines) {
+            if (l.kind == LineKind::section) inside = same_name(l.name, section);
+            if (inside && l.kind == LineKind::entry && same_name(l.name, key))
+                changed = true;
+            else
+                kept.push_back(std::move(l));
+        }
+        ini.lines = std::move(kept);
+    } else {
+        Line entry;
+        entry.text = std::string(key) + "=" + value;
+        if (entry.text.size() > max_line_length || !classify(entry)) return FALSE;
+        if (!set_entry(ini, section, key, value, std::move(entry))) return FALSE;
+        changed = true;
+    }
+    if (!changed) return TRUE;
+    if (!make_folders(path)) return FALSE;
+    return save(path, serialise(ini), exists ? &old : nullptr) ? TRUE : FALSE;
+}
+
+}  // namespace w16

@@ -9,10 +9,14 @@
 //
 // Run it pinned to the cores it is to be judged on, for example
 //   taskset -c 0-5 build/bench/bench_threads
+// The workers run at the lowest priority, so on a machine busy with other
+// work they get next to no time; ZEPHLUME_BENCH_NORMAL_PRIORITY=1 runs them
+// at normal priority to measure what the threads themselves can do there.
 // The search is not timed: every picture is chosen before the clock starts.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "bench/stage.h"
@@ -31,6 +35,8 @@ int usable_cores() {
 void BM_Threads(benchmark::State& state) {
     static Stage s(1920, 1080);
     const int threads = drawing_threads();
+    const char* normal = std::getenv("ZEPHLUME_BENCH_NORMAL_PRIORITY");
+    PixelsAhead::lowest_priority = !(normal && std::string(normal) == "1");
     picture_hook = post_at_completion;
     double one = 0, many = 0;
     double one_by_kind[10] = {}, many_by_kind[10] = {};
@@ -61,6 +67,7 @@ void BM_Threads(benchmark::State& state) {
     state.counters["many_s"] = many / state.iterations();
     state.counters["speedup"] = one / many;
     state.counters["wanted"] = 0.6 * cores;
+    state.counters["idle_priority"] = PixelsAhead::lowest_priority;
     for (int kind : {0, 5, 8, 9}) {
         state.counters["speedup_kind" + std::to_string(kind)] =
             one_by_kind[kind] / many_by_kind[kind];

@@ -1,5 +1,7 @@
 #include "engine/ahead.h"
 
+#include "engine/saver_host.h"
+
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -15,10 +17,24 @@ namespace {
 constexpr int16_t recompute = INT16_MIN + 1;
 
 // A saver never takes time from the user's own work.
-void lowest_priority() {
+void to_lowest_priority() {
     sched_param none{};
     if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) != 0)
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+}
+
+// Pictures' workers told to stop and not yet ended. Only the drawing thread
+// touches the list; what is left at the end of the program is waited for.
+struct Retired {
+    std::vector<std::unique_ptr<PixelsAhead>> list;
+    ~Retired() { list.clear(); }
+};
+
+std::atomic<int> workers_running{0};
+
+Retired& retired() {
+    static Retired r;
+    return r;
 }
 
 }  // namespace
@@ -33,25 +49,61 @@ PixelsAhead::PixelsAhead(const Fractal& fractal, int16_t width, int16_t height, 
     rows_.reset(new (std::nothrow) Row[static_cast<size_t>(height_)]);
     if (!indexes_ || !rows_) return;
     for (int32_t y = 0; y < height_; ++y) rows_[y].limit.store(width_, std::memory_order_relaxed);
+    threads_.reserve(static_cast<size_t>(workers));
+    wanted_ = workers;
+}
 
+void PixelsAhead::start_workers() {
     // Signals sent to the process go to the drawing thread, never to a
     // worker; the faults a worker itself causes still reach their handlers.
     sigset_t blocked, previous;
     sigfillset(&blocked);
     for (int fault : {SIGSEGV, SIGFPE, SIGBUS, SIGILL}) sigdelset(&blocked, fault);
-    pthread_sigmask(SIG_SETMASK, &blocked, &previous);
-    threads_.reserve(static_cast<size_t>(workers));
-    for (int i = 0; i < workers; ++i) {
+    bool first = true;
+    while (static_cast<int>(threads_.size()) < wanted_ && (first || no_msg())) {
+        first = false;
+        pthread_sigmask(SIG_SETMASK, &blocked, &previous);
         pthread_t thread;
-        if (pthread_create(&thread, nullptr, work, this) != 0) break;
+        workers_running.fetch_add(1, std::memory_order_relaxed);
+        const bool started = pthread_create(&thread, nullptr, work, this) == 0;
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        if (!started) {
+            workers_running.fetch_sub(1, std::memory_order_relaxed);
+            wanted_ = static_cast<int>(threads_.size());
+            break;
+        }
         threads_.push_back(thread);
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 PixelsAhead::~PixelsAhead() {
     stop_.store(true, std::memory_order_relaxed);
     for (pthread_t thread : threads_) pthread_join(thread, nullptr);
+}
+
+void PixelsAhead::retire(std::unique_ptr<PixelsAhead> ahead) {
+    if (ahead) {
+        ahead->stop_.store(true, std::memory_order_relaxed);
+        retired().list.push_back(std::move(ahead));
+    }
+    reap_retired(false);
+}
+
+size_t PixelsAhead::reap_retired(bool wait) {
+    auto& list = retired().list;
+    for (auto it = list.begin(); it != list.end();) {
+        std::vector<pthread_t>& threads = (*it)->threads_;
+        for (auto t = threads.begin(); t != threads.end();) {
+            const int ended = wait ? pthread_join(*t, nullptr) : pthread_tryjoin_np(*t, nullptr);
+            t = ended == 0 ? threads.erase(t) : t + 1;
+        }
+        it = threads.empty() ? list.erase(it) : it + 1;
+    }
+    return list.size();
+}
+
+int PixelsAhead::running() {
+    return workers_running.load(std::memory_order_acquire);
 }
 
 bool PixelsAhead::take(int16_t x, int16_t y, int16_t* index) {
@@ -69,7 +121,7 @@ bool PixelsAhead::take(int16_t x, int16_t y, int16_t* index) {
 }
 
 void* PixelsAhead::work(void* self) {
-    lowest_priority();
+    if (lowest_priority) to_lowest_priority();
     static_cast<PixelsAhead*>(self)->compute_rows();
     return nullptr;
 }
@@ -100,6 +152,7 @@ void PixelsAhead::compute_rows() {
         }
     }
     maths::keep_errors_in(nullptr);
+    workers_running.fetch_sub(1, std::memory_order_release);
 }
 
 int drawing_threads() {

@@ -17,9 +17,13 @@
 //
 // Workers run at the lowest scheduling priority (SCHED_IDLE, else nice 19)
 // with every asynchronous signal blocked, and share nothing mutable but the
-// row counters and the buffer. The destructor stops them (each within one
-// orbit step) and joins them; they also end by themselves when no row is
-// left.
+// row counters and the buffer. They end by themselves when no row is left.
+// A picture that ends (complete, cut off, replaced) retires its workers
+// rather than waiting for them: at the lowest priority on a busy machine a
+// worker may not run again for a long while, and the drawing must not wait
+// for that. Each stops at its next orbit step; the object and its buffer go
+// once all its threads have ended (looked at whenever a picture starts or
+// ends, and waited for at the end of the program).
 #pragma once
 
 #include <pthread.h>
@@ -36,11 +40,16 @@ class PixelsAhead {
     // The colour index of a pixel that is not set (its orbit never escaped).
     static constexpr int16_t unset = INT16_MIN;
 
-    // Starts `workers` threads on the picture `fractal`, width x height
-    // pixels, from row `first_row`. Fewer start when the system refuses
-    // threads or memory; with none, take always answers false.
+    // Room for `workers` threads on the picture `fractal`, width x height
+    // pixels, from row `first_row`; none without the memory for it (then
+    // take always answers false).
     PixelsAhead(const Fractal& fractal, int16_t width, int16_t height, int16_t first_row,
                 int workers);
+    // Starts the workers not yet started, at least one, then more until a
+    // message waits (a start takes some microseconds); the next step starts
+    // the rest. Fewer run when the system refuses threads.
+    void start_workers();
+    // Stops the workers and waits for them.
     ~PixelsAhead();
     PixelsAhead(const PixelsAhead&) = delete;
     PixelsAhead& operator=(const PixelsAhead&) = delete;
@@ -52,6 +61,18 @@ class PixelsAhead {
 
     // Rows the workers have computed to the end so far.
     int32_t rows_done() const { return rows_done_.load(std::memory_order_acquire); }
+
+    // Tells the workers to stop and keeps the object until they have.
+    static void retire(std::unique_ptr<PixelsAhead> ahead);
+    // Frees the retired objects whose threads have all ended; with `wait`,
+    // waits for every one. Returns how many are left.
+    static size_t reap_retired(bool wait);
+    // Worker threads running now, of every picture.
+    static int running();
+
+    // Workers start at the lowest priority. Only a measurement of what the
+    // threads can do on a machine busy with other work turns this off.
+    static inline bool lowest_priority = true;
 
   private:
     // Per row, on a cache line of its own: how many of its pixels are done
@@ -74,6 +95,7 @@ class PixelsAhead {
     std::atomic<bool> stop_{false};
     std::atomic<int32_t> rows_done_{0};
     std::vector<pthread_t> threads_;
+    int wanted_ = 0;
     int32_t taken_over_ = -1;  // the row the drawing thread computes itself
 };
 

@@ -243,7 +243,9 @@ int16_t Mandel::colour_index(uint32_t count, const Complex& last) const {
 
 // -------------------------------------------------------------- rendering
 
-Mandel::~Mandel() = default;
+Mandel::~Mandel() {
+    PixelsAhead::retire(std::move(ahead));
+}
 
 int32_t Mandel::rows_computed_ahead() const {
     return ahead ? ahead->rows_done() : 0;
@@ -262,8 +264,11 @@ void Mandel::draw_step() {
     const HDC hdc = surface->hdc;
     const float sx = static_cast<float>(2.0 / width);
     const float sy = static_cast<float>(2.0 / height);
-    if (!ahead && saver_host.threads > 1 && y < height)
+    if (!ahead && saver_host.threads > 1 && y < height) {
+        PixelsAhead::reap_retired(false);
         ahead = std::make_unique<PixelsAhead>(f, width, height, y, saver_host.threads - 1);
+    }
+    if (ahead) ahead->start_workers();
     float fy = static_cast<float>(y * static_cast<double>(sy) - 1.0);
     while (no_msg() && y < height) {
         int16_t index;
@@ -291,7 +296,7 @@ void Mandel::draw_step() {
     }
     if (y >= height) {
         // Every row is done: the workers have ended or stop now.
-        ahead.reset();
+        PixelsAhead::retire(std::move(ahead));
         finished = 1;
         if (!time_up()) {
             if (picture_hook != nullptr) picture_hook(*this, PictureEvent::complete);

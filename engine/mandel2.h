@@ -46,7 +46,7 @@ class Mandel : public Saver {
     static constexpr int16_t max_program = Fractal::max_program;
 
     Mandel();
-    // Stops the workers of a picture still drawing.
+    // Retires the workers of a picture still drawing (engine/ahead.h).
     ~Mandel() override;
 
     // When chosen: kind norm_bailout bailout julia program_length q p

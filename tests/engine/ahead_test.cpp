@@ -75,14 +75,14 @@ class AheadTest : public EngineFixture {
         ASSERT_TRUE(m.finished);
     }
 
-    // Lets the workers compute every row before anything is drawn: a first
-    // step that finds a message waiting starts them and returns at once.
+    // Lets the workers compute every row before anything is drawn: each
+    // step that finds a message waiting starts one of them and returns.
     static void compute_all_ahead(Mandel& m) {
         m.choose_fractal();
         ASSERT_FALSE(m.finished);
         polls_before_message = 0;
         ScreenSurface surface;
-        m.step(surface);
+        for (int i = 1; i < threads; ++i) m.step(surface);
         polls_before_message = -1;
         EXPECT_EQ(m.x, 0);
         EXPECT_EQ(m.y, 0);
@@ -274,14 +274,19 @@ TEST_F(AheadTest, PicturesEndedEarlyLeaveNoThreadBehind) {
         m->step(surface);
         polls_before_message = -1;
         ASSERT_FALSE(m->finished);
-        // The picture ends while its workers are still at it (as after "f").
-        const int during = task_count();
-        EXPECT_LE(during, before + threads - 1);
-        ended_with_workers_running += during == before + threads - 1;
+        // The picture ends while its workers are still at it (as after "f");
+        // those of earlier pictures may still be on their way out.
+        const int running = PixelsAhead::running();
+        EXPECT_GE(task_count(), before + running);
+        ended_with_workers_running += running >= threads - 1;
         m.reset();
-        ASSERT_TRUE(threads_back_to(before)) << "picture " << picture;
     }
     EXPECT_GT(ended_with_workers_running, 20);
+    // The pictures' workers stop by themselves; once they all have, every
+    // thread and buffer is gone.
+    EXPECT_EQ(PixelsAhead::reap_retired(true), 0u);
+    EXPECT_EQ(PixelsAhead::running(), 0);
+    EXPECT_TRUE(threads_back_to(before));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/ahead.h"
 #include "engine/mandel2.h"
 #include "engine/saver_host.h"
 #include "tests/colour/display_fixture.h"
@@ -32,6 +33,7 @@ class EngineFixture : public DisplayFixture {
         polls_made = 0;
     }
     void TearDown() override {
+        PixelsAhead::reap_retired(true);
         saver_host = SaverHost{};
         picture_hook = nullptr;
         DisplayFixture::TearDown();

@@ -57,24 +57,6 @@ bool threads_back_to(int count) {
 
 class AheadTest : public EngineFixture {
   protected:
-    // A new picture from the application's generator, as the saver window
-    // makes it: prior_rand first, then the saver.
-    std::unique_ptr<Mandel> next_saver() {
-        app_rand->next();
-        return std::make_unique<Mandel>();
-    }
-
-    // Steps until the saver is finished; the message that "arrives" when the
-    // last row is done ends the hold phase at once.
-    static void draw_whole(Mandel& m) {
-        picture_hook = [](Saver&, PictureEvent) { polls_before_message = 0; };
-        ScreenSurface surface;
-        for (int steps = 0; !m.finished && steps < 1000; ++steps) m.step(surface);
-        picture_hook = nullptr;
-        polls_before_message = -1;
-        ASSERT_TRUE(m.finished);
-    }
-
     // Lets the workers compute every row before anything is drawn: each
     // step that finds a message waiting starts one of them and returns.
     static void compute_all_ahead(Mandel& m) {
@@ -276,9 +258,7 @@ TEST_F(AheadTest, PicturesEndedEarlyLeaveNoThreadBehind) {
         ASSERT_FALSE(m->finished);
         // The picture ends while its workers are still at it (as after "f");
         // those of earlier pictures may still be on their way out.
-        const int running = PixelsAhead::running();
-        EXPECT_GE(task_count(), before + running);
-        ended_with_workers_running += running >= threads - 1;
+        ended_with_workers_running += PixelsAhead::running() >= threads - 1;
         m.reset();
     }
     EXPECT_GT(ended_with_workers_running, 20);

@@ -4,6 +4,12 @@
 // one command line, as the desktop hands it over, the display starts on the
 // backend chosen at run time, and the program entry does the rest.
 //
+// The host's words (--help, --version, -root, --window-id N) are taken out
+// first (shell/host_args.h). A saver drawing into a window its host gave it
+// (-root, --window-id, XSCREENSAVER_WINDOW) owns no screen: every such copy
+// runs (xscreensaver starts one per monitor), the single-saver rule is for
+// the saver that owns the screen.
+//
 // ZEPHLUME_BACKEND picks the backend: "sdl" (a real window, the default
 // when the program is built with SDL2) or "headless" (an in-memory screen;
 // the saver then runs until it is killed). ZEPHLUME_DISPLAY and
@@ -12,37 +18,32 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "colour/palette.h"
 #include "colour/screen.h"
 #include "platform/dialog/dialog.h"
 #include "platform/display.h"
+#include "platform/user/instance_lock.h"
 #include "resources/resources.h"
 #include "shell/app.h"
 #include "shell/entry.h"
+#include "shell/host_args.h"
 #include "shell/savewin.h"
 #ifdef ZEPHLUME_HAVE_SDL
+#include "platform/sdl/host_window.h"
 #include "platform/sdl/sdl_backend.h"
 #endif
 
 using namespace w16;
 
-namespace {
-
-std::string joined_arguments(int argc, char** argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) line += ' ';
-        line += argv[i];
-    }
-    return line;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    const std::string command_line = joined_arguments(argc, argv);
+    const HostArguments host =
+        split_host_arguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (const int answered = answer_host_words(host); answered >= 0) return answered;
+    const std::string& command_line = host.command_line;
     const RunMode mode = mode_of(command_line.c_str());
+    if (host.in_host_window()) set_instance_locks_enabled(false);
 
     // Width and height 0: the size of the real screen (the SDL display), or
     // 640 x 480 headless, unless ZEPHLUME_RESOLUTION says otherwise.
@@ -75,6 +76,17 @@ int main(int argc, char** argv) {
 
     if (use_sdl) {
 #ifdef ZEPHLUME_HAVE_SDL
+        if (host.window_id) {
+            sdl::set_host_window(*host.window_id);
+        } else if (const char* given = std::getenv("XSCREENSAVER_WINDOW");
+                   host.root && (given == nullptr || *given == 0)) {
+            const uint64_t root = sdl::x11_root_window();
+            if (root == 0) {
+                std::fprintf(stderr, "zephlume: -root: no X display to draw on\n");
+                return 1;
+            }
+            sdl::set_host_window(root);
+        }
         if (!start_sdl_display(mode == RunMode::saver ? SdlMode::saver : SdlMode::dialogs,
                                config)) {
             return 1;

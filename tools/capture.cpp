@@ -14,24 +14,6 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Writes through a temporary name and renames, so a failed write leaves no
-// half-written picture under the final name.
-template <class Body>
-bool write_file(const std::string& path, Body body) {
-    std::string temporary = path + ".part";
-    bool ok = false;
-    {
-        File file(std::fopen(temporary.c_str(), "wb"));
-        if (!file) return false;
-        ok = body(file.get());
-        if (std::fflush(file.get()) != 0) ok = false;
-        if (std::fclose(file.release()) != 0) ok = false;
-    }
-    if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temporary.c_str());
-    return ok;
-}
-
 bool write_png_to(std::FILE* file, const Capture& capture) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
@@ -85,6 +67,21 @@ bool write_png_to(std::FILE* file, const Capture& capture) {
 
 }  // namespace
 
+bool write_file_whole(const std::string& path, const std::function<bool(std::FILE*)>& body) {
+    std::string temporary = path + ".part";
+    bool ok = false;
+    {
+        File file(std::fopen(temporary.c_str(), "wb"));
+        if (!file) return false;
+        ok = body(file.get());
+        if (std::fflush(file.get()) != 0) ok = false;
+        if (std::fclose(file.release()) != 0) ok = false;
+    }
+    if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(temporary.c_str());
+    return ok;
+}
+
 void Capture::colour_of(std::size_t i, uint8_t out[3]) const {
     if (indexed()) {
         const uint8_t slot = slots[i];
@@ -116,11 +113,11 @@ Capture capture_frame(const w16::FrameView& frame) {
 }
 
 bool write_png(const std::string& path, const Capture& capture) {
-    return write_file(path, [&](std::FILE* f) { return write_png_to(f, capture); });
+    return write_file_whole(path, [&](std::FILE* f) { return write_png_to(f, capture); });
 }
 
 bool write_ppm(const std::string& path, const Capture& capture) {
-    return write_file(path, [&](std::FILE* f) {
+    return write_file_whole(path, [&](std::FILE* f) {
         std::fprintf(f, "P6\n%d %d\n255\n", capture.width, capture.height);
         const std::size_t n = static_cast<std::size_t>(capture.width) * capture.height;
         std::vector<uint8_t> bytes(3 * n);
@@ -131,7 +128,7 @@ bool write_ppm(const std::string& path, const Capture& capture) {
 
 bool write_pgm(const std::string& path, const Capture& capture) {
     if (!capture.indexed()) return false;
-    return write_file(path, [&](std::FILE* f) {
+    return write_file_whole(path, [&](std::FILE* f) {
         std::fprintf(f, "P5\n%d %d\n255\n", capture.width, capture.height);
         return std::fwrite(capture.slots.data(), 1, capture.slots.size(), f) ==
                capture.slots.size();

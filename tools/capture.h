@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,11 @@ struct Capture {
 
 // A copy of what the screen shows now.
 Capture capture_frame(const w16::FrameView& frame);
+
+// Writes `path` through a temporary name beside it and renames, so a failed
+// write leaves no half-written file under the final name; `body` answers
+// false when it could not write everything.
+bool write_file_whole(const std::string& path, const std::function<bool(std::FILE*)>& body);
 
 // Each answers false when the file could not be written completely.
 bool write_png(const std::string& path, const Capture& capture);

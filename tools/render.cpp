@@ -5,28 +5,38 @@
 //
 //   zephlume-render [--seed N] [--after V] [--pictures K] [--size WxH]
 //                   [--display vga256|truecolour|vga16] [--out DIR] [--raw]
-//                   [--threads N]
+//                   [--cycle SECONDS] [--threads N]
 //
 // --seed reseeds the application's generator (as "-r" does) and --after
 // positions it (as "-t" does), so the seed and a prior_rand value from a
 // trace file remake that picture as picture 1. Picture N is written to
 // DIR/picture-NNN.png and announced on standard output as "picture N: P"
 // (P the saver's printout without its status line), or "picture N:
-// abandoned" when the search gave up (nothing drawn, no file). --threads
-// sets how many threads compute pixels (as ZEPHLUME_THREADS does); the
-// pictures are the same with any number.
+// abandoned" when the search gave up (nothing drawn, no file). With --cycle
+// the hold phase then runs for SECONDS on the virtual clock and each palette
+// it shows becomes a frame of DIR/picture-NNN.gif. --threads sets how many
+// threads compute pixels (as ZEPHLUME_THREADS does); the pictures are the
+// same with any number.
 //
 // The virtual clock stands still while pixels are computed and moves only
 // in the waits, so no picture runs into the 30-minute limit and a seed gives
 // the same pictures on a fast machine and a slow one.
+//
+// The display's frame clock (a tenth of a second, real time) is the
+// renderer's own heartbeat: at each frame it shows the progress and answers
+// SIGINT and SIGTERM by closing the saver window, so the program ends the
+// normal way and removes its private folder.
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -36,6 +46,8 @@
 #include "engine/saver_host.h"
 #include "foundation/block_pool.h"
 #include "platform/display.h"
+#include "platform/gdi/poll.h"
+#include "platform/headless/headless.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/instance_lock.h"
 #include "resources/resources.h"
@@ -43,100 +55,28 @@
 #include "shell/entry.h"
 #include "shell/savewin.h"
 #include "tools/capture.h"
+#include "tools/cycle_gif.h"
+#include "tools/progress.h"
+#include "tools/render_options.h"
 
 using namespace w16;
 
 namespace {
 
-const char usage[] =
-    "usage: zephlume-render [--seed N] [--after V] [--pictures K] [--size WxH]\n"
-    "                       [--display vga256|truecolour|vga16] [--out DIR] [--raw]\n"
-    "                       [--threads N]\n";
+volatile std::sig_atomic_t stop_signal = 0;
 
-struct Options {
-    bool seed_given = false;
-    int32_t seed = 0;
-    bool after_given = false;
-    int32_t after = 0;
-    int pictures = 1;
-    DisplayConfig display;
-    std::string out = ".";
-    bool raw = false;
-    std::string threads;  // empty: as ZEPHLUME_THREADS or the cores say
-};
-
-bool parse_int(const char* text, long long low, long long high, long long* out) {
-    if (!text || !*text) return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text, &end, 10);
-    if (errno != 0 || *end != 0 || value < low || value > high) return false;
-    *out = value;
-    return true;
+void on_stop_signal(int number) {
+    stop_signal = number;
 }
 
-bool parse_options(int argc, char** argv, Options* o, std::string* error) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string name = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        long long number = 0;
-        if (name == "--raw") {
-            o->raw = true;
-            continue;
-        }
-        if (name != "--seed" && name != "--after" && name != "--pictures" && name != "--size" &&
-            name != "--display" && name != "--out" && name != "--threads") {
-            *error = "unknown option " + name;
-            return false;
-        }
-        if (!value) {
-            *error = name + " needs a value";
-            return false;
-        }
-        ++i;
-        if (name == "--seed" || name == "--after") {
-            if (!parse_int(value, INT32_MIN, INT32_MAX, &number)) {
-                *error = name + " takes a signed 32-bit number, not \"" + value + "\"";
-                return false;
-            }
-            (name == "--seed" ? o->seed_given : o->after_given) = true;
-            (name == "--seed" ? o->seed : o->after) = static_cast<int32_t>(number);
-        } else if (name == "--pictures") {
-            if (!parse_int(value, 0, 999, &number)) {
-                *error =
-                    std::string("--pictures takes a number from 0 to 999, not \"") + value + "\"";
-                return false;
-            }
-            o->pictures = static_cast<int>(number);
-        } else if (name == "--size") {
-            int w = 0;
-            int h = 0;
-            if (!parse_resolution(value, &w, &h) || w < 1 || h < 1 || w > kMaxScreenSide ||
-                h > kMaxScreenSide) {
-                *error = std::string("--size takes WIDTHxHEIGHT (1 to ") +
-                         std::to_string(kMaxScreenSide) + " each), not \"" + value + "\"";
-                return false;
-            }
-            o->display.width = w;
-            o->display.height = h;
-        } else if (name == "--display") {
-            if (!parse_display_kind(value, &o->display.kind)) {
-                *error = std::string("--display takes vga256, truecolour or vga16, not \"") +
-                         value + "\"";
-                return false;
-            }
-        } else if (name == "--threads") {
-            if (!parse_int(value, 1, 1024, &number)) {
-                *error =
-                    std::string("--threads takes a number from 1 to 1024, not \"") + value + "\"";
-                return false;
-            }
-            o->threads = std::to_string(number);
-        } else {
-            o->out = value;
-        }
-    }
-    return true;
+// SIGINT and SIGTERM only ask to stop; a second one ends the program at once.
+void catch_stop_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 // The saver's printout without the status line of its base class.
@@ -146,31 +86,53 @@ std::string picture_text(const Mandel& saver) {
     return text.str();
 }
 
+std::vector<PALETTEENTRY> shown_palette() {
+    return capture_frame(current_frame()).palette;
+}
+
+// What no_msg() answers without a probe: nothing waits for the saver window.
+bool queue_empty() {
+    if (nothing_waits()) return true;
+    MSG msg;
+    return !PeekMessage(&msg, saver_host.window, 0, 0, PM_NOREMOVE);
+}
+
 class Renderer;
 Renderer* renderer = nullptr;
+bool renderer_probe();
 
 class Renderer {
   public:
-    explicit Renderer(const Options& options) : options_(options) {}
+    explicit Renderer(const RenderOptions& options)
+        : options_(options), progress_(options.pictures, isatty(2) == 1) {}
 
     // Picture `number` is complete: capture it before its hold phase.
     void complete(Mandel& saver) {
         captured_ = true;
-        const Capture capture = capture_frame(current_frame());
-        char name[32];
-        std::snprintf(name, sizeof name, "picture-%03d", number_);
-        const std::string base = (std::filesystem::path(options_.out) / name).string();
-        bool ok = write_png(base + ".png", capture);
+        picture_ = capture_frame(current_frame());
+        const std::string base = base_name();
+        bool ok = write_png(base + ".png", picture_);
         if (ok && options_.raw) {
-            ok = write_ppm(base + ".ppm", capture);
-            if (ok && capture.indexed()) ok = write_pgm(base + ".pgm", capture);
+            ok = write_ppm(base + ".ppm", picture_);
+            if (ok && picture_.indexed()) ok = write_pgm(base + ".pgm", picture_);
         }
         if (!ok) {
             std::fprintf(stderr, "zephlume-render: cannot write %s: %s\n", base.c_str(),
                          std::strerror(errno));
             failed_ = true;
         } else {
+            progress_.clear();
             std::cout << "picture " << number_ << ": " << picture_text(saver) << std::endl;
+        }
+        if (ok && options_.cycle_seconds) {
+            // The hold phase that follows runs on; renderer_probe watches
+            // its palettes until the time is up.
+            recording_.emplace(picture_.palette, *options_.cycle_seconds);
+            recording_start_ms_ = clock_ms();
+            recorded_palette_ = current_frame().palette_version;
+            saver_ = &saver;
+            saver_host.probe = renderer_probe;
+            return;
         }
         next(saver);
     }
@@ -179,45 +141,100 @@ class Renderer {
     // the virtual clock keeps from happening, its time ran out).
     void abandoned(Mandel& saver) {
         captured_ = true;
+        progress_.clear();
         std::cout << "picture " << number_ << ": abandoned" << std::endl;
         next(saver);
     }
 
-    bool captured() const { return captured_; }
-    void new_picture() { captured_ = false; }
-    bool done() const { return number_ > options_.pictures || failed_; }
-    bool failed() const { return failed_; }
-
-    void show_progress() const {
-        const int done_count = number_ - 1;
-        if (isatty(2)) {
-            constexpr int width = 30;
-            const int filled = options_.pictures ? done_count * width / options_.pictures : width;
-            std::fprintf(stderr, "\r[%.*s%.*s] %d/%d", filled, "##############################",
-                         width - filled, "                              ", done_count,
-                         options_.pictures);
-            if (done_count >= options_.pictures) std::fputc('\n', stderr);
-        } else if (done_count > 0) {
-            std::fprintf(stderr, "zephlume-render: %d of %d pictures\n", done_count,
-                         options_.pictures);
+    // Asked instead of the queue while the hold phase is recorded.
+    bool watch_hold() {
+        const int32_t elapsed = clock_ms() - recording_start_ms_;
+        const FrameView frame = current_frame();
+        if (frame.palette_version != recorded_palette_ && picture_.indexed()) {
+            recorded_palette_ = frame.palette_version;
+            recording_->palette_changed(elapsed, shown_palette());
         }
-        std::fflush(stderr);
+        if (stop_signal != 0) {
+            // Stopped: no half a recording.
+            saver_host.probe = nullptr;
+            recording_.reset();
+        } else if (elapsed >= *options_.cycle_seconds * 1000) {
+            saver_host.probe = nullptr;
+            std::string error;
+            const std::string gif = base_name() + ".gif";
+            if (!write_cycle_gif(gif, picture_, *recording_, &error)) {
+                std::fprintf(stderr, "zephlume-render: cannot write %s: %s\n", gif.c_str(),
+                             error.c_str());
+                failed_ = true;
+            }
+            recording_.reset();
+            next(*saver_);
+        }
+        return queue_empty();
     }
 
+    // The frame clock's beat: progress, and a stop asked for by a signal.
+    void beat() {
+        if (stop_signal != 0 && !stop_posted_ && swin != nullptr && swin->hwnd != 0) {
+            stop_posted_ = true;
+            PostMessage(swin->hwnd, WM_CLOSE, 0, 0);
+        }
+        const auto* saver =
+            swin != nullptr ? static_cast<const Mandel*>(swin->current_saver) : nullptr;
+        if (saver != nullptr && !done()) {
+            progress_.at(number_, std::min<int>(saver->y, screen.height), screen.height);
+        }
+    }
+
+    bool captured() const { return captured_; }
+    void new_picture() {
+        captured_ = false;
+        if (!done()) progress_.at(number_, 0, screen.height, true);
+    }
+    bool done() const { return number_ > options_.pictures || failed_; }
+    bool failed() const { return failed_; }
+    Progress& progress() { return progress_; }
+
   private:
+    std::string base_name() const {
+        char name[32];
+        std::snprintf(name, sizeof name, "picture-%03d", number_);
+        return (std::filesystem::path(options_.out) / name).string();
+    }
+
     // On to the next picture, or the end: either way a message now waits,
     // so the step under way returns at once and no hold phase follows.
     void next(Mandel& saver) {
         ++number_;
-        show_progress();
         saver.finished = 1;
         PostMessage(swin->hwnd, done() ? WM_CLOSE : WM_NULL, 0, 0);
     }
 
-    const Options& options_;
+    const RenderOptions& options_;
+    Progress progress_;
     int number_ = 1;
     bool captured_ = false;
     bool failed_ = false;
+    bool stop_posted_ = false;
+    Capture picture_;
+    std::optional<CycleRecording> recording_;
+    int32_t recording_start_ms_ = 0;
+    uint64_t recorded_palette_ = 0;
+    Mandel* saver_ = nullptr;
+};
+
+bool renderer_probe() {
+    return renderer->watch_hold();
+}
+
+// The in-memory screen with a frame clock: its input pump is the beat.
+class RenderBackend final : public HeadlessBackend {
+  public:
+    RenderBackend() : HeadlessBackend(100000) {}
+    void present(const FrameView&) override {}
+    void pump_input() override {
+        if (renderer != nullptr) renderer->beat();
+    }
 };
 
 // The real saver window; the renderer only watches its paint cycles.
@@ -259,20 +276,42 @@ std::string make_private_folder() {
     return pattern;
 }
 
+// Without --out: a new folder in the current one, named after the seed as
+// the trace header prints it.
+std::string new_folder_for(uint32_t seed) {
+    const std::string base = "zephlume-" + std::to_string(seed);
+    for (int n = 1; n < 1000; ++n) {
+        const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+        std::error_code ec;
+        if (std::filesystem::create_directory(name, ec)) return name;
+        if (ec) return "";
+    }
+    return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    std::string error;
-    if (!parse_options(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "zephlume-render: %s\n%s", error.c_str(), usage);
-        return 2;
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(options.out, ec);
-    if (!std::filesystem::is_directory(options.out)) {
-        std::fprintf(stderr, "zephlume-render: cannot make the folder %s\n", options.out.c_str());
-        return 1;
+    RenderOptions options;
+    const int refused = parse_render_options(argc, argv, &options);
+    if (refused >= 0) return refused;
+    catch_stop_signals();
+
+    const uint32_t seed = static_cast<uint32_t>(options.seed ? *options.seed : app.rand.seed());
+    if (options.out.empty()) {
+        options.out = new_folder_for(seed);
+        if (options.out.empty()) {
+            std::fprintf(stderr, "zephlume-render: cannot make a folder for seed %u here\n", seed);
+            return 1;
+        }
+    } else {
+        std::error_code ec;
+        std::filesystem::create_directories(options.out, ec);
+        if (!std::filesystem::is_directory(options.out)) {
+            std::fprintf(stderr, "zephlume-render: cannot make the folder %s\n",
+                         options.out.c_str());
+            return 1;
+        }
     }
     const std::string folder = make_private_folder();
     if (folder.empty()) {
@@ -281,36 +320,39 @@ int main(int argc, char** argv) {
         return 1;
     }
     setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    if (!options.threads.empty()) setenv("ZEPHLUME_THREADS", options.threads.c_str(), 1);
+    if (options.threads) setenv("ZEPHLUME_THREADS", std::to_string(*options.threads).c_str(), 1);
     // Developer mode: a fault in the renderer ends it as the fault it is,
     // not through the saver's quiet exit.
     setenv("QZ", "1", 1);
     set_instance_lock_dir(folder);
 
     use_virtual_clock(0);
-    start_display(options.display);
+    start_display(options.display, std::make_unique<RenderBackend>());
     res::register_resources();
     start_up_on_display();
 
-    std::string command_line = "/s";
-    if (options.seed_given) command_line += " -r" + std::to_string(options.seed);
-    if (options.after_given) command_line += " -t" + std::to_string(options.after);
+    std::string command_line = "/s -r" + std::to_string(static_cast<int32_t>(seed));
+    if (options.after) command_line += " -t" + std::to_string(*options.after);
 
     Renderer render(options);
     renderer = &render;
     picture_hook = on_picture;
-    render.show_progress();
-    if (options.pictures > 0) {
+    if (options.pictures > 0 && stop_signal == 0) {
+        render.new_picture();
         ensure_block_pool();
         app.set_arguments(1, 0, command_line.c_str(), SW_SHOWNORMAL);
         run_saver_window(app, new RenderWin);
         release_block_pool();
     }
+    render.progress().finish();
     picture_hook = nullptr;
+    saver_host.probe = nullptr;
     renderer = nullptr;
     delete screen.palette;
     screen.palette = nullptr;
     stop_display();
+    std::error_code ec;
     std::filesystem::remove_all(folder, ec);
+    if (stop_signal != 0) return 128 + stop_signal;
     return render.failed() ? 1 : 0;
 }

@@ -1,9 +1,31 @@
 #include "platform/sdl/beep.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 
 namespace w16::sdl {
+namespace {
+
+// ALSA's messages go to standard error through a handler of its own; SDL
+// loads the library when it looks for a sound card, and on a machine
+// without one ALSA writes eight lines there. A handler that says nothing,
+// set in the same library before SDL asks, keeps a failed beep silent.
+void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
+
+void silence_alsa_messages() {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) return;  // no ALSA: nothing to say anything
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+        set(quiet_alsa);
+    }
+    // Kept loaded: the handler must stay in place while SDL uses ALSA.
+}
+
+}  // namespace
 
 std::vector<int16_t> beep_samples(int rate, int hz, int ms) {
     const int count = std::max(0, rate * ms / 1000);
@@ -28,6 +50,7 @@ Beeper::~Beeper() {
 void Beeper::beep() {
     if (!tried_) {
         tried_ = true;
+        silence_alsa_messages();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
         SDL_AudioSpec want{};
         want.freq = 22050;

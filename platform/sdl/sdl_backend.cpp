@@ -10,6 +10,8 @@
 #include <string>
 
 #include "platform/sdl/beep.h"
+#include "platform/sdl/dialog_scale.h"
+#include "platform/sdl/host_window.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/scanout.h"
@@ -43,14 +45,16 @@ class SdlBackend final : public DisplayBackend {
   public:
     // `origin`: where the emulated screen's top left corner is on the real
     // desktop, for windows of their own.
+    // `dialog_scale`: how many real pixels a pixel of a window of its own takes.
     SdlBackend(SDL_Window* screen, bool embedded, int width, int height, int refresh_us,
-               SDL_Point origin)
+               SDL_Point origin, int dialog_scale)
         : screen_(screen),
           embedded_(embedded),
           width_(width),
           height_(height),
           refresh_us_(refresh_us),
-          origin_(origin) {
+          origin_(origin),
+          scale_(dialog_scale) {
         if (screen_ != nullptr) {
             presenter_ = std::make_unique<Presenter>(screen_, refresh_us_);
             if (!embedded_) take_focus(screen_);
@@ -121,9 +125,9 @@ class SdlBackend final : public DisplayBackend {
             // saver it must stay above the saver's window.
             Uint32 flags = SDL_WINDOW_BORDERLESS;
             if (screen_ != nullptr && !embedded_) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-            SDL_Window* window =
-                SDL_CreateWindow(surface.title, origin_.x + surface.x, origin_.y + surface.y,
-                                 surface.width, surface.height, flags);
+            SDL_Window* window = SDL_CreateWindow(
+                surface.title, origin_.x + scale_ * surface.x, origin_.y + scale_ * surface.y,
+                scale_ * surface.width, scale_ * surface.height, flags);
             if (window == nullptr) return;
             it = own_windows_.emplace(surface.id, OwnWindow{}).first;
             it->second.window = window;
@@ -140,8 +144,8 @@ class SdlBackend final : public DisplayBackend {
         }
         int w = 0, h = 0;
         SDL_GetWindowSize(own.window, &w, &h);
-        if (w != surface.width || h != surface.height) {
-            SDL_SetWindowSize(own.window, surface.width, surface.height);
+        if (w != scale_ * surface.width || h != scale_ * surface.height) {
+            SDL_SetWindowSize(own.window, scale_ * surface.width, scale_ * surface.height);
         }
         FrameView view{};
         view.kind = DisplayKind::truecolour;
@@ -195,8 +199,9 @@ class SdlBackend final : public DisplayBackend {
 
     POINT screen_point(Uint32 window_id, int x, int y) {
         if (OwnWindow* own = own_window(window_id)) {
-            return POINT{static_cast<INT>(std::clamp(own->x + x, 0, std::max(0, width_ - 1))),
-                         static_cast<INT>(std::clamp(own->y + y, 0, std::max(0, height_ - 1)))};
+            return POINT{
+                static_cast<INT>(std::clamp(own->x + x / scale_, 0, std::max(0, width_ - 1))),
+                static_cast<INT>(std::clamp(own->y + y / scale_, 0, std::max(0, height_ - 1)))};
         }
         int out_w = width_, out_h = height_;
         if (screen_ != nullptr) SDL_GetWindowSize(screen_, &out_w, &out_h);
@@ -323,6 +328,7 @@ class SdlBackend final : public DisplayBackend {
     int height_;
     int refresh_us_;
     SDL_Point origin_;
+    int scale_;
     std::map<uint32_t, OwnWindow> own_windows_;
     std::unique_ptr<Presenter> presenter_;
     std::unique_ptr<sdl::Beeper> beeper_;
@@ -404,23 +410,24 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
         return start;
     }
 
-    const char* foreign = std::getenv("XSCREENSAVER_WINDOW");
+    std::string host_error;
+    const uint64_t foreign = sdl::host_window(&host_error);
     SDL_Window* screen = nullptr;
     bool embedded = false;
     int refresh_us = 1000000 / 60;
     int out_w = 0, out_h = 0;
     SDL_Rect bounds{0, 0, 0, 0};
 
-    if (mode == SdlMode::saver && foreign != nullptr && *foreign != 0) {
-        char* end = nullptr;
-        const unsigned long id = std::strtoul(foreign, &end, 0);
-        if (id != 0 && end != nullptr && *end == 0) {
-            screen =
-                SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(id)));
+    if (mode == SdlMode::saver && (foreign != 0 || !host_error.empty())) {
+        if (foreign != 0) {
+            screen = SDL_CreateWindowFrom(
+                reinterpret_cast<const void*>(static_cast<uintptr_t>(foreign)));
         }
         if (screen == nullptr) {
             start.error =
-                sdl_error((std::string("cannot draw into XSCREENSAVER_WINDOW ") + foreign).c_str());
+                !host_error.empty()
+                    ? host_error
+                    : sdl_error(("cannot draw into the window " + std::to_string(foreign)).c_str());
             SDL_Quit();
             return start;
         }
@@ -449,7 +456,10 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
             }
         }
     }
-    choose_size(asked, out_w, out_h, &start.config);
+    // Dialogs on their own: on an emulated screen as much smaller than the
+    // monitor as they are drawn larger.
+    const int scale = mode == SdlMode::dialogs ? sdl::dialog_scale(out_w, out_h) : 1;
+    choose_size(asked, out_w / scale, out_h / scale, &start.config);
 
     if (screen != nullptr) {
         // Black at once, before the first frame.
@@ -467,10 +477,10 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
     start.cursor = sdl::output_to_screen(fit, start.config.width, start.config.height,
                                          gx - bounds.x, gy - bounds.y);
 
-    const SDL_Point origin{bounds.x + std::max(0, (out_w - start.config.width) / 2),
-                           bounds.y + std::max(0, (out_h - start.config.height) / 2)};
+    const SDL_Point origin{bounds.x + std::max(0, (out_w - scale * start.config.width) / 2),
+                           bounds.y + std::max(0, (out_h - scale * start.config.height) / 2)};
     start.backend = std::make_unique<SdlBackend>(screen, embedded, start.config.width,
-                                                 start.config.height, refresh_us, origin);
+                                                 start.config.height, refresh_us, origin, scale);
     return start;
 }
 

@@ -21,6 +21,7 @@ struct Held {
 };
 std::map<std::string, Held> held;
 std::string chosen_dir;
+bool locks_enabled = true;
 
 // A folder that is ours alone: a real directory (not a link), owned by us,
 // with no access for anyone else.
@@ -94,8 +95,12 @@ void set_instance_lock_dir(const std::string& dir) {
     chosen_dir = dir;
 }
 
+void set_instance_locks_enabled(bool enabled) {
+    locks_enabled = enabled;
+}
+
 void instance_lock_acquire(const char* class_name, const char* title) {
-    if (!class_name || !*class_name) return;
+    if (!locks_enabled || !class_name || !*class_name) return;
     Held& h = held[key_of(class_name)];
     if (h.count++ > 0) return;
     std::string path = lock_path(class_name, true);
@@ -123,7 +128,7 @@ void instance_lock_release(const char* class_name) {
 }
 
 bool instance_lock_held_elsewhere(const char* class_name, const char* title) {
-    if (!class_name || !*class_name) return false;
+    if (!locks_enabled || !class_name || !*class_name) return false;
     auto it = held.find(key_of(class_name));
     if (it != held.end() && it->second.fd >= 0) return false;  // ours
     std::string path = lock_path(class_name, false);

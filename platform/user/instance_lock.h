@@ -21,6 +21,10 @@ bool instance_lock_held_elsewhere(const char* class_name, const char* title);
 // at a folder of their own so parallel test runs never see each other.
 void set_instance_lock_dir(const std::string& dir);
 std::string instance_lock_dir();
+// Off: this process neither takes nor sees any lock (a saver drawing into
+// a window its host gave it owns no screen, so the single-saver rule is not
+// its business). On by default.
+void set_instance_locks_enabled(bool enabled);
 // Drops every lock of this process.
 void reset_instance_locks();
 

@@ -1,5 +1,6 @@
 // The trace of a saver run: what it records per picture, the life of the
 // trace file, and the faults that keep it.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -209,7 +210,9 @@ TEST_F(TraceTest, MathsErrorsMetByWorkersAreTracedAsOnOneThread) {
             EXPECT_LT(m->pixels_from_workers,
                       uint32_t(shell_test::screen_w * shell_test::screen_h));
         }
-        traced[run] = trace_text();
+        // What the drawing traced (the lines before it hold the free memory).
+        const std::string text = trace_text();
+        traced[run] = text.substr(std::min(text.size(), text.find("Error caught by matherr")));
         EXPECT_GT(count_of(traced[run], "Error caught by matherr\r\n"), 1);
         EXPECT_EQ(harness::beep_log().size(), 1u);
         EXPECT_TRUE(window->keep_trace);

@@ -1,6 +1,9 @@
 // zephlume-render run as a program: its lines, its files and their forms,
-// its options.
+// its options, its progress line, its animated GIF and its end on a signal.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/scratch.h"
+#include "tests/tools/gif_reader.h"
 
 namespace fs = std::filesystem;
 
@@ -31,9 +35,9 @@ struct Result {
     std::string out;
 };
 
-Result render(const std::string& arguments) {
+Result render(const std::string& arguments, const std::string& stderr_to = "/dev/null") {
     Result run;
-    const std::string command = renderer_path() + " " + arguments + " 2>/dev/null";
+    const std::string command = renderer_path() + " " + arguments + " 2>" + stderr_to;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];
@@ -230,13 +234,185 @@ TEST_F(RenderTest, NoPicturesNoLines) {
 TEST_F(RenderTest, BadOptionsAreRefusedBeforeAnythingIsWritten) {
     for (const char* arguments :
          {"--size 0x5", "--size 64", "--size 64x48x2", "--display ega", "--pictures -1",
-          "--pictures 1000", "--seed x", "--seed 99999999999", "--after", "--bogus", "-r5",
-          "--threads 0", "--threads many"}) {
-        const Result run = render(std::string(arguments) + " --out " + out("bad").string());
+          "--pictures 1000", "--seed x", "--seed 99999999999", "--seed 4294967296", "--after",
+          "--after -1", "--after 1000000000", "--after 4294967295", "--cycle 61", "--cycle -1",
+          "--threads 0", "--threads many", "--bogus", "-r5"}) {
+        const Result run =
+            render(std::string(arguments) + " --out " + out("bad").string(), out("said").string());
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_EQ(run.out, "") << arguments;
+        // The option that was refused is named.
+        const std::string said = file_bytes(out("said"));
+        const std::string name = std::string(arguments).substr(0, std::string(arguments).find(' '));
+        EXPECT_NE(said.find(name.substr(0, 2) == "--" ? name : "-r5"), std::string::npos)
+            << arguments << ": " << said;
     }
     EXPECT_FALSE(fs::exists(out("bad")));
+}
+
+TEST_F(RenderTest, HelpAndVersionEndAtOnceWithExitCodeZero) {
+    const Result help = render("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--seed", "--after", "--pictures", "--size", "--display", "--out",
+                               "--raw", "--cycle", "--version"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    const Result version = render("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "zephlume-render 1.0.2.1\n");
+}
+
+TEST_F(RenderTest, WithoutOutANewFolderNamedAfterTheSeed) {
+    const std::string in_folder = "cd " + folder.string() + " && ";
+    const std::string command = renderer_path() + " --seed -4711 --size 32x24 2>/dev/null";
+    ASSERT_EQ(std::system((in_folder + command).c_str()), 0);
+    ASSERT_EQ(std::system((in_folder + command).c_str()), 0);
+    // The unsigned form, as the trace header prints the seed.
+    EXPECT_TRUE(fs::exists(out("zephlume-4294962585") / "picture-001.png"));
+    EXPECT_TRUE(fs::exists(out("zephlume-4294962585-2") / "picture-001.png"));
+    EXPECT_FALSE(fs::exists(out("picture-001.png")));
+}
+
+// A one-step rotation of a run of entries, either way: what one palette
+// change of the colour cycling does.
+bool one_rotation_apart(const std::string& before, const std::string& after) {
+    if (before.size() != after.size() || before.size() % 3 != 0) return false;
+    const size_t n = before.size() / 3;
+    size_t first = 0;
+    while (first < n && before.compare(3 * first, 3, after, 3 * first, 3) == 0) ++first;
+    if (first == n) return false;
+    size_t last = n - 1;
+    while (before.compare(3 * last, 3, after, 3 * last, 3) == 0) --last;
+    const std::string run_before = before.substr(3 * first, 3 * (last - first + 1));
+    const std::string run_after = after.substr(3 * first, 3 * (last - first + 1));
+    const std::string down = run_before.substr(3) + run_before.substr(0, 3);
+    const std::string up =
+        run_before.substr(run_before.size() - 3) + run_before.substr(0, run_before.size() - 3);
+    return run_after == down || run_after == up;
+}
+
+TEST_F(RenderTest, CyclingBecomesAnAnimatedGifOfThePictureAndItsPalettes) {
+    // This seed's first picture cycles its colours; the second stands still.
+    const Result run =
+        render("--seed 19 --size 64x48 --pictures 2 --cycle 3 --raw --out " + folder.string());
+    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(lines_of(run.out).size(), 2u);
+    const gif_test::Animation gif = gif_test::read_gif(out("picture-001.gif").string());
+    ASSERT_TRUE(gif.read);
+    EXPECT_EQ(gif.width, 64);
+    EXPECT_EQ(gif.height, 48);
+    EXPECT_TRUE(gif.loops);
+    ASSERT_GE(gif.frames.size(), 2u);
+    const std::string slots = netpbm_pixels(file_bytes(out("picture-001.pgm")), "P5", 64, 48);
+    const std::string png_palette = png_head(file_bytes(out("picture-001.png"))).palette;
+    // The first frame is the picture as the PNG has it; each later one the
+    // same pixels under the palette after one more step of the cycling.
+    EXPECT_EQ(gif.frames[0].colours, png_palette);
+    int total = 0;
+    for (size_t f = 0; f < gif.frames.size(); ++f) {
+        const gif_test::Frame& frame = gif.frames[f];
+        EXPECT_EQ(std::string(frame.pixels.begin(), frame.pixels.end()), slots) << f;
+        EXPECT_GE(frame.delay_cs, 2) << f;
+        total += frame.delay_cs;
+        if (f > 0) {
+            EXPECT_TRUE(one_rotation_apart(gif.frames[f - 1].colours, frame.colours)) << f;
+        }
+    }
+    EXPECT_EQ(total, 300);
+
+    // A shorter recording is the start of the same one.
+    const Result shorter =
+        render("--seed 19 --size 64x48 --cycle 1 --out " + out("shorter").string());
+    ASSERT_EQ(shorter.status, 0);
+    const gif_test::Animation part =
+        gif_test::read_gif((out("shorter") / "picture-001.gif").string());
+    ASSERT_TRUE(part.read);
+    ASSERT_LE(part.frames.size(), gif.frames.size());
+    int part_total = 0;
+    for (size_t f = 0; f < part.frames.size(); ++f) {
+        EXPECT_EQ(part.frames[f].colours, gif.frames[f].colours) << f;
+        if (f + 1 < part.frames.size()) {
+            EXPECT_EQ(part.frames[f].delay_cs, gif.frames[f].delay_cs);
+        }
+        part_total += part.frames[f].delay_cs;
+    }
+    EXPECT_EQ(part_total, 100);
+
+    // A still picture: one frame, shown as it is.
+    const gif_test::Animation still = gif_test::read_gif(out("picture-002.gif").string());
+    ASSERT_TRUE(still.read);
+    ASSERT_EQ(still.frames.size(), 1u);
+    EXPECT_FALSE(still.loops);
+    EXPECT_EQ(still.frames[0].colours, png_head(file_bytes(out("picture-002.png"))).palette);
+}
+
+// Runs the renderer on a terminal of its own; all it wrote there.
+std::string on_a_terminal(const std::string& arguments) {
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", (renderer_path() + " " + arguments + " >/dev/null").c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string seen;
+    if (pid < 0) return seen;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;  // EIO once the program has ended
+        seen.append(buffer, static_cast<size_t>(n));
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return seen;
+}
+
+TEST_F(RenderTest, ProgressOnlyOnATerminal) {
+    const std::string arguments = "--seed 12345 --pictures 2 --size 64x48 --out ";
+    const std::string seen = on_a_terminal(arguments + out("tty").string());
+    EXPECT_NE(seen.find("picture 1 of 2, rows "), std::string::npos) << seen;
+    EXPECT_NE(seen.find("picture 2 of 2, rows "), std::string::npos) << seen;
+    EXPECT_NE(seen.find(" of 48, 0:0"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("elapsed"), std::string::npos) << seen;
+
+    const Result piped = render(arguments + out("pipe").string(), out("said").string());
+    ASSERT_EQ(piped.status, 0);
+    EXPECT_EQ(file_bytes(out("said")), "");
+}
+
+TEST_F(RenderTest, SigintAndSigtermRemoveThePrivateFolder) {
+    const fs::path tmp = out("tmp");
+    fs::create_directories(tmp);
+    for (const int signal_number : {SIGINT, SIGTERM}) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("TMPDIR", tmp.c_str(), 1);
+            const std::string path = renderer_path();
+            execl(path.c_str(), path.c_str(), "--seed", "5", "--pictures", "999", "--size",
+                  "2000x1500", "--out", out("pictures").c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        // Once its saver window holds its lock in the private folder, the
+        // renderer is drawing.
+        bool started = false;
+        while (!started) {
+            for (const auto& entry : fs::directory_iterator(tmp)) {
+                if (!fs::is_empty(entry.path())) started = true;
+            }
+            if (!started) usleep(10000);
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the renderer ended on its own";
+        }
+        kill(pid, signal_number);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << signal_number;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal_number);
+        EXPECT_TRUE(fs::is_empty(tmp)) << "signal " << signal_number << " left a folder behind";
+    }
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+#include "shell/host_args.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "resources/ids.h"
+#include "shell/entry.h"
+
+namespace {
+
+// A window id as X prints them: decimal, or hexadecimal with 0x.
+std::optional<uint64_t> window_number(const std::string& text) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
+    if (errno != 0 || end == nullptr || *end != 0 || value == 0) return std::nullopt;
+    return static_cast<uint64_t>(value);
+}
+
+}  // namespace
+
+HostArguments split_host_arguments(const std::vector<std::string>& arguments) {
+    HostArguments host;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& word = arguments[i];
+        if (word == "--help") {
+            host.help = true;
+        } else if (word == "--version") {
+            host.version = true;
+        } else if (word == "-root" || word == "--root") {
+            host.root = true;
+        } else if (word == "-window-id" || word == "--window-id") {
+            const std::optional<uint64_t> id =
+                i + 1 < arguments.size() ? window_number(arguments[i + 1]) : std::nullopt;
+            if (!id) {
+                host.error = word + " needs a window number (decimal or 0x hexadecimal)";
+                return host;
+            }
+            host.window_id = id;
+            ++i;
+        } else {
+            if (!host.command_line.empty()) host.command_line += ' ';
+            host.command_line += word;
+        }
+    }
+    if (host.draws_into_host_window() && mode_of(host.command_line.c_str()) == RunMode::options) {
+        host.command_line += host.command_line.empty() ? "/s" : " /s";
+    }
+    return host;
+}
+
+bool HostArguments::in_host_window() const {
+    const char* given = std::getenv("XSCREENSAVER_WINDOW");
+    return draws_into_host_window() || (given != nullptr && *given != 0);
+}
+
+int answer_host_words(const HostArguments& host) {
+    if (!host.error.empty()) {
+        std::fprintf(stderr, "zephlume: %s\n", host.error.c_str());
+        return 2;
+    }
+    if (host.help) {
+        std::fputs(zephlume_usage, stdout);
+        return 0;
+    }
+    if (host.version) {
+        std::printf("zephlume %s\n", res::kVersionText);
+        return 0;
+    }
+    return -1;
+}
+
+const char zephlume_usage[] =
+    "usage: zephlume [/s | /a | /c | /p] [-rSEED] [-bN] [-tN] [-l] [-d] [-x] [-p]\n"
+    "       zephlume -root | --window-id N     (the saver inside a window the host gives)\n"
+    "       zephlume --help | --version\n"
+    "\n"
+    "Switches are found anywhere in the command line, also inside another word\n"
+    "(\"x/sy\" starts the saver); text that holds none of them opens the options.\n"
+    "  /s -s /S -S   run the saver full screen\n"
+    "  /a            set or change the password\n"
+    "  /c, nothing   the options dialog (also for any other text)\n"
+    "  /p            end at once (previews are not supported)\n"
+    "  -rN           seed the generator with N (-2147483648 to 4294967295)\n"
+    "  -bN           before the first picture, draw numbers until one is N\n"
+    "  -tN           the same, and make the first picture from that number\n"
+    "  -l            trace to the trace file although the settings do not ask for it\n"
+    "  -d            keep the trace file when a new picture starts\n"
+    "  -x            cancel developer mode (QZ)\n"
+    "  -p            draw without a logical palette\n"
+    "  -root         draw on the root window, or into xscreensaver's window\n"
+    "  --window-id N draw into the X window N (decimal or 0x hexadecimal)\n"
+    "\n"
+    "Keys while the saver runs (any other key, a click or a jump of the mouse ends it):\n"
+    "  f, F5   a new picture            p   pause after this picture (again: go on)\n"
+    "  +       faster colour cycling    -   slower colour cycling\n"
+    "  n       no cycling (again: new pictures may cycle)\n"
+    "  s       the options dialog       P   go on after a pause\n"
+    "  T       trace on (beeps)         t   trace off, trace file deleted\n"
+    "  D       keep the trace file (beeps)\n"
+    "\n"
+    "Files:\n"
+    "  $XDG_CONFIG_HOME/zephlume/control.ini (~/.config/zephlume/control.ini)  the settings\n"
+    "  $TEMP/trace.txt, else $TMPDIR/trace.txt, else ~/.local/state/zephlume/trace.txt\n"
+    "\n"
+    "Environment:\n"
+    "  XSCREENSAVER_WINDOW   draw into this window (xscreensaver sets it)\n"
+    "  ZEPHLUME_DISPLAY      vga256 (default), truecolour or vga16\n"
+    "  ZEPHLUME_RESOLUTION   the emulated screen, WIDTHxHEIGHT (default: the real screen)\n"
+    "  ZEPHLUME_BACKEND      sdl (default) or headless\n"
+    "  QZ                    developer mode when set\n"
+    "  TEMP, TMPDIR          where the trace file goes\n";

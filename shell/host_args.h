@@ -1,0 +1,39 @@
+// The host's conventions on the zephlume command line, taken before the
+// switch search sees it. Whole arguments that are exactly "--help",
+// "--version", "-root" / "--root" or "-window-id" / "--window-id" N are
+// words, not text to search: they are removed, so "--help" never counts as
+// "-h..." nor "--root" as "-r" (a seed of 0). Every other argument is joined,
+// one blank between, into the command line the switch search reads as
+// before (scripts and stored command lines may rely on it).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct HostArguments {
+    bool help = false;
+    bool version = false;
+    bool root = false;                  // draw on the root window (or xscreensaver's)
+    std::optional<uint64_t> window_id;  // --window-id N: draw into window N
+    std::string command_line;           // the rest, for the switch search
+    std::string error;                  // not empty: a host word without its value
+    // -root or --window-id: the host hands over a window to draw into.
+    bool draws_into_host_window() const { return root || window_id.has_value(); }
+    // That, or XSCREENSAVER_WINDOW: a saver that owns no screen.
+    bool in_host_window() const;
+};
+
+// The split. A window to draw into is what a saver is started with: with
+// -root or --window-id and no mode switch in the rest, the command line
+// gets "/s".
+HostArguments split_host_arguments(const std::vector<std::string>& arguments);
+
+// --help, --version and a host word without its value end the program at
+// once: what they print (on standard output, or the error on standard
+// error) is printed here and the exit code returned. -1: go on.
+int answer_host_words(const HostArguments& host);
+
+// What --help prints: switches, keys, files and environment.
+extern const char zephlume_usage[];

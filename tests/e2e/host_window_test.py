@@ -1,0 +1,108 @@
+"""The host's conventions: --help and --version, -root, and copies drawing
+into windows the host gives (xscreensaver runs one per monitor)."""
+
+import subprocess
+import shutil
+import sys
+
+import e2e
+from e2e import check
+
+SEED = "-r2"
+
+
+def run_words(binary, *words):
+    return subprocess.run([binary, *words], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          timeout=20, env={"PATH": "/usr/bin:/bin", "DISPLAY": ""})
+
+
+def test_help_and_version(binary):
+    version = run_words(binary, "--version")
+    check(version.returncode == 0, f"--version: exit {version.returncode}")
+    check(version.stdout == b"zephlume 1.0.2.1\n", f"--version printed {version.stdout!r}")
+    for words in (["--help"], ["/s", "--help"]):
+        shown = run_words(binary, *words)
+        check(shown.returncode == 0, f"{words}: exit {shown.returncode}")
+        text = shown.stdout.decode()
+        for item in ("usage: zephlume", "-root", "--window-id", "control.ini", "F5",
+                     "XSCREENSAVER_WINDOW"):
+            check(item in text, f"{words}: the usage has no {item!r}")
+    bad = run_words(binary, "--window-id", "nothing")
+    check(bad.returncode == 2 and b"--window-id" in bad.stderr,
+          f"--window-id without a number: exit {bad.returncode}, {bad.stderr!r}")
+
+
+def window_of(s, title, geometry, colour):
+    host = subprocess.Popen(["display", "-geometry", geometry, "-title", title,
+                             f"xc:{colour}[160x120]"], env=s.env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    s.programs.append(host)
+    s.wait_for_window(title)
+    found = subprocess.run(["xdotool", "search", "--name", title], env=s.env,
+                           stdout=subprocess.PIPE, check=True).stdout.split()
+    window = int(found[0])
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)],
+                              env=s.env, stdout=subprocess.PIPE, check=True).stdout.decode()
+    g = dict(line.split("=") for line in geometry.split())
+    return window, tuple(int(g[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+def drawn_inside(s, box, background):
+    x, y, w, h = box
+    shot = s.shot()
+    inside = sum(1 for yy in range(y, y + h) for xx in range(x, x + w)
+                 if s.pixel(shot, xx, yy) not in ((0, 0, 0), background))
+    return inside > w * h // 4
+
+
+def test_two_copies_in_two_windows(binary):
+    if shutil.which("display") is None:
+        print("skipped test_two_copies_in_two_windows: no \"display\"")
+        return
+    with e2e.Screen() as s:
+        gray = (127, 127, 127)
+        first_window, first_box = window_of(s, "host-one", "+20+40", "gray50")
+        second_window, second_box = window_of(s, "host-two", "+340+220", "gray50")
+        # One as xscreensaver hands it over, one as its settings' preview does.
+        first = s.start(binary, "-root", SEED, env={"XSCREENSAVER_WINDOW": hex(first_window)})
+        second = s.start(binary, "--window-id", str(second_window), SEED)
+        check(e2e.wait_until(lambda: drawn_inside(s, first_box, gray), 15),
+              "the first copy draws nothing in its window" + e2e.said(first))
+        check(e2e.wait_until(lambda: drawn_inside(s, second_box, gray), 15),
+              "the second copy draws nothing in its window" + e2e.said(second))
+        # Copies in the host's windows own no screen: a full-screen saver
+        # still starts beside them.
+        full = s.start(binary, "/s", SEED, env={"ZEPHLUME_RESOLUTION": "80x60"})
+        check(e2e.ends_within(full, 2) is None,
+              "a full-screen saver ended because copies ran in the host's windows")
+        for p in (first, second, full):
+            check(e2e.stop(p) == 0, "SIGTERM: exit code not 0")
+
+
+def test_root_window(binary):
+    with e2e.Screen() as s:
+        p = s.start(binary, "-root", SEED)
+        check(e2e.wait_until(lambda: e2e.non_black(s.shot()) > s.width * s.height // 4, 15),
+              "-root drew nothing on the root window" + e2e.said(p))
+        # The root window is not the saver's own: keys are not its business.
+        s.key("a")
+        check(e2e.alive(p), "a key ended the saver on the root window")
+        check(e2e.stop(p) == 0, "SIGTERM: exit code not 0")
+
+
+def test_a_missing_window_is_said_in_one_line(binary):
+    with e2e.Screen() as s:
+        for args, env in ((["--window-id", "0x123456"], {}),
+                          (["/s"], {"XSCREENSAVER_WINDOW": "0x123456"})):
+            p = s.start(binary, *args, env=env)
+            code = e2e.ends_within(p, 10)
+            said = p.stderr.read().decode(errors="replace")
+            check(code == 1, f"{args} {env}: exit {code}, {said!r}")
+            check(said == "zephlume: there is no window 0x123456 to draw into\n",
+                  f"{args} {env}: said {said!r}")
+
+
+if __name__ == "__main__":
+    e2e.main([test_help_and_version, test_two_copies_in_two_windows, test_root_window,
+              test_a_missing_window_is_said_in_one_line],
+             sys.argv[1])

@@ -1,0 +1,85 @@
+// The host's words on the command line: taken out as whole words before the
+// switch search, everything else left to it as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/entry.h"
+#include "shell/host_args.h"
+
+namespace {
+
+struct SplitCase {
+    std::vector<std::string> arguments;
+    bool help;
+    bool version;
+    bool root;
+    uint64_t window_id;  // 0: none
+    const char* command_line;
+};
+
+TEST(HostArguments, HostWordsAreTakenOutWholeTheRestIsKept) {
+    const SplitCase cases[] = {
+        {{}, false, false, false, 0, ""},
+        {{"/s", "-r42"}, false, false, false, 0, "/s -r42"},
+        {{"--help"}, true, false, false, 0, ""},
+        {{"--version"}, false, true, false, 0, ""},
+        // A window to draw into starts the saver unless a mode is named.
+        {{"-root"}, false, false, true, 0, "/s"},
+        {{"--root"}, false, false, true, 0, "/s"},
+        {{"-root", "-r77"}, false, false, true, 0, "-r77 /s"},
+        {{"-root", "/a"}, false, false, true, 0, "/a"},
+        {{"--window-id", "1234"}, false, false, false, 1234, "/s"},
+        {{"-window-id", "0x2a00007", "/s"}, false, false, false, 0x2a00007, "/s"},
+        {{"/s", "--window-id", "99", "-l"}, false, false, false, 99, "/s -l"},
+        // Only whole words: these stay text for the switch search.
+        {{"-h"}, false, false, false, 0, "-h"},
+        {{"--helpme"}, false, false, false, 0, "--helpme"},
+        {{"--stop"}, false, false, false, 0, "--stop"},
+        {{"-rootless"}, false, false, false, 0, "-rootless"},
+        {{"x--root"}, false, false, false, 0, "x--root"},
+        {{"--HELP"}, false, false, false, 0, "--HELP"},
+    };
+    for (const SplitCase& c : cases) {
+        const HostArguments host = split_host_arguments(c.arguments);
+        std::string shown;
+        for (const std::string& a : c.arguments) shown += "[" + a + "]";
+        EXPECT_EQ(host.error, "") << shown;
+        EXPECT_EQ(host.help, c.help) << shown;
+        EXPECT_EQ(host.version, c.version) << shown;
+        EXPECT_EQ(host.root, c.root) << shown;
+        EXPECT_EQ(host.window_id.value_or(0), c.window_id) << shown;
+        EXPECT_EQ(host.command_line, c.command_line) << shown;
+    }
+}
+
+TEST(HostArguments, HostWordsNeverReachTheSwitchSearch) {
+    // Each of these, searched as text, would pick a mode or a switch of its own:
+    // "--root" holds "-r" (a seed of 0), "--window-id" holds "-i"... and
+    // "/s" behind --help must still be seen.
+    const HostArguments help = split_host_arguments({"--help", "/s"});
+    EXPECT_TRUE(help.help);
+    EXPECT_EQ(mode_of(help.command_line.c_str()), RunMode::saver);
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{"--root"}, {"-root"}, {"--version"}, {"--help"}}) {
+        const HostArguments host = split_host_arguments(words);
+        EXPECT_EQ(host.command_line.find("-r"), std::string::npos) << words[0];
+    }
+}
+
+TEST(HostArguments, AWindowIdNeedsAWindowNumber) {
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{"--window-id"},
+                                               {"--window-id", "x"},
+                                               {"-window-id", "0"},
+                                               {"--window-id", "-5"},
+                                               {"--window-id", "12abc"},
+                                               {"--window-id", ""}}) {
+        const HostArguments host = split_host_arguments(words);
+        EXPECT_NE(host.error, "") << words.size();
+        EXPECT_FALSE(host.window_id.has_value());
+    }
+}
+
+}  // namespace

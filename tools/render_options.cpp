@@ -1,0 +1,93 @@
+#include "tools/render_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include "foundation/random.h"
+#include "resources/ids.h"
+
+int parse_render_options(int argc, char** argv, RenderOptions* options) {
+    CLI::App cli(
+        "Draws the saver's pictures into files: the real saver on an in-memory screen, on a "
+        "virtual clock, so a seed gives the same pictures on every machine.",
+        "zephlume-render");
+    cli.failure_message([](const CLI::App*, const CLI::Error& error) {
+        return std::string("zephlume-render: ") + error.what() +
+               "\nRun with --help for more information.\n";
+    });
+    cli.set_version_flag("--version", std::string("zephlume-render ") + res::kVersionText);
+    cli.footer(
+        "Picture N goes to DIR/picture-NNN.png and is announced on standard output as\n"
+        "\"picture N: ...\" (its fractal's fields), or \"picture N: abandoned\" when the search\n"
+        "gave up (no file). Without --out the pictures go into a new folder named after the\n"
+        "seed (zephlume-SEED, or zephlume-SEED-2 and on when that exists). Progress goes to\n"
+        "standard error when it is a terminal.");
+
+    int64_t seed = 0;
+    int64_t after = 0;
+    std::string size;
+    std::string display = "vga256";
+    int cycle = 0;
+    auto* seed_option =
+        cli.add_option("--seed", seed, "reseed the generator, as \"-r\" (the trace header's form)")
+            ->check(CLI::Range(int64_t{INT32_MIN}, int64_t{UINT32_MAX}))
+            ->type_name("N");
+    auto* after_option =
+        cli.add_option("--after", after,
+                       "start after the generator gives V, as \"-t\" (a trace's prior_rand)")
+            ->check(CLI::Range(int64_t{0}, int64_t{Random::modulus - 1}))
+            ->type_name("V");
+    cli.add_option("--pictures", options->pictures, "how many pictures (default 1)")
+        ->check(CLI::Range(0, 999))
+        ->type_name("K");
+    cli.add_option("--size", size, "the screen's size (default 640x480)")
+        ->type_name("WxH")
+        ->check(
+            [](const std::string& text) -> std::string {
+                int w = 0;
+                int h = 0;
+                if (w16::parse_resolution(text.c_str(), &w, &h) && w >= 1 && h >= 1 &&
+                    w <= w16::kMaxScreenSide && h <= w16::kMaxScreenSide) {
+                    return "";
+                }
+                return "takes WIDTHxHEIGHT, 1 to " + std::to_string(w16::kMaxScreenSide) + " each";
+            },
+            "WxH");
+    cli.add_option("--display", display, "the emulated display (default vga256)")
+        ->check(CLI::IsMember({"vga256", "truecolour", "vga16"}));
+    cli.add_option("--out", options->out, "the folder for the pictures (made when missing)")
+        ->type_name("DIR");
+    cli.add_flag("--raw", options->raw,
+                 "also picture-NNN.ppm (the colours) and, on palette displays, picture-NNN.pgm "
+                 "(the slots)");
+    auto* cycle_option =
+        cli.add_option("--cycle", cycle,
+                       "also picture-NNN.gif: the finished picture through SECONDS of its colour "
+                       "cycling")
+            ->check(CLI::Range(0, 60))
+            ->type_name("SECONDS");
+    int threads = 1;
+    auto* threads_option =
+        cli.add_option("--threads", threads,
+                       "how many threads compute pixels (default: every core, or "
+                       "ZEPHLUME_THREADS); the pictures are the same with any number")
+            ->check(CLI::Range(1, 1024))
+            ->type_name("N");
+
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::Success& done) {
+        return cli.exit(done);  // --help, --version: exit code 0
+    } catch (const CLI::ParseError& refused) {
+        cli.exit(refused);
+        return 2;
+    }
+    if (*seed_option) options->seed = static_cast<int32_t>(static_cast<uint32_t>(seed));
+    if (*after_option) options->after = static_cast<int32_t>(after);
+    if (*cycle_option) options->cycle_seconds = cycle;
+    if (*threads_option) options->threads = threads;
+    if (!size.empty()) {
+        w16::parse_resolution(size.c_str(), &options->display.width, &options->display.height);
+    }
+    w16::parse_display_kind(display.c_str(), &options->display.kind);
+    return -1;
+}

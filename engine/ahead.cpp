@@ -27,7 +27,6 @@ void to_lowest_priority() {
 // touches the list; what is left at the end of the program is waited for.
 struct Retired {
     std::vector<std::unique_ptr<PixelsAhead>> list;
-    ~Retired() { list.clear(); }
 };
 
 std::atomic<int> workers_running{0};

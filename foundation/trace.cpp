@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "platform/kernel/folders.h"
 #include "platform/win16.h"
 
 bool trace_on = false;
@@ -15,9 +16,22 @@ namespace {
 
 constexpr size_t line_limit = 1024;
 
+// A value that names a folder other than the root.
+bool names_a_folder(const char* value) {
+    if (!value) return false;
+    for (const char* p = value; *p; ++p)
+        if (*p != '/' && *p != '\\') return true;
+    return false;
+}
+
+// TEMP when set; otherwise TMPDIR; otherwise the user's state folder (made
+// when missing). Never the filesystem root: empty when there is no folder.
 std::string temp_folder() {
-    const char* temp = w16::get_env("TEMP");
-    return temp ? temp : "";
+    for (const char* name : {"TEMP", "TMPDIR"}) {
+        const char* value = w16::get_env(name);
+        if (names_a_folder(value)) return value;
+    }
+    return w16::state_folder();
 }
 
 void append_to_trace_file(const char* text, size_t length) {
@@ -37,11 +51,13 @@ void append_to_trace_file(const char* text, size_t length) {
 }  // namespace
 
 std::string trace_file_path() {
-    return temp_folder() + "\\trace.txt";
+    const std::string folder = temp_folder();
+    return folder.empty() ? "" : folder + "\\trace.txt";
 }
 
 std::string moved_trace_path(uint64_t i) {
-    return temp_folder() + "\\tr" + std::to_string(i) + ".txt";
+    const std::string folder = temp_folder();
+    return folder.empty() ? "" : folder + "\\tr" + std::to_string(i) + ".txt";
 }
 
 void move_trace_aside() {

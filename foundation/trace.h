@@ -1,5 +1,5 @@
 // The program's one diagnostic sink, `report`, and the trace statements on
-// top of it. Kind "trace" appends a line to the trace file (TEMP + "\trace.txt");
+// top of it. Kind "trace" appends a line to the trace file (see trace_file_path);
 // any other kind beeps and shows a message box captioned with the kind.
 // Trace statements ("source line N : expression = value") write only while
 // `trace_on` is set and the saver window exists.
@@ -22,10 +22,13 @@ void report(const char* kind, const char* format, ...);
 // format), cut to 1024 characters.
 void trace_write_line(const std::string& line);
 
-// The trace file: "TEMP" (empty when unset) followed by "\trace.txt", a
-// DOS-style path of any length.
+// The trace file: its folder followed by "\trace.txt", a DOS-style path of
+// any length. The folder is TEMP when set; otherwise TMPDIR; otherwise the
+// user's state folder ($XDG_STATE_HOME/zephlume, default
+// ~/.local/state/zephlume, made 0700). Never the filesystem root: empty
+// when there is no folder (nothing is then traced).
 std::string trace_file_path();
-// The i-th moved-aside name: "TEMP" followed by "\tr", i and ".txt".
+// The i-th moved-aside name: the folder followed by "\tr", i and ".txt".
 std::string moved_trace_path(uint64_t i);
 // When the trace file exists, renames it to the first moved-aside name that
 // does not exist (the search has no upper bound). Failures go unreported.

@@ -108,6 +108,11 @@ class DisplayBackend {
     // present(), only when its version moved. close_surface: it is gone.
     virtual void present_surface(const SurfaceView& surface) { (void)surface; }
     virtual void close_surface(uint32_t id) { (void)id; }
+    // The program wants every key and pointer event of the desktop (true:
+    // a saver with a password owns the screen) or no longer does. Input
+    // other programs make up (sent events) is then ignored too. Backends
+    // without a desktop of others have nothing to do.
+    virtual void grab_input(bool on) { (void)on; }
 };
 
 // A window of its own: a dialog or message box without an owner, drawn by
@@ -127,6 +132,10 @@ struct SurfaceView {
 // sees it at the next frame.
 void show_surface(const SurfaceView& surface);
 void hide_surface(uint32_t id);
+
+// Asks the backend for all keyboard and pointer input (see
+// DisplayBackend::grab_input); called on changes only.
+void grab_input(bool on);
 
 // Starting the display: the kind and size of the emulated screen and the
 // backend that shows it. Without a backend the display is headless.

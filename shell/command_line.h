@@ -12,3 +12,7 @@
 int32_t switch_value(const char* command_line, const char* text);
 // The same in app.command_line.
 int32_t switch_value(const char* text);
+// The seed behind "-r" (or `text`): the signed form, or the unsigned one
+// the picture header prints (0 to 4294967295), taken modulo 2^32 as the
+// same 32-bit seed; beyond both, the nearest end of the signed range.
+int32_t seed_switch_value(const char* command_line, const char* text = "-r");

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/block_pool.h"
+#include "platform/user/instance_lock.h"
 #include "shell/app.h"
 #include "shell/options_dialog.h"
 #include "shell/password.h"
@@ -40,8 +41,12 @@ void mode_dispatch(App& application) {
             run_setup_password(GetActiveWindow());
             return;
         case RunMode::saver:
+            // The single-saver lock is taken first and decides: of savers
+            // started at the same moment exactly one gets it.
+            if (!instance_lock_claim(saver_window_class, saver_window_title)) return;
             // The constructor makes itself `swin`.
             run_saver_window(application, new SaveWin);
+            instance_lock_unclaim(saver_window_class);
             return;
         case RunMode::options:
             run_options_dialog(GetActiveWindow());

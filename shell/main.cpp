@@ -69,6 +69,10 @@ int main(int argc, char** argv) {
 #else
     constexpr bool have_sdl = false;
 #endif
+    // The single-saver lock first, before any window: it decides which of
+    // savers started together runs (the others end here, showing nothing).
+    if (mode == RunMode::saver && !instance_lock_claim(saver_window_class, saver_window_title))
+        return 0;
     bool use_sdl = backend_name ? std::strcmp(backend_name, "sdl") == 0 : have_sdl;
     // A preview ends at once, and so does every mode while another saver
     // runs: no window should flash up for them.

@@ -43,12 +43,22 @@ BOOL options_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
             return TRUE;
         case WM_COMMAND:
             switch (static_cast<INT>(wparam)) {
-                case IDOK:
+                case IDOK: {
+                    bool saved = true;
                     for (const OptionBox& box : option_boxes) {
-                        write_option(box.key, IsDlgButtonChecked(dialog, box.id) != BST_UNCHECKED);
+                        saved = write_option(box.key,
+                                             IsDlgButtonChecked(dialog, box.id) != BST_UNCHECKED) &&
+                                saved;
                     }
-                    EndDialog(dialog, 1);
+                    if (saved) {
+                        EndDialog(dialog, 1);
+                    } else {
+                        // Save claims nothing it did not do: the dialog stays
+                        // open, to try again or cancel.
+                        MessageBox(0, msg_options_not_saved, password_caption, MB_ICONSTOP);
+                    }
                     return TRUE;
+                }
                 case IDCANCEL:
                     EndDialog(dialog, 0);
                     return TRUE;

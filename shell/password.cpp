@@ -54,14 +54,21 @@ constexpr bool key_has_no_zero() {
 static_assert(key_has_no_zero(), "the key text holds no zero character");
 
 // A field's text, lowered (A to Z only). The buffer is larger than the
-// fields' limit so that an over-long text is seen as such.
+// fields' limits so that an over-long text is seen as such.
 String field_lowered(HWND dialog, INT id) {
-    char buffer[password_read_size];
+    char buffer[password_read_size + 1];
     buffer[0] = 0;
     GetDlgItemText(dialog, id, buffer, sizeof buffer);
     String text(buffer);
     text.lower();
     return text;
+}
+
+std::string field_text(HWND dialog, INT id, INT limit) {
+    std::string buffer(static_cast<size_t>(limit) + 1, '\0');
+    const INT n = GetDlgItemText(dialog, id, buffer.data(), limit + 1);
+    buffer.resize(static_cast<size_t>(n > 0 ? n : 0));
+    return buffer;
 }
 
 bool printable(const String& text) {
@@ -84,6 +91,8 @@ void enable_item(HWND dialog, INT id, bool on) {
 void init_setup(HWND dialog) {
     const bool stored = !profile_read(key_password, "", password_read_size).empty();
     if (stored) CheckDlgButton(dialog, id_protected, BST_CHECKED);
+    // The old password as long as the stored one, so that it can be typed.
+    const INT old_limit = entry_limit_for(stored_password(password_read_size));
     const bool on = IsDlgButtonChecked(dialog, id_protected) != BST_UNCHECKED;
     enable_item(dialog, id_old_label, on);
     enable_item(dialog, id_old_password, on);
@@ -91,7 +100,9 @@ void init_setup(HWND dialog) {
     enable_item(dialog, id_retype_password, on);
     for (INT id : {id_old_password, id_new_password, id_retype_password}) {
         SetDlgItemText(dialog, id, "");
-        SendDlgItemMessage(dialog, id, EM_LIMITTEXT, password_max_length, 0);
+        SendDlgItemMessage(
+            dialog, id, EM_LIMITTEXT,
+            static_cast<WPARAM>(id == id_old_password ? old_limit : password_max_length), 0);
     }
 }
 
@@ -117,8 +128,9 @@ bool setup_ok(HWND dialog) {
         } else {
             String scrambled(new_entry.chars());
             scrambled.scramble(password_key_text);
-            profile_write(key_password, scrambled.chars());
-            return true;
+            if (profile_write(key_password, scrambled.chars())) return true;
+            // Never report a password that is not there.
+            refuse(dialog, msg_not_saved, id_new_password);
         }
         return false;
     }
@@ -127,9 +139,10 @@ bool setup_ok(HWND dialog) {
         refuse(dialog, msg_enter_old, id_old_password);
     } else if (old_entry != stored) {
         refuse(dialog, msg_old_wrong, id_old_password);
-    } else {
-        profile_remove(key_password);
+    } else if (profile_remove(key_password)) {
         return true;
+    } else {
+        refuse(dialog, msg_not_saved, id_old_password);
     }
     return false;
 }
@@ -138,12 +151,21 @@ bool setup_ok(HWND dialog) {
 
 const char* const password_key_text = key_text.text;
 
-char password_entry[password_max_length + 1];
+std::string password_entry;
+INT password_entry_limit = password_max_length;
 
 String stored_password(INT buffer_size) {
     String text(profile_read(key_password, "", buffer_size).c_str());
     if (!text.unscramble(password_key_text)) return String();
+    // Entries are lowered before they are compared: a stored capital could
+    // never be matched.
+    text.lower();
     return text;
+}
+
+INT entry_limit_for(const String& password) {
+    const auto length = static_cast<INT>(password.length());
+    return length > password_max_length ? length : password_max_length;
 }
 
 void add_version_to_caption(HWND dialog) {
@@ -160,13 +182,13 @@ BOOL password_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG:
             add_version_to_caption(dialog);
-            SendDlgItemMessage(dialog, id_password_entry, EM_LIMITTEXT, password_max_length, 0);
+            SendDlgItemMessage(dialog, id_password_entry, EM_LIMITTEXT,
+                               static_cast<WPARAM>(password_entry_limit), 0);
             SendDlgItemMessage(dialog, id_password_entry, EM_SETPASSWORDCHAR, '*', 0);
             return TRUE;
         case WM_COMMAND:
             if (wparam == IDOK) {
-                password_entry[0] = 0;
-                GetDlgItemText(dialog, id_password_entry, password_entry, sizeof password_entry);
+                password_entry = field_text(dialog, id_password_entry, password_entry_limit);
                 EndDialog(dialog, 1);
                 return TRUE;
             }

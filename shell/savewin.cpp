@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "foundation/complex.h"
 #include "foundation/profile.h"
 #include "foundation/trace.h"
+#include "platform/display.h"
 #include "platform/kernel/files.h"
 #include "resources/ids.h"
 #include "shell/app.h"
@@ -123,7 +125,7 @@ SaveWin::SaveWin() : MainWindow(saver_window_class) {
     if (!dev_mode) install_fault_handlers();
     set_math_error_hook(on_math_error);
     drawing_enabled = true;
-    if (command_line_contains("-r")) app.rand.reseed(switch_value("-r"));
+    if (command_line_contains("-r")) app.rand.reseed(seed_switch_value(app.command_line));
     trace_on = option_on(key_trace) || command_line_contains("-l");
     if (trace_on && !dev_mode) move_trace_aside();
     cursor_hidden = false;
@@ -160,6 +162,7 @@ SaveWin::SaveWin() : MainWindow(saver_window_class) {
 }
 
 SaveWin::~SaveWin() {
+    if (input_guarded_) grab_input(false);
     if (trace_on && !keep_trace && !dev_mode) delete_trace_file();
     if (cursor_hidden) show_cursor(true);
     delete current_saver;
@@ -196,14 +199,16 @@ void SaveWin::check_password() {
     drawing_enabled = false;
     if (cursor_hidden) show_cursor(true);
     dialog_open = true;
+    password_entry_limit = entry_limit_for(password);
     const INT result = DialogBox(app.instance, res::kPasswordDialog, hwnd, password_dialog_proc);
     bool matches = false;
     if (result == 1) {
-        String entry(password_entry);
+        String entry(password_entry.c_str());
         entry.lower();
         matches = entry == password;
     }
-    std::memset(password_entry, 0, sizeof password_entry);
+    std::fill(password_entry.begin(), password_entry.end(), '\0');
+    password_entry.clear();
     if (matches) {
         SendMessage(hwnd, WM_CLOSE, 0, 0);
     } else {
@@ -227,6 +232,14 @@ void SaveWin::load_options() {
     ignore_mouse = option_on(key_ignore_mouse);
     stay_on_top = option_on(key_stay_on_top);
     password = stored_password(saver_read_size);
+    guard_input();
+}
+
+void SaveWin::guard_input() {
+    const bool wanted = password.length() != 0;
+    if (wanted == input_guarded_) return;
+    input_guarded_ = wanted;
+    grab_input(wanted);
 }
 
 void SaveWin::options_over_saver() {
@@ -297,12 +310,17 @@ bool SaveWin::command(char c) {
         case 'T':
             MessageBeep(0);
             trace_on = true;
-            profile_write(key_trace, "yes");
+            // A second beep: the next run will not trace after all.
+            if (!profile_write(key_trace, "yes")) MessageBeep(0);
             if (saver) trace_statement("savewin", 739, "*current_saver", *saver);
             return true;
         case 't':
             trace_on = false;
-            profile_remove(key_trace);
+            // Two beeps: the next run will trace after all.
+            if (!profile_remove(key_trace)) {
+                MessageBeep(0);
+                MessageBeep(0);
+            }
             delete_trace_file();
             return true;
         default:

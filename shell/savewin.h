@@ -65,6 +65,11 @@ class SaveWin : public MainWindow {
     // saver_host.cycling_allowed (engine/saver_host.h).
 
   private:
+    // With a password the saver takes all keyboard and pointer input of the
+    // desktop, so that no window over it receives a key and no program can
+    // type the password for it; without one it lets it go.
+    void guard_input();
+    bool input_guarded_ = false;
     // A key command; false when the character is none.
     bool command(char c);
     void invalidate();

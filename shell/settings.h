@@ -19,5 +19,5 @@ inline constexpr w16::INT password_read_size = 256;
 
 // The option `key` is on (value exactly "yes"; absent reads as "no").
 bool option_on(const char* key, w16::INT buffer_size = saver_read_size);
-// Writes "yes" or "no".
-void write_option(const char* key, bool on);
+// Writes "yes" or "no"; false when it could not be written.
+bool write_option(const char* key, bool on);

@@ -28,6 +28,7 @@ class HeadlessBackend : public DisplayBackend {
         last_surface_ = surface;
     }
     void close_surface(uint32_t id) override { closed_surface_ = id; }
+    void grab_input(bool on) override { grabbed_ = on; }
 
     int presents() const { return presents_; }
     const FrameView& last_frame() const { return last_; }
@@ -39,6 +40,7 @@ class HeadlessBackend : public DisplayBackend {
     int surface_presents() const { return surface_presents_; }
     const SurfaceView& last_surface() const { return last_surface_; }
     uint32_t closed_surface() const { return closed_surface_; }
+    bool input_grabbed() const { return grabbed_; }
 
   private:
     int refresh_;
@@ -51,6 +53,7 @@ class HeadlessBackend : public DisplayBackend {
     int surface_presents_ = 0;
     SurfaceView last_surface_{};
     uint32_t closed_surface_ = 0;
+    bool grabbed_ = false;
 };
 
 }  // namespace w16

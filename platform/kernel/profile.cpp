@@ -4,18 +4,29 @@
 // A bare file name ("control.ini") lives in $XDG_CONFIG_HOME/zephlume/
 // (default ~/.config/zephlume/); any other name is a DOS-style path. Every
 // read parses the file as it stands and every write replaces it atomically
-// (a temporary file beside it, then a rename), so there is no cache to lose
-// and a crash never leaves half a file. A file that is not plain INI text
-// (binary bytes, overlong lines, lines that are neither section, key nor
-// comment) or that cannot be read reads as missing keys, and writes to it
-// fail, leaving it exactly as it was. Lines other than the one changed,
-// comments included, are written back as they were.
+// (see Writing below), so there is no cache to lose and a crash never leaves
+// half a file. A line the reader does not understand (neither section, key
+// nor comment, overlong, or holding control characters) is skipped, as the
+// Windows service does, and written back as it was: one bad line never hides
+// the other keys. A file that cannot be read at all (no rights, not a plain
+// file, larger than a megabyte, or holding a zero byte, so not text) reads
+// as missing keys, and writes to it fail, leaving it exactly as it was.
+// Lines other than the one changed, comments included, are written back as
+// they were, each with its own line ending.
+//
+// Writing: a control.ini that is a symbolic link is updated where the link
+// points, in the target's folder, and stays a link. Writers of one folder
+// take turns on an flock of the folder. The new text goes into an unnamed
+// file (O_TMPFILE), which is named ".NAME.tmp" only for the rename onto the
+// file; a kill at any moment leaves the old or the new file, and at most
+// that one temporary, which the next write removes. Where the folder cannot
+// hold unnamed files the temporary is made under that name at once.
 //
 // The file holds the scrambled password: a new file is made owner-only, and
 // an existing one keeps its permissions unless they let others read it.
 #include <fcntl.h>
-#include <pwd.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +37,7 @@
 #include <vector>
 
 #include "platform/kernel/files.h"
+#include "platform/kernel/folders.h"
 #include "platform/win16.h"
 
 namespace w16 {
@@ -35,17 +47,19 @@ constexpr size_t max_file_size = 1 << 20;
 constexpr size_t max_line_length = 4096;
 constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
 
-enum class LineKind { blank, comment, section, entry };
+// `other`: a line the reader does not understand; skipped, and kept.
+enum class LineKind { blank, comment, section, entry, other };
 
 struct Line {
     std::string text;
     LineKind kind = LineKind::blank;
     std::string name;  // section name or key, trimmed
+    std::string eol;   // "\n", "\r\n", or "" on a last line without one
 };
 
 struct IniFile {
     std::vector<Line> lines;
-    bool crlf = false;
+    bool crlf = false;  // the first line ending the file has; new lines take it
     bool bom = false;
 };
 
@@ -80,45 +94,60 @@ bool has_control_character(std::string_view s) {
     return false;
 }
 
-// Classifies one line; false when it is none of the INI forms.
-bool classify(Line& line) {
-    if (line.text.size() > max_line_length || has_control_character(line.text)) return false;
+// Sets the kind (and name) of one line. A section header is "[" name "]",
+// anything after the "]" (a comment) ignored.
+void classify(Line& line) {
+    line.name.clear();
+    line.kind = LineKind::other;
+    if (line.text.size() > max_line_length || has_control_character(line.text)) return;
     std::string_view t = trim(line.text);
     if (t.empty()) {
         line.kind = LineKind::blank;
     } else if (t.front() == ';' || t.front() == '#') {
         line.kind = LineKind::comment;
     } else if (t.front() == '[') {
-        if (t.back() != ']' || t.size() < 2) return false;
+        size_t close = t.find(']');
+        if (close == std::string_view::npos) return;
+        std::string_view name = trim(t.substr(1, close - 1));
+        if (name.empty()) return;
         line.kind = LineKind::section;
-        line.name = std::string(trim(t.substr(1, t.size() - 2)));
+        line.name = std::string(name);
     } else {
         size_t eq = t.find('=');
-        if (eq == std::string_view::npos) return false;
+        if (eq == std::string_view::npos) return;
         std::string_view key = trim(t.substr(0, eq));
-        if (key.empty()) return false;
+        if (key.empty()) return;
         line.kind = LineKind::entry;
         line.name = std::string(key);
     }
-    return true;
 }
 
+// False for text that is no text at all (a zero byte).
 bool parse(std::string text, IniFile& ini) {
+    if (text.find('\0') != std::string::npos) return false;
     if (text.compare(0, utf8_bom.size(), utf8_bom) == 0) {
         ini.bom = true;
         text.erase(0, utf8_bom.size());
     }
+    bool first_ending = true;
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
         Line line;
-        line.text = text.substr(at, end - at);
-        if (!line.text.empty() && line.text.back() == '\r') {
-            line.text.pop_back();
-            ini.crlf = true;
+        if (end == std::string::npos) {
+            line.text = text.substr(at);
+            end = text.size();
+        } else {
+            line.text = text.substr(at, end - at);
+            line.eol = "\n";
+            if (!line.text.empty() && line.text.back() == '\r') {
+                line.text.pop_back();
+                line.eol = "\r\n";
+            }
+            if (first_ending) ini.crlf = line.eol == "\r\n";
+            first_ending = false;
         }
-        if (!classify(line)) return false;
+        classify(line);
         ini.lines.push_back(std::move(line));
         at = end + 1;
     }
@@ -151,22 +180,6 @@ Load load(const std::string& path, IniFile& ini, struct stat* file_stat) {
     return parse(std::move(text), ini) ? Load::ok : Load::bad;
 }
 
-std::string home_folder() {
-    const char* home = getenv("HOME");
-    if (home && *home) return home;
-    struct passwd* pw = getpwuid(getuid());
-    return pw && pw->pw_dir ? pw->pw_dir : "";
-}
-
-std::string config_folder() {
-    const char* xdg = getenv("XDG_CONFIG_HOME");
-    // Relative values are ignored, as the XDG rules say.
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/zephlume";
-    std::string home = home_folder();
-    if (home.empty()) return "";
-    return home + "/.config/zephlume";
-}
-
 bool is_bare_name(const char* file) {
     return !std::strchr(file, '/') && !std::strchr(file, '\\');
 }
@@ -180,26 +193,54 @@ std::string profile_path(const char* file) {
     return folder + "/" + file;
 }
 
-bool make_folders(const std::string& path) {
+std::string folder_of(const std::string& path) {
     size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) return true;
-    std::string folder = path.substr(0, slash);
-    for (size_t at = 1; at <= folder.size(); ++at) {
-        if (at != folder.size() && folder[at] != '/') continue;
-        std::string part = folder.substr(0, at);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Where a write of `path` lands: the path itself, or for a symbolic link
+// the file it points to (through any chain of links, at most 40).
+bool write_target(const std::string& path, std::string* target) {
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(at.c_str(), &st) != 0) {
+            if (errno != ENOENT) return false;
+            *target = at;
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            *target = at;
+            return true;
+        }
+        std::vector<char> link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
+        ssize_t n = readlink(at.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<size_t>(n) >= link.size()) return false;
+        std::string to(link.data(), static_cast<size_t>(n));
+        at = to.front() == '/' ? to : folder_of(at) + "/" + to;
     }
-    struct stat st {};
-    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return false;
 }
 
 std::string serialise(const IniFile& ini) {
     std::string out;
     if (ini.bom) out += utf8_bom;
     const char* eol = ini.crlf ? "\r\n" : "\n";
-    for (const Line& line : ini.lines) {
+    for (size_t i = 0; i < ini.lines.size(); ++i) {
+        const Line& line = ini.lines[i];
         out += line.text;
-        out += eol;
+        // New lines take the file's ending; a last line that had none keeps
+        // having none, unless lines now follow it or it was rewritten.
+        if (!line.eol.empty())
+            out += line.eol;
+        else if (i + 1 < ini.lines.size() || line.kind != LineKind::other)
+            out += eol;
     }
     return out;
 }
@@ -217,32 +258,73 @@ bool write_all(int fd, const std::string& text) {
     return true;
 }
 
-// Replaces the file at `path` by `text` in one rename.
-bool save(const std::string& path, const std::string& text, const struct stat* old) {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = folder + "." + base + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
+// The temporary of a write of `base`; the next write removes one left by
+// a kill.
+std::string temporary_name(const std::string& base) {
+    return "." + base + ".tmp";
+}
+
+// Writers of one folder take turns: an flock of the folder, held from the
+// read of the file to its rename. A folder that cannot be locked (some
+// network file systems) is written without.
+class FolderTurn {
+  public:
+    explicit FolderTurn(const std::string& folder)
+        : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ < 0) return;
+        while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderTurn() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FolderTurn(const FolderTurn&) = delete;
+    FolderTurn& operator=(const FolderTurn&) = delete;
+    int fd() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// Writes `text` into a file of mode `mode` that ends up named `temp` in
+// the folder `dir`. Unnamed until it is complete where the folder allows
+// it, so a kill while it is written leaves nothing behind.
+bool write_temporary(int dir, const std::string& temp, const std::string& text, mode_t mode) {
+    int fd = openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        bool ok = fchmod(fd, mode) == 0 && write_all(fd, text) && fsync(fd) == 0;
+        // Naming an unnamed file through /proc needs no special rights.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        ok = ok && linkat(AT_FDCWD, self.c_str(), dir, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        close(fd);
+        if (ok) return true;
+        unlinkat(dir, temp.c_str(), 0);
+    }
+    fd = openat(dir, temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
+    bool ok = fchmod(fd, mode) == 0 && write_all(fd, text) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok) unlinkat(dir, temp.c_str(), 0);
+    return ok;
+}
+
+// Replaces the file at `path` by `text` in one rename, within the folder
+// whose turn `dir` holds.
+bool save(int dir, const std::string& path, const std::string& text, const struct stat* old) {
+    const std::string temp = temporary_name(base_of(path));
+    if (unlinkat(dir, temp.c_str(), 0) != 0 && errno != ENOENT) return false;
     mode_t mode = 0600;
     if (old) {
         mode = old->st_mode & 07777;
         if (mode & (S_IRGRP | S_IROTH)) mode = 0600;
     }
-    bool ok = fchmod(fd, mode) == 0 && write_all(fd, text) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
+    if (!write_temporary(dir, temp, text, mode)) return false;
+    if (renameat(dir, temp.c_str(), dir, base_of(path).c_str()) != 0) {
+        unlinkat(dir, temp.c_str(), 0);
         return false;
     }
     // The rename itself reaches the disk with the folder.
-    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
+    fsync(dir);
     return true;
 }
 
@@ -320,7 +402,8 @@ bool set_entry(IniFile& ini, const char* section, const char* key, const char* v
         } else if (inside && l.kind == LineKind::entry && same_name(l.name, key)) {
             // The key keeps the spelling it has in the file.
             l.text = l.name + "=" + value;
-            return classify(l);
+            classify(l);
+            return l.kind == LineKind::entry;
         }
     }
     for (size_t i = 0; i < ini.lines.size() && first_section == std::string::npos; ++i)
@@ -337,7 +420,8 @@ bool set_entry(IniFile& ini, const char* section, const char* key, const char* v
             ini.lines.push_back(Line{});
         Line header;
         header.text = std::string("[") + section + "]";
-        if (!classify(header)) return false;
+        classify(header);
+        if (header.kind != LineKind::section) return false;
         ini.lines.push_back(std::move(header));
         insert_at = ini.lines.size();
     }
@@ -386,8 +470,16 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     if (key && !valid_key(key)) return FALSE;
     if (key && value && !valid_value(value)) return FALSE;
 
-    std::string path = profile_path(file);
-    if (path.empty()) return FALSE;
+    std::string path;
+    if (!write_target(profile_path(file), &path) || path.empty()) return FALSE;
+    const std::string folder = folder_of(path);
+    struct stat folder_stat {};
+    if (stat(folder.c_str(), &folder_stat) != 0) {
+        if (!value) return TRUE;  // no folder, no file: nothing to remove
+        if (!make_folder_path(folder)) return FALSE;
+    }
+    FolderTurn turn(folder);
+    if (turn.fd() < 0) return FALSE;
     IniFile ini;
     struct stat old {};
     Load state = load(path, ini, &old);
@@ -423,13 +515,13 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     } else {
         Line entry;
         entry.text = std::string(key) + "=" + value;
-        if (entry.text.size() > max_line_length || !classify(entry)) return FALSE;
+        classify(entry);
+        if (entry.kind != LineKind::entry) return FALSE;
         if (!set_entry(ini, section, key, value, std::move(entry))) return FALSE;
         changed = true;
     }
     if (!changed) return TRUE;
-    if (!make_folders(path)) return FALSE;
-    return save(path, serialise(ini), exists ? &old : nullptr) ? TRUE : FALSE;
+    return save(turn.fd(), path, serialise(ini), exists ? &old : nullptr) ? TRUE : FALSE;
 }
 
 }  // namespace w16

@@ -50,7 +50,9 @@ UINT GetFreeSystemResources(UINT /*kind*/) {
 DWORD GetFreeSpace(UINT /*flags*/) {
     unsigned long long total = 0, available = 0;
     if (!host_memory(&total, &available)) return 16u << 20;
-    return available > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(available);
+    // Capped at the largest signed 32-bit figure: the program prints it as a
+    // signed number, and 4 GB or more free would show as negative.
+    return available > 0x7FFFFFFFull ? 0x7FFFFFFFu : static_cast<DWORD>(available);
 }
 
 }  // namespace w16

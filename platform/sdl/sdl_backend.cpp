@@ -12,6 +12,7 @@
 #include "platform/gdi/dialog_scale.h"
 #include "platform/sdl/beep.h"
 #include "platform/sdl/host_window.h"
+#include "platform/sdl/input_guard.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/scanout.h"
@@ -57,12 +58,16 @@ class SdlBackend final : public DisplayBackend {
           scale_(dialog_scale) {
         if (screen_ != nullptr) {
             presenter_ = std::make_unique<Presenter>(screen_, refresh_us_);
-            if (!embedded_) take_focus(screen_);
+            if (!embedded_) {
+                take_focus(screen_);
+                guard_ = std::make_unique<sdl::InputGuard>(screen_);
+            }
         }
         SDL_StartTextInput();
     }
 
     ~SdlBackend() override {
+        guard_.reset();
         presenter_.reset();
         beeper_.reset();
         for (auto& [id, own] : own_windows_) SDL_DestroyWindow(own.window);
@@ -81,6 +86,12 @@ class SdlBackend final : public DisplayBackend {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
         flush_key();
+        if (guard_) guard_->after_pump(focus_moved_);
+        focus_moved_ = false;
+    }
+
+    void grab_input(bool on) override {
+        if (guard_) guard_->set_wanted(on);
     }
 
     void wait_input(int ms) override {
@@ -225,6 +236,8 @@ class SdlBackend final : public DisplayBackend {
                 }
                 break;
             case SDL_WINDOWEVENT:
+                focus_moved_ = focus_moved_ || event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                               event.window.event == SDL_WINDOWEVENT_FOCUS_LOST;
                 if (OwnWindow* own = own_window(event.window.windowID)) {
                     if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                         // Closing it from the desktop cancels the dialog.
@@ -332,6 +345,8 @@ class SdlBackend final : public DisplayBackend {
     std::map<uint32_t, OwnWindow> own_windows_;
     std::unique_ptr<Presenter> presenter_;
     std::unique_ptr<sdl::Beeper> beeper_;
+    std::unique_ptr<sdl::InputGuard> guard_;  // the full-screen saver's only
+    bool focus_moved_ = false;
     std::optional<KeyInput> pending_key_;
     SDL_Keycode pending_sym_ = 0;
     bool pending_altgr_ = false;
@@ -447,8 +462,9 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
         out_h = bounds.h;
         refresh_us = refresh_us_of(display);
         if (mode == SdlMode::saver) {
-            screen = SDL_CreateWindow("Zephlume", bounds.x, bounds.y, bounds.w, bounds.h,
-                                      SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+            screen =
+                SDL_CreateWindow("Zephlume ScreenSaver", bounds.x, bounds.y, bounds.w, bounds.h,
+                                 SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
             if (screen == nullptr) {
                 start.error = sdl_error("cannot open the saver's window");
                 SDL_Quit();

@@ -284,6 +284,10 @@ bool cursor_visible() {
     return backend().cursor_visible();
 }
 
+bool input_grabbed() {
+    return backend().input_grabbed();
+}
+
 int presents() {
     return backend().presents();
 }

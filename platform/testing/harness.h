@@ -90,6 +90,8 @@ inline const std::vector<UINT>& beep_log() {
     return beeps();
 }
 bool cursor_visible();
+// The program has asked for all keyboard and pointer input.
+bool input_grabbed();
 int presents();
 
 }  // namespace w16::harness

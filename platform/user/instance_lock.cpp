@@ -9,27 +9,67 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/folders.h"
 
 namespace w16 {
 
 namespace {
 
 struct Held {
-    int fd = -1;  // -1: another process held it when we asked
-    int count = 0;
+    int fd = -1;      // -1: another process held it when we asked
+    int windows = 0;  // top-level windows of the class
+    int claims = 0;   // instance_lock_claim calls not yet released
 };
 std::map<std::string, Held> held;
 std::string chosen_dir;
 bool locks_enabled = true;
 
-// A folder that is ours alone: a real directory (not a link), owned by us,
-// with no access for anyone else.
+// Why a folder that is there cannot hold locks; empty when it is ours
+// alone: a real directory (not a link), owned by us, with no access for
+// anyone else.
+std::string not_private(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return "it cannot be read";
+    if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+    if (st.st_uid != getuid()) return "it belongs to another user";
+    if (st.st_mode & 077) return "others may use it";
+    return "";
+}
+
 bool private_folder(const std::string& path, bool create) {
     if (create && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    return not_private(path).empty();
+}
+
+bool exists(const std::string& path) {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// Each complaint once a process.
+void complain_once(const std::string& text) {
+    static std::map<std::string, bool> said;
+    if (said[text]) return;
+    said[text] = true;
+    std::fprintf(stderr, "zephlume: %s\n", text.c_str());
+}
+
+std::vector<std::string> default_candidates() {
+    std::vector<std::string> folders;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime) folders.push_back(std::string(runtime) + "/zephlume");
+    folders.push_back("/tmp/zephlume-" + std::to_string(getuid()));
+    // The last resort lies in the user's home, where no one else can put
+    // a folder first.
+    const std::string state = state_folder_path();
+    if (!state.empty()) folders.push_back(state + "/locks");
+    return folders;
 }
 
 std::string file_name(const char* class_name) {
@@ -49,15 +89,15 @@ std::string file_name(const char* class_name) {
     return name + ".lock";
 }
 
+// A look-up (create false) makes no folder and says nothing: no folder,
+// no other saver.
 std::string lock_folder(bool create) {
     if (!chosen_dir.empty()) return private_folder(chosen_dir, create) ? chosen_dir : std::string();
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime) {
-        std::string dir = std::string(runtime) + "/zephlume";
-        if (private_folder(dir, create)) return dir;
-    }
-    std::string dir = "/tmp/zephlume-" + std::to_string(getuid());
-    return private_folder(dir, create) ? dir : std::string();
+    const std::vector<std::string> candidates = default_candidates();
+    if (create) return first_private_folder(candidates);
+    for (const std::string& dir : candidates)
+        if (exists(dir) && not_private(dir).empty()) return dir;
+    return "";
 }
 
 // A look-up never makes the folder: no folder, no other saver.
@@ -85,7 +125,51 @@ bool same_text_nocase(const std::string& a, const char* b) {
     return true;
 }
 
+// Takes the lock of `h` unless this process has it already: true when it
+// has it afterwards, false when another process holds it. With no place
+// for the lock at all, says so and answers `without`.
+bool take(Held& h, const char* class_name, const char* title, bool without) {
+    if (h.fd >= 0) return true;
+    std::string path = lock_path(class_name, true);
+    if (path.empty()) {
+        complain_once("no private folder for the single-saver lock; running without it");
+        return without;
+    }
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        complain_once("cannot open the single-saver lock " + path + ": " + std::strerror(errno) +
+                      "; running without it");
+        return without;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    if (ftruncate(fd, 0) == 0 && title) {
+        ssize_t ignored = write(fd, title, std::strlen(title));
+        (void)ignored;
+    }
+    h.fd = fd;
+    return true;
+}
+
+void drop_if_unused(std::map<std::string, Held>::iterator it) {
+    if (it->second.windows > 0 || it->second.claims > 0) return;
+    if (it->second.fd >= 0) close(it->second.fd);
+    held.erase(it);
+}
+
 }  // namespace
+
+std::string first_private_folder(const std::vector<std::string>& candidates) {
+    for (const std::string& dir : candidates) {
+        if (!make_folder_path(dir) && !exists(dir)) continue;
+        const std::string why = not_private(dir);
+        if (why.empty()) return dir;
+        complain_once("not using " + dir + " for the single-saver lock: " + why);
+    }
+    return "";
+}
 
 std::string instance_lock_dir() {
     return lock_folder(true);
@@ -102,29 +186,36 @@ void set_instance_locks_enabled(bool enabled) {
 void instance_lock_acquire(const char* class_name, const char* title) {
     if (!locks_enabled || !class_name || !*class_name) return;
     Held& h = held[key_of(class_name)];
-    if (h.count++ > 0) return;
-    std::string path = lock_path(class_name, true);
-    if (path.empty()) return;
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        return;
-    }
-    if (ftruncate(fd, 0) == 0 && title) {
-        ssize_t ignored = write(fd, title, std::strlen(title));
-        (void)ignored;
-    }
-    h.fd = fd;
+    if (h.windows++ > 0 || h.claims > 0) return;
+    take(h, class_name, title, false);
 }
 
 void instance_lock_release(const char* class_name) {
     if (!class_name || !*class_name) return;
     auto it = held.find(key_of(class_name));
-    if (it == held.end()) return;
-    if (--it->second.count > 0) return;
-    if (it->second.fd >= 0) close(it->second.fd);
-    held.erase(it);
+    if (it == held.end() || it->second.windows == 0) return;
+    --it->second.windows;
+    drop_if_unused(it);
+}
+
+bool instance_lock_claim(const char* class_name, const char* title) {
+    if (!locks_enabled || !class_name || !*class_name) return true;
+    const std::string key = key_of(class_name);
+    Held& h = held[key];
+    if (!take(h, class_name, title, true)) {
+        drop_if_unused(held.find(key));
+        return false;
+    }
+    ++h.claims;
+    return true;
+}
+
+void instance_lock_unclaim(const char* class_name) {
+    if (!class_name || !*class_name) return;
+    auto it = held.find(key_of(class_name));
+    if (it == held.end() || it->second.claims == 0) return;
+    --it->second.claims;
+    drop_if_unused(it);
 }
 
 bool instance_lock_held_elsewhere(const char* class_name, const char* title) {
@@ -154,9 +245,13 @@ bool instance_lock_held_elsewhere(const char* class_name, const char* title) {
 }
 
 void reset_instance_locks() {
-    for (auto& [name, h] : held)
-        if (h.fd >= 0) close(h.fd);
-    held.clear();
+    // Claims outlive the windows: they are the program's, not the display's.
+    for (auto it = held.begin(); it != held.end();) {
+        auto next = std::next(it);
+        it->second.windows = 0;
+        drop_if_unused(it);
+        it = next;
+    }
 }
 
 }  // namespace w16

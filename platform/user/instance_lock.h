@@ -1,12 +1,19 @@
 // Which Zephlume processes of this user have a top-level window of a class:
 // each such process holds an flock on a lock file named after the class in
 // a folder of the user's own ($XDG_RUNTIME_DIR/zephlume, else
-// /tmp/zephlume-<uid>, mode 0700). The lock goes with the last window of the
-// class, or with the process, so a crashed saver never blocks the next one.
-// FindWindow asks here when no window of this process matches.
+// /tmp/zephlume-<uid>, else ~/.local/state/zephlume/locks; mode 0700). A
+// folder that is a link, belongs to another user or lets others in is never
+// used: it is passed over with one line on standard error. The lock goes
+// with the last window of the class, or with the process, so a crashed saver
+// never blocks the next one. FindWindow asks here when no window of this
+// process matches.
+//
+// The saver claims its lock before it does anything else (the flock is
+// atomic), so of savers started at the same moment exactly one runs.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace w16 {
 
@@ -14,6 +21,12 @@ namespace w16 {
 // title is written into the lock file for title matches from elsewhere.
 void instance_lock_acquire(const char* class_name, const char* title);
 void instance_lock_release(const char* class_name);
+// Takes the lock of `class_name` for the program, before any window: false
+// when another process holds it. Without any place for a lock it says so on
+// standard error and answers true. A claim outlives reset_instance_locks;
+// instance_lock_unclaim gives it back.
+bool instance_lock_claim(const char* class_name, const char* title);
+void instance_lock_unclaim(const char* class_name);
 // True when another process holds the lock of `class_name` (and its first
 // window has `title`, when title is not null).
 bool instance_lock_held_elsewhere(const char* class_name, const char* title);
@@ -21,11 +34,15 @@ bool instance_lock_held_elsewhere(const char* class_name, const char* title);
 // at a folder of their own so parallel test runs never see each other.
 void set_instance_lock_dir(const std::string& dir);
 std::string instance_lock_dir();
+// The first of `candidates` that is a private folder, made (mode 0700,
+// with any folder above it that is missing) when missing; each that is there but not private is
+// passed over with one line on standard error. Empty when none will do.
+std::string first_private_folder(const std::vector<std::string>& candidates);
 // Off: this process neither takes nor sees any lock (a saver drawing into
 // a window its host gave it owns no screen, so the single-saver rule is not
-// its business). On by default.
+// its business); a claim then always succeeds. On by default.
 void set_instance_locks_enabled(bool enabled);
-// Drops every lock of this process.
+// Drops every window's lock of this process (claims stay).
 void reset_instance_locks();
 
 }  // namespace w16

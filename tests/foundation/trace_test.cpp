@@ -125,11 +125,49 @@ TEST_F(Trace, PathFollowsTemp) {
     EXPECT_EQ(trace_file_path(), temp + "\\trace.txt");
     EXPECT_EQ(moved_trace_path(0), temp + "\\tr0.txt");
     EXPECT_EQ(moved_trace_path(12), temp + "\\tr12.txt");
+}
+
+// Without TEMP: TMPDIR, else the user's state folder, made owner-only;
+// never the filesystem root.
+TEST_F(Trace, WithoutTempTheFileGoesToTmpdirOrTheStateFolder) {
+    test_support::ScopedEnv tmpdir{"TMPDIR", temp + "/tmp"};
+    test_support::ScopedEnv state{"XDG_STATE_HOME", temp + "/state"};
+    test_support::ScopedEnv home{"HOME", temp + "/home"};
+    struct Case {
+        const char* temp;    // nullptr: unset
+        const char* tmpdir;  // nullptr: unset
+        bool xdg_state;      // XDG_STATE_HOME set
+        std::string folder;
+    } cases[] = {
+        {nullptr, "/tmp/x", true, "/tmp/x"},
+        {"", "/tmp/x", true, "/tmp/x"},
+        {"/", "\\", true, temp + "/state/zephlume"},
+        {nullptr, nullptr, true, temp + "/state/zephlume"},
+        {nullptr, nullptr, false, temp + "/home/.local/state/zephlume"},
+    };
+    for (const Case& c : cases) {
+        c.temp ? setenv("TEMP", c.temp, 1) : unsetenv("TEMP");
+        c.tmpdir ? setenv("TMPDIR", c.tmpdir, 1) : unsetenv("TMPDIR");
+        c.xdg_state ? setenv("XDG_STATE_HOME", (temp + "/state").c_str(), 1)
+                    : unsetenv("XDG_STATE_HOME");
+        EXPECT_EQ(trace_file_path(), c.folder + "\\trace.txt") << c.folder;
+        EXPECT_EQ(moved_trace_path(3), c.folder + "\\tr3.txt") << c.folder;
+        if (c.folder.rfind(temp, 0) == 0) {
+            struct stat st {};
+            ASSERT_EQ(stat(c.folder.c_str(), &st), 0) << c.folder;
+            EXPECT_EQ(st.st_mode & 0777, 0700u) << c.folder;
+        }
+    }
+    // The state folder is where a trace line lands.
     unsetenv("TEMP");
-    EXPECT_EQ(trace_file_path(), "\\trace.txt");
-    setenv("TEMP", "", 1);
-    EXPECT_EQ(trace_file_path(), "\\trace.txt");
-    EXPECT_EQ(moved_trace_path(3), "\\tr3.txt");
+    unsetenv("TMPDIR");
+    setenv("XDG_STATE_HOME", (temp + "/state").c_str(), 1);
+    report("trace", "kept");
+    EXPECT_EQ(read("state/zephlume/trace.txt"), "kept\r\n");
+    // No folder at all: nothing is traced, and nothing goes to the root.
+    unsetenv("XDG_STATE_HOME");
+    setenv("HOME", "/proc/no-such-home", 1);
+    EXPECT_EQ(trace_file_path(), "");
 }
 
 TEST_F(Trace, TempOfAnyLength) {

@@ -3,11 +3,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/testing/harness.h"
+#include "platform/user/instance_lock.h"
 #include "platform/win16.h"
+#include "tests/support/scratch.h"
 
 namespace w16 {
 namespace {
@@ -133,6 +137,98 @@ TEST(InstanceLock, OnlyAPrivateFolderHoldsLocks) {
     harness::use_lock_dir("");
     std::string rm = "rm -rf " + base;
     EXPECT_EQ(std::system(rm.c_str()), 0);
+}
+
+// Savers started at the same moment: the claim is atomic, so exactly one
+// of them gets the lock, whatever the order.
+TEST(InstanceLock, OfClaimsMadeTogetherExactlyOneWins) {
+    test_support::ScratchFolder scratch("zephlume-lock-test");
+    const std::string dir = scratch.path() + "/locks";
+    harness::use_lock_dir(dir);
+    constexpr int children = 16;
+    int go[2], results[2], done[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(results), 0);
+    ASSERT_EQ(pipe(done), 0);
+    std::vector<pid_t> pids;
+    for (int i = 0; i < children; ++i) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(go[1]);
+            close(done[1]);
+            char c;
+            while (read(go[0], &c, 1) > 0) {  // until the parent closes it: all at once
+            }
+            const char won =
+                instance_lock_claim("WindowsScreenSaverClass", "Zephlume ScreenSaver") ? '1' : '0';
+            if (write(results[1], &won, 1) != 1) _exit(2);
+            while (read(done[0], &c, 1) > 0) {  // hold it until every child has tried
+            }
+            _exit(0);
+        }
+        pids.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]);
+    close(results[1]);
+    close(done[0]);
+    std::string answers;
+    char c;
+    while (answers.size() < children && read(results[0], &c, 1) == 1) answers += c;
+    close(done[1]);
+    for (pid_t pid : pids) waitpid(pid, nullptr, 0);
+    close(results[0]);
+    EXPECT_EQ(answers.size(), static_cast<size_t>(children));
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), '1'), 1) << answers;
+
+    // The lock went with the winner's process.
+    EXPECT_TRUE(instance_lock_claim("WindowsScreenSaverClass", "Zephlume ScreenSaver"));
+    instance_lock_unclaim("WindowsScreenSaverClass");
+    harness::use_lock_dir("");
+}
+
+// A lock folder that is a link, lets others in or belongs to another user
+// is never used and never passed over silently: the next one is taken.
+TEST(InstanceLock, FoldersThatAreNotPrivateArePassedOverAloud) {
+    test_support::ScratchFolder scratch("zephlume-lock-test");
+    const std::string base = scratch.path();
+    const std::string open_dir = base + "/open", link = base + "/link", foreign = base + "/foreign",
+                      fine = base + "/fine";
+    ASSERT_EQ(mkdir(open_dir.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(open_dir.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(fine.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(fine.c_str(), link.c_str()), 0);
+    std::vector<std::string> candidates{open_dir, link};
+    const bool root = geteuid() == 0;  // only root can give a folder away
+    if (root) {
+        ASSERT_EQ(mkdir(foreign.c_str(), 0700), 0);
+        ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+        candidates.push_back(foreign);
+    }
+    candidates.push_back(fine);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(first_private_folder(candidates), fine);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(open_dir + " for the single-saver lock: others may use it"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find(link + " for the single-saver lock: it is a symbolic link"),
+              std::string::npos)
+        << said;
+    if (root) {
+        EXPECT_NE(said.find(foreign + " for the single-saver lock: it belongs to another user"),
+                  std::string::npos)
+            << said;
+    }
+    // A missing one is made, owner-only.
+    EXPECT_EQ(first_private_folder({base + "/new"}), base + "/new");
+    struct stat st {};
+    ASSERT_EQ(stat((base + "/new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // None that will do.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(first_private_folder({open_dir}), "");
+    testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

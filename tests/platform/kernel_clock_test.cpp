@@ -139,6 +139,8 @@ TEST(System, VersionAndPlausibleFigures) {
     for (UINT kind : {GFSR_SYSTEMRESOURCES, GFSR_GDIRESOURCES, GFSR_USERRESOURCES})
         EXPECT_LE(GetFreeSystemResources(kind), 100);
     EXPECT_GT(GetFreeSpace(0), 0u);
+    // The program prints the figure as a signed 32-bit number.
+    EXPECT_LE(GetFreeSpace(0), 2147483647u);
 }
 
 }  // namespace

@@ -199,21 +199,60 @@ TEST_F(Profile, TextThatWouldMakeOtherLinesIsRefused) {
     EXPECT_EQ(content(), before);
 }
 
-// Files that are not plain INI text read as missing keys, and a write never
-// changes them.
-TEST_F(Profile, BadFilesReadAsDefaultsAndAreNeverMadeWorse) {
+// A line the reader does not understand is skipped: the keys around it
+// still read, a write changes only its own line and keeps that one as it
+// was.
+TEST_F(Profile, LinesNotUnderstoodAreSkippedAndKept) {
+    const std::string head = "[Screen Saver.Zephlume]\npassword=ab cd\n";
+    const std::string tail = "hide mouse=yes\n[Other]\nk=v\n";
+    struct Case {
+        const char* what;
+        std::string before;  // lines between head and tail
+    } cases[] = {
+        {"slash comment", "// my note\n"},
+        {"bare word", "saver\n"},
+        {"unterminated section", "[Screen Saver.Zephlume\n"},
+        {"empty key", "=value\n"},
+        {"long comment", "; " + std::string(5000, 'x') + "\n"},
+        {"long line", "junk=" + std::string(5000, 'x') + "\n"},
+        {"control character", "k=a\x1b[2Jb\n"},
+        {"crlf line in an lf file", "odd line\r\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = head + c.before + tail;
+        write_file(text);
+        EXPECT_EQ(get(section, "password", ""), "ab cd") << c.what;
+        EXPECT_EQ(get(section, "hide mouse", "no"), "yes") << c.what;
+        EXPECT_EQ(get("Other", "k", ""), "v") << c.what;
+        EXPECT_TRUE(put(section, "hide mouse", "no")) << c.what;
+        EXPECT_EQ(content(), head + c.before + "hide mouse=no\n[Other]\nk=v\n") << c.what;
+        EXPECT_TRUE(put(section, "trace", "yes")) << c.what;
+        EXPECT_TRUE(put(section, "trace", nullptr)) << c.what;
+        EXPECT_EQ(content(), head + c.before + "hide mouse=no\n[Other]\nk=v\n") << c.what;
+    }
+    // A bare word in another section, and a comment after a section name,
+    // which still names the section.
+    write_file("[Other]\nword\n[Screen Saver.Zephlume] ; saver\npassword=ab cd\n");
+    EXPECT_EQ(get(section, "password", ""), "ab cd");
+    EXPECT_TRUE(put(section, "trace", "yes"));
+    EXPECT_EQ(content(),
+              "[Other]\nword\n[Screen Saver.Zephlume] ; saver\npassword=ab cd\ntrace=yes\n");
+    // A last line without an ending is kept so while it stays last.
+    write_file("[s]\nk=1\nno ending");
+    EXPECT_TRUE(put("s", "k", "2"));
+    EXPECT_EQ(content(), "[s]\nk=2\nno ending");
+}
+
+// A file that cannot be read at all reads as missing keys, and a write
+// never changes it.
+TEST_F(Profile, UnreadableFilesReadAsDefaultsAndAreNeverMadeWorse) {
     const std::string valid = "[Screen Saver.Zephlume]\nhide mouse=yes\n";
     struct Case {
         const char* what;
         std::string text;
     } cases[] = {
         {"binary", std::string("[Screen Saver.Zephlume]\nhide mouse=yes\n\0\x01\x02\xff", 44)},
-        {"garbled line", valid + "this is not ini\n"},
-        {"unterminated section", "[Screen Saver.Zephlume\nhide mouse=yes\n"},
-        {"empty key", valid + "=value\n"},
         {"megabyte line", valid + "junk=" + std::string(3 << 20, 'x') + "\n"},
-        {"long line", valid + "junk=" + std::string(5000, 'x') + "\n"},
-        {"control character", valid + "k=a\x1b[2Jb\n"},
     };
     for (const Case& c : cases) {
         write_file(c.text);
@@ -224,6 +263,53 @@ TEST_F(Profile, BadFilesReadAsDefaultsAndAreNeverMadeWorse) {
         EXPECT_TRUE(content() == c.text) << c.what;
         EXPECT_EQ(folder_entries(), std::vector<std::string>{"control.ini"}) << c.what;
     }
+}
+
+// A control.ini that is a symbolic link (a dotfiles folder) is updated
+// where the link points, through a chain of links too, and stays a link;
+// a link to a file not there yet makes that file.
+TEST_F(Profile, ALinkIsWrittenThroughAndStaysALink) {
+    const std::string dotfiles = root + "/dotfiles";
+    fs::create_directories(dotfiles);
+    fs::create_directories(folder);
+    const std::string target = dotfiles + "/control.ini";
+    { std::ofstream(target) << "[Screen Saver.Zephlume]\nhide mouse=no\n"; }
+    chmod(target.c_str(), 0600);
+    const std::string middle = dotfiles + "/middle.ini";
+    fs::create_symlink("control.ini", middle);  // relative, in its own folder
+    fs::create_symlink(middle, path);
+    EXPECT_TRUE(put(section, "hide mouse", "yes"));
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_TRUE(fs::is_symlink(middle));
+    EXPECT_EQ(get(section, "hide mouse", "no"), "yes");
+    std::ifstream in(target);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "[Screen Saver.Zephlume]\nhide mouse=yes\n");
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"control.ini"});
+
+    fs::remove(target);
+    EXPECT_TRUE(put(section, "trace", "yes"));
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_TRUE(fs::is_regular_file(target));
+    EXPECT_EQ(get(section, "trace", "no"), "yes");
+    // A loop of links cannot be written.
+    fs::remove(middle);
+    fs::create_symlink(path, middle);
+    fs::remove(path);
+    fs::create_symlink(middle, path);
+    EXPECT_FALSE(put(section, "trace", "no"));
+}
+
+// A write killed between naming its temporary and the rename leaves the
+// temporary; the next write removes it.
+TEST_F(Profile, ALeftOverTemporaryGoesWithTheNextWrite) {
+    write_file("[s]\nk=1\n");
+    { std::ofstream(folder + "/.control.ini.tmp") << "[s]\nk=half"; }
+    EXPECT_EQ(get("s", "k"), "1");
+    EXPECT_TRUE(put("s", "k", "2"));
+    EXPECT_EQ(content(), "[s]\nk=2\n");
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"control.ini"});
 }
 
 TEST_F(Profile, ByteOrderMarkIsKept) {

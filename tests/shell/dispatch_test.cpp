@@ -64,6 +64,27 @@ TEST(SwitchValue, ReadsTheNumberRightBehindTheSwitch) {
     }
 }
 
+// "-r" also takes the unsigned form the picture header prints.
+TEST(SwitchValue, SeedsTakeTheSignedAndTheUnsignedForm) {
+    const struct {
+        const char* line;
+        int32_t seed;
+    } cases[] = {
+        {"/s -r-4711", -4711},
+        {"/s -r4294962585", -4711},  // the header's form of -4711
+        {"/s -r4294967295", -1},
+        {"/s -r2147483648", INT32_MIN},
+        {"/s -r2147483647", INT32_MAX},
+        {"/s -r0", 0},
+        {"/s -r4294967296", INT32_MAX},  // beyond both forms
+        {"/s -r-99999999999", INT32_MIN},
+        {"/s", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(seed_switch_value(c.line), c.seed) << c.line;
+    }
+}
+
 // Runs the entry point on a command line; every dialog it opens is ended
 // with Cancel and its template name recorded.
 class EntryTest : public ShellTest {

@@ -58,6 +58,27 @@ TEST_F(OptionsTest, CancelWritesNothing) {
     EXPECT_EQ(ini_text(), before);
 }
 
+// Options that cannot be written are never reported as saved: a message
+// says so and the dialog stays open.
+TEST_F(OptionsTest, SaveThatCannotWriteSaysSoAndStaysOpen) {
+    make_profile_unwritable();
+    const std::string before = ini_text();
+    dialog_harness::when_idle([](HWND d) {
+        dialog_harness::click(d, id_hide_mouse);
+        script_message_box_result(IDOK);
+        dialog_harness::click(d, IDOK);
+        dialog_harness::when_idle([](HWND d) {
+            EXPECT_TRUE(dialog_harness::checked(d, id_hide_mouse));
+            dialog_harness::click(d, IDCANCEL);
+        });
+    });
+    EXPECT_EQ(run_options_dialog(0), 0);
+    ASSERT_EQ(harness::message_boxes().size(), 1u);
+    EXPECT_EQ(harness::message_boxes()[0].text, "Options could not be saved");
+    EXPECT_EQ(harness::message_boxes()[0].type, MB_ICONSTOP);
+    EXPECT_EQ(ini_text(), before);
+}
+
 TEST_F(OptionsTest, APasswordSetFromItStaysAfterCancel) {
     dialog_harness::when_idle([](HWND d) {
         dialog_harness::click(d, id_password_button);

@@ -232,6 +232,62 @@ TEST_F(PasswordTest, CancelWritesNothing) {
     EXPECT_EQ(stored_raw(), before);
 }
 
+// A password that cannot be written is never reported as set: a message
+// says so and the dialog stays open.
+TEST_F(PasswordTest, AWriteThatFailsIsReportedAndTheDialogStaysOpen) {
+    make_profile_unwritable();
+    const INT result = change([](HWND d) {
+        dialog_harness::click(d, id_protected);
+        dialog_harness::when_idle([](HWND d) {
+            fill(d, "", "beta", "beta");
+            script_message_box_result(IDOK);
+            dialog_harness::click(d, IDOK);
+            dialog_harness::when_idle([](HWND d) {
+                EXPECT_EQ(dialog_harness::focus_id(d), id_new_password);
+                dialog_harness::click(d, IDCANCEL);
+            });
+        });
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(messages(), std::vector<std::string>{"Password could not be saved"});
+}
+
+// Stored values this program would never write, from a hand edit or
+// another copy: capitals, and more than 19 characters (scramble itself
+// lowers nothing).
+TEST_F(PasswordTest, AStoredPasswordIsLoweredWhenLoaded) {
+    profile_write(key_password, scrambled("SeCret").c_str());
+    EXPECT_EQ(std::string(stored_password(256).chars()), "secret");
+    // The change dialog takes the old one in any case.
+    const INT result = change([](HWND d) {
+        fill(d, "secret", "beta", "beta");
+        dialog_harness::click(d, IDOK);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(std::string(stored_password(256).chars()), "beta");
+}
+
+const char* const long_password = "abcdefghijklmnopqrstuvwxyz0123";  // 30
+
+TEST_F(PasswordTest, ALongStoredPasswordCanBeTypedToRemoveIt) {
+    store(long_password);
+    const INT result = change([](HWND d) {
+        dialog_harness::click(d, id_protected);  // protection off
+        dialog_harness::when_idle([](HWND d) {
+            SetFocus(GetDlgItem(d, id_old_password));
+            harness::type(std::string(long_password) + "extra");
+            dialog_harness::when_idle([](HWND d) {
+                EXPECT_EQ(dialog_harness::text(d, id_old_password), long_password);
+                dialog_harness::click(d, IDOK);
+            });
+        });
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(stored_raw(), "<none>");
+}
+
 // ------------------------------------------------------------ at wake-up
 
 TEST_F(PasswordTest, WakeUpEntryInAnyCaseEndsTheSaver) {
@@ -296,6 +352,47 @@ TEST_F(PasswordTest, TheMouseMovesFreelyWhileTheDialogIsOpen) {
     harness::mouse_move(static_cast<INT>(now.x + 5), now.y);
     pump_input();
     EXPECT_FALSE(ended());
+}
+
+// The field takes as many characters as the stored password has (typing
+// on beyond it does nothing), and capitals stored by a hand edit match
+// the lowered entry.
+TEST_F(PasswordTest, ALongOrCapitalStoredPasswordCanBeTypedAtWakeUp) {
+    struct Case {
+        const char* stored;
+        std::string typed;
+    } cases[] = {{long_password, std::string(long_password) + "extra"}, {"SeCret", "SECRET"}};
+    for (const Case& c : cases) {
+        profile_write(key_password, scrambled(c.stored).c_str());
+        start_saver();
+        dialog_harness::when_idle([&c](HWND) {
+            harness::type(c.typed);
+            dialog_harness::when_idle([](HWND d) { dialog_harness::click(d, IDOK); });
+        });
+        key('A');
+        EXPECT_TRUE(ended()) << c.stored;
+        close_saver();
+    }
+}
+
+// With a password the saver asks for all keyboard and pointer input of
+// the desktop, without one it never does; a password removed through the
+// options dialog lets it go, and so does the end of the saver.
+TEST_F(PasswordTest, TheSaverGrabsInputOnlyWhileItHasAPassword) {
+    start_saver();
+    EXPECT_FALSE(harness::input_grabbed());
+    close_saver();
+    store("secret");
+    start_saver();
+    EXPECT_TRUE(harness::input_grabbed());
+    profile_remove(key_password);
+    window->load_options();
+    EXPECT_FALSE(harness::input_grabbed());
+    store("secret");
+    window->load_options();
+    EXPECT_TRUE(harness::input_grabbed());
+    close_saver();
+    EXPECT_FALSE(harness::input_grabbed());
 }
 
 TEST_F(PasswordTest, WithoutAPasswordInputClosesAtOnce) {

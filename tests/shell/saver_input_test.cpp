@@ -301,6 +301,19 @@ TEST_F(ShellTest, SmallTStopsTracing) {
     EXPECT_EQ(profile_read(key_trace, "absent", 1024), "absent");
 }
 
+// "T" and "t" store whether the next run traces; when that cannot be
+// stored they say so with a second beep ("T") or two beeps ("t").
+TEST_F(ShellTest, TraceKeysBeepTwiceWhenTheProfileCannotBeWritten) {
+    make_profile_unwritable();
+    start_saver();
+    chars("T");
+    EXPECT_TRUE(trace_on);
+    EXPECT_EQ(harness::beep_log().size(), 2u);
+    chars("t");
+    EXPECT_FALSE(trace_on);
+    EXPECT_EQ(harness::beep_log().size(), 4u);
+}
+
 // ------------------------------------------------------------ commands
 
 TEST_F(ShellTest, SystemCommandsAreSwallowedOnlyWithAPassword) {

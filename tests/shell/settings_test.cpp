@@ -46,7 +46,8 @@ TEST_F(SettingsTest, LoadOptionsAppliesTheProfile) {
     EXPECT_FALSE(harness::cursor_visible());
     EXPECT_TRUE(window->ignore_mouse);
     EXPECT_TRUE(window->stay_on_top);
-    EXPECT_EQ(std::string(window->password.chars()), "Pw");
+    // Lowered, as every entry is, so that it can be matched.
+    EXPECT_EQ(std::string(window->password.chars()), "pw");
     // Again with everything off: the cursor comes back at once.
     profile_write(key_hide_mouse, "Yes");
     profile_write(key_ignore_mouse, "no");

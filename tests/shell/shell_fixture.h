@@ -167,6 +167,13 @@ class ShellTest : public ::testing::Test {
         return s.str();
     }
     bool trace_exists() const { return fs::exists(trace_path()); }
+    // Makes control.ini a file no write may touch (it holds a zero byte,
+    // so it is no text): every profile write then fails.
+    void make_profile_unwritable() const {
+        fs::create_directories(folder / "config" / "zephlume");
+        std::ofstream out(folder / "config" / "zephlume" / "control.ini", std::ios::binary);
+        out.write("[x]\n\0", 5);
+    }
     std::string ini_text() const {
         std::ifstream in(folder / "config" / "zephlume" / "control.ini");
         std::stringstream s;

@@ -1,0 +1,13 @@
+// The input grab: a saver with a password that owns the screen asks for all
+// keyboard and pointer input, so no other window can take a key meant to
+// wake it (or the password typed into it).
+#include "platform/gdi/state.h"
+
+namespace w16 {
+
+void grab_input(bool on) {
+    ensure_display();
+    g_backend->grab_input(on);
+}
+
+}  // namespace w16

@@ -67,7 +67,9 @@ def dialog_over_the_saver(width, height, scale, binary, click=None):
     whether the saver was still running."""
     with e2e.Screen(width, height) as s:
         p = s.start(binary, "/s")
-        check(e2e.wait_until(lambda: e2e.non_black(s.shot()) > 0, 20), "no fractal on the screen")
+        # Something drawn: the saver takes keys. (Not counted pixel by pixel:
+        # on the large screen that would load the machine the other tests share.)
+        check(e2e.wait_until(lambda: s.shot().strip(b"\0"), 20), "no fractal on the screen")
         s.key("s")
         run = bytes(NAVY) * (100 * scale)
 

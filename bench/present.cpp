@@ -1,19 +1,24 @@
 // What showing the emulated screen on a real one costs.
 //
 // Needs an X display of at least 1920 x 1080 (a real one, or
-//   xvfb-run -s "-screen 0 1920x1080x24" build/bench/bench_present
-// ); without one the benchmarks that need it are skipped.
+//   xvfb-run -s "-screen 0 1920x1080x24 -noreset" build/bench/bench_present
+// ); without one the benchmarks that need it are skipped. Each benchmark
+// opens the display anew; without -noreset (Xvfb resets when its last
+// client leaves) SDL could not open it again after the shared-memory run.
 //
 // - ScanOut: converting one 1920 x 1080 vga256 frame through the palette
 //   into host pixels, in memory.
-// - ConvertAndPresent: the same plus getting it onto the screen (the window
-//   surface pushed to the X server, waited for), the palette changed every
-//   time so every pixel is converted.
+// - ConvertAndPresent: the same plus getting it onto the screen, the
+//   palette changed every time so every pixel is converted: shared:0
+//   through SDL's window surface (each update waits for the X server),
+//   shared:1 through memory shared with the server, as the saver's screen
+//   goes (an update waits only while the server still copies the last).
 // - Drawing/headless and Drawing/presenting: the drawing path (an
 //   escape-time loop per pixel, a non-removing peek per orbit step, SetPixel,
-//   a palette rotation every 1000 pixels) on the headless display and on the
-//   SDL display presenting at the display's refresh rate, side by side;
-//   "vs_headless" is the presenting run's speed over the headless run's.
+//   a palette rotation every 1000 pixels) in a valid window, as inside the
+//   saver's paint cycle, on the headless display and on the SDL display
+//   presenting at the display's refresh rate, side by side; "vs_headless"
+//   is the presenting run's speed over the headless run's.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -104,7 +109,7 @@ void BM_ConvertAndPresent(benchmark::State& state) {
     }
     TestFrame frame;
     {
-        sdl::WindowPainter painter(window);
+        sdl::WindowPainter painter(window, state.range(0) != 0);
         FrameView previous = frame.view();
         painter.show(previous, nullptr);
         for (auto _ : state) {
@@ -117,7 +122,7 @@ void BM_ConvertAndPresent(benchmark::State& state) {
     SDL_DestroyWindow(window);
     SDL_Quit();
 }
-BENCHMARK(BM_ConvertAndPresent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertAndPresent)->ArgName("shared")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 LRESULT quiet_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     return DefWindowProc(hwnd, message, wparam, lparam);
@@ -151,6 +156,10 @@ void BM_Drawing(benchmark::State& state) {
     RegisterClass(&cls);
     const HWND hwnd = CreateWindowEx(0, "BenchDrawing", "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
                                      kHeight, 0, 0, 0, 0);
+    // The saver draws inside a paint cycle, so its window is valid while it
+    // draws: nothing waits, and a peek takes the fast path. A window left
+    // invalid would make every peek find the WM_PAINT it owes.
+    ValidateRect(hwnd, nullptr);
     const HDC dc = GetDC(hwnd);
     LOGPALETTE log{};
     log.palVersion = 0x300;
@@ -185,6 +194,10 @@ void BM_Drawing(benchmark::State& state) {
             }
         }
         pixels += 1000;
+        // Between paints the saver's message loop takes what came in (the
+        // SDL window's own events among it); left waiting, it would send
+        // every peek down the slow path.
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
         // Rotating the palette, as a cycling picture does.
         const PALETTEENTRY first = log.palPalEntry[0];
         for (int i = 0; i < 235; ++i) log.palPalEntry[i] = log.palPalEntry[i + 1];

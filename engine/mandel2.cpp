@@ -9,6 +9,7 @@
 #include "colour/surface.h"
 #include "engine/saver_host.h"
 #include "foundation/trace.h"
+#include "platform/kernel/clock.h"
 
 using namespace w16;
 
@@ -39,8 +40,8 @@ inline int64_t truncate_to_int64(long double v) {
     return static_cast<int64_t>(v);
 }
 
-inline int32_t elapsed_ms(int32_t since) {
-    return static_cast<int32_t>(static_cast<uint32_t>(clock_ms()) - static_cast<uint32_t>(since));
+inline int32_t elapsed_ms(int32_t since, int32_t now = clock_ms()) {
+    return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(since));
 }
 
 }  // namespace
@@ -544,13 +545,23 @@ void Mandel::draw_step() {
     }
 }
 
-// The finished picture stays up to a minute, its colours cycling.
+// The finished picture stays up to a minute, its colours cycling. On the
+// real clock the calls that would only wait pass in one rest each, so a
+// still picture sleeps through its minute and a cycling one wakes once per
+// rotation.
 void Mandel::hold() {
     delay = 1;
     const int32_t t0 = clock_ms();
+    const bool rests = !virtual_clock_active();
+    // The first tick more than a minute on: the one the loop below ends at.
+    int32_t end_tick = clock_ticks();
+    while (elapsed_ms(t0, ms_of_ticks(end_tick)) <= 60000) ++end_tick;
     for (;;) {
         const int32_t before = clock_ticks();
-        pace_and_cycle();
+        if (rests && next_call_waits())
+            rest_until_rotation(end_tick);
+        else
+            pace_and_cycle();
         if (!no_msg()) break;
         // A rotation on every call never waits; on a virtual clock the
         // minute must pass all the same.

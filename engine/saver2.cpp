@@ -1,5 +1,6 @@
 #include "engine/saver2.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "colour/screen.h"
@@ -75,12 +76,44 @@ void Saver::wait_ms(int32_t ms) {
     }
 }
 
+bool Saver::next_call_waits() const {
+    return delay != 0 && (cycle_dir == 0 || cycle_countdown > 0);
+}
+
+namespace {
+// b - a on the wrapping 32-bit clock.
+int32_t ticks_between(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(b) - static_cast<uint32_t>(a));
+}
+}  // namespace
+
+void Saver::rest_until_rotation(int32_t end_tick) {
+    const int32_t start = clock_ticks();
+    int32_t until = end_tick;
+    if (cycle_dir != 0 && cycle_countdown < ticks_between(start, end_tick))
+        until = static_cast<int32_t>(static_cast<uint32_t>(start) + uint32_t(cycle_countdown));
+    while (ticks_between(clock_ticks(), until) > 0 && no_msg()) clock_idle_until(until);
+    if (cycle_dir != 0) {
+        const int32_t passed =
+            std::min<int32_t>(ticks_between(start, clock_ticks()), cycle_countdown);
+        cycle_countdown = static_cast<int16_t>(cycle_countdown - passed);
+    }
+}
+
 void Saver::pace_and_cycle() {
     if (cycle_dir == 0) {
         if (delay == 0) return;
         if (time_up()) return;
         wait_ms(delay);
         return;
+    }
+    // Period 0 on the real clock: one rotation per frame shown. While the
+    // picture is drawn the call passes; in the hold phase it waits for the
+    // frame (or a message).
+    if (cycle_period == 0 && cycle_countdown == 0 && !palette_frame_free()) {
+        if (delay == 0) return;
+        wait_palette_frame();
+        if (!palette_frame_free()) return;
     }
     const int16_t old = cycle_countdown;
     cycle_countdown = static_cast<int16_t>(static_cast<uint16_t>(old) - 1u);

@@ -10,7 +10,10 @@
 // the creation time and the 30-minute limit; and pace_and_cycle, which
 // rotates the palette every cycle_period + 1 calls and waits `delay`
 // milliseconds on the processor clock in the calls between, giving way at
-// once to any message for the saver window.
+// once to any message for the saver window. On the real clock a period of 0
+// rotates at most once per frame shown (the fastest cycle an eye can
+// follow; a faster one only strobes), and a hold phase rests through the
+// calls that would only wait, up to the next rotation, in one sleep.
 //
 // What is drawn comes from the subclass through draw_step, which must return
 // soon after no_msg() turns false.
@@ -49,6 +52,15 @@ class Saver : public Printable {
     bool time_up();
     // One pacing and cycling step (see the file comment).
     void pace_and_cycle();
+    // True when the next pace_and_cycle would only wait (delay set, and
+    // the colours still or no rotation due).
+    bool next_call_waits() const;
+    // The calls of pace_and_cycle that would each wait one clock tick, up
+    // to the next rotation, as one rest on the real clock: it ends at the
+    // tick the last of them would end on, at `end_tick`, or as soon as a
+    // message waits, and counts the calls that passed off the countdown.
+    // For a hold phase (delay 1) on the real clock only.
+    void rest_until_rotation(int32_t end_tick);
 
     // The window's key commands on this saver's cycling. "+": start cycling
     // (direction 1, period 400) or halve the period; "-": double the period

@@ -82,14 +82,20 @@ class DisplayBackend {
     // when refresh_us() has passed since the last frame and pixels or the
     // hardware palette changed since then; never more often.
     virtual void present(const FrameView& frame) = 0;
+    // The same, called while the program rests in a wait: the frame may be
+    // shown before this returns, on the program's thread, as nothing else
+    // needs it meanwhile.
+    virtual void present_now(const FrameView& frame) { present(frame); }
     // Moves waiting host input into the queue through input_key and
     // friends; may also post (PostQuitMessage, PostMessage). Called at the
     // frame rate and after every wait_input. Must not block.
     virtual void pump_input() = 0;
-    // Waits at most `ms` milliseconds (0: not at all) and returns as soon
-    // as host input is there. Used when the program waits for a message or
-    // rests in a clock wait; the input itself comes with the pump_input
-    // that follows.
+    // Waits at most `ms` milliseconds (0: not at all; less than 0: for as
+    // long as no input comes) and returns as soon as host input is there,
+    // sleeping meanwhile. Used when the program waits for a message or rests
+    // in a clock wait; the input itself comes with the pump_input that
+    // follows. A backend that can bring no input of its own may return
+    // after a frame's time instead of waiting without end.
     virtual void wait_input(int ms) = 0;
     // The cursor becomes visible or hidden (called on changes only).
     virtual void show_cursor(bool visible) = 0;

@@ -486,6 +486,17 @@ void clock_idle();
 // such a loop runs as fast as it can; a virtual clock moves on by one tick,
 // so the loop's minute passes where no real time does.
 void clock_spin();
+// Rests until the clock reaches `ticks` (at most about a day ahead) or host
+// input arrives, presenting frames on the way when something changed; a
+// virtual clock moves on by one tick, as clock_idle.
+void clock_idle_until(int32_t ticks);
+// Paces palette changes to the frames shown. True when a change of the
+// hardware palette made now would be seen in a frame of its own: the last
+// change has been presented (on a display that never presents, the clock
+// has ticked since it). Always true on the virtual clock.
+bool palette_frame_free();
+// Rests until palette_frame_free() turns true or host input arrives.
+void wait_palette_frame();
 
 // Formatting of the platform (at most 1024 characters are written, plus the
 // terminating zero): %s takes const char*, %d and %i an int (16-bit value),

@@ -2,15 +2,16 @@
 // presents it through the backend from calls the program makes anyway.
 #include <time.h>
 
-#include <chrono>
-#include <condition_variable>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/display.h"
@@ -39,45 +40,81 @@ StarveHook starve_hook = nullptr;
 // their registrations never run before it exists).
 DisplayService services[8];
 int service_count = 0;
-// Raises the poll flag a few times per frame while a backend presents.
-class Ticker {
+// Raises the poll flag a few times per frame while the program computes on
+// a backend that presents, so that frames and input are served from inside
+// the drawing loop's PeekMessage calls. A timer of the program's thread
+// whose signal only sets the flag: nothing wakes while the program rests
+// in a wait (the timer is off then), and nothing is woken while it runs.
+class FrameAlarm {
   public:
     void start(int period_us) {
         stop();
+        struct sigaction action {};
+        action.sa_handler = [](int) { g_poll.due.store(1, std::memory_order_relaxed); };
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal_number(), &action, nullptr);
+        sigevent event{};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = signal_number();
+        event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));  // sigev_notify_thread_id
+        if (timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) return;
         running_ = true;
-        thread_ = std::thread([this, period_us] {
-            std::unique_lock<std::mutex> lock(mutex_);
-            while (running_) {
-                wake_.wait_for(lock, std::chrono::microseconds(period_us));
-                if (running_) g_poll.due.store(1, std::memory_order_relaxed);
-            }
-        });
+        period_ns_ = static_cast<long>(period_us) * 1000;
+        resting_ = 0;
+        arm(true);
     }
     void stop() {
-        if (!thread_.joinable()) return;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            running_ = false;
-        }
-        wake_.notify_all();
-        thread_.join();
+        if (!running_) return;
+        timer_delete(timer_);
+        running_ = false;
     }
-    ~Ticker() { stop(); }
+    // The program rests in a wait (calls nest); the alarm is off meanwhile.
+    void rest() {
+        if (running_ && resting_++ == 0) arm(false);
+    }
+    void wake() {
+        if (running_ && --resting_ == 0) arm(true);
+    }
+    ~FrameAlarm() { stop(); }
 
   private:
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
+    static int signal_number() { return SIGRTMIN + 4; }
+    void arm(bool on) {
+        itimerspec spec{};
+        if (on) {
+            spec.it_value.tv_nsec = period_ns_;
+            spec.it_interval.tv_nsec = period_ns_;
+        }
+        timer_settime(timer_, 0, &spec, nullptr);
+    }
+    timer_t timer_{};
     bool running_ = false;
+    long period_ns_ = 0;
+    int resting_ = 0;
 };
-Ticker ticker;
+FrameAlarm alarm;
+
+// The program rests in a wait for as long as one of these lives.
+struct Resting {
+    Resting() { alarm.rest(); }
+    ~Resting() { alarm.wake(); }
+    Resting(const Resting&) = delete;
+    Resting& operator=(const Resting&) = delete;
+};
 
 void settle_due() {
     g_poll.due.store(poll_hook ? 1 : 0, std::memory_order_relaxed);
 }
-uint64_t last_present_us = 0;
+uint64_t last_present_us = 0;  // when the last frame was shown
+uint64_t last_pump_us = 0;     // when host input was last taken on the frame clock
 uint64_t presented_pixels = ~0ull;
 uint64_t presented_palette = ~0ull;
+int refresh_us = 0;  // the backend's, read when the display starts
+// On a display that never presents: the palette last seen by
+// palette_frame_free() and the tick it was first seen on.
+uint64_t seen_palette = ~0ull;
+int32_t seen_palette_tick = 0;
 
 uint64_t monotonic_us() {
     timespec ts;
@@ -172,12 +209,13 @@ void start_display(const DisplayConfig& config, std::unique_ptr<DisplayBackend> 
     backend_owner = backend ? std::move(backend) : std::make_unique<HeadlessBackend>();
     g_backend = backend_owner.get();
     g_display_started = true;
-    if (g_backend->refresh_us() > 0) ticker.start(std::max(1000, g_backend->refresh_us() / 4));
+    refresh_us = g_backend->refresh_us();
+    if (refresh_us > 0) alarm.start(std::max(1000, std::min(refresh_us / 4, 999999)));
     g_poll.waiting = 0;
     g_poll.peeks = 0;
     settle_due();
-    last_present_us = monotonic_us();  // the first frame is one period away
-    presented_pixels = presented_palette = ~0ull;
+    last_present_us = last_pump_us = monotonic_us();  // the first frame is one period away
+    presented_pixels = presented_palette = seen_palette = ~0ull;
     for (int i = 0; i < service_count; ++i)
         if (services[i].started) services[i].started();
     create_stock_objects();
@@ -185,7 +223,8 @@ void start_display(const DisplayConfig& config, std::unique_ptr<DisplayBackend> 
 }
 
 void stop_display() {
-    ticker.stop();
+    alarm.stop();
+    refresh_us = 0;
     set_idle_waiter(nullptr);
     for (int i = 0; i < service_count; ++i)
         if (services[i].stopped) services[i].stopped();
@@ -241,25 +280,107 @@ void set_starve_hook(StarveHook hook) {
     starve_hook = hook;
 }
 
-void present_if_due(bool force) {
+namespace {
+
+// Presents when a frame is due (or always with force) and something changed
+// since the last one; takes host input once a frame period. `resting`: the
+// program waits, so the backend may show the frame on this thread.
+void present_frame(bool force, bool resting) {
     if (!g_backend) return;
     const int refresh = g_backend->refresh_us();
     if (refresh <= 0) return;
     const uint64_t now = monotonic_us();
-    if (!force && now - last_present_us < static_cast<uint64_t>(refresh)) return;
-    last_present_us = now;
+    const uint64_t period = static_cast<uint64_t>(refresh);
+    const bool frame_due = force || now - last_present_us >= period;
+    if (!frame_due && now - last_pump_us < period) return;
+    last_pump_us = now;
     g_backend->pump_input();
-    if (!g_display_started) return;
+    if (!g_display_started || !frame_due) return;
+    // The frame clock runs from the last frame shown: a change after a
+    // still while goes out at once.
     if (pixels_version() != presented_pixels || g_screen.palette_version != presented_palette) {
+        last_present_us = now;
         presented_pixels = pixels_version();
         presented_palette = g_screen.palette_version;
-        g_backend->present(current_frame());
+        if (resting)
+            g_backend->present_now(current_frame());
+        else
+            g_backend->present(current_frame());
     }
     for (ShownSurface& s : surfaces)
         if (s.view.version != s.presented) {
+            last_present_us = now;
             s.presented = s.view.version;
             g_backend->present_surface(s.view);
         }
+}
+
+// Something changed since the last frame: the next one will show it.
+bool frame_pending() {
+    if (pixels_version() != presented_pixels || g_screen.palette_version != presented_palette)
+        return true;
+    for (const ShownSurface& s : surfaces)
+        if (s.view.version != s.presented) return true;
+    return false;
+}
+
+// Milliseconds from now to `until_us`, rounded up; 0 when it has passed.
+int ms_until(uint64_t until_us) {
+    const uint64_t now = monotonic_us();
+    return until_us > now ? static_cast<int>((until_us - now + 999) / 1000) : 0;
+}
+
+// Rests in the backend until host input arrives, `end_us` passes (0: no
+// end), or, when something changed since the last frame, the next frame is
+// due; that frame is then presented. False when the rest ended for input.
+bool rest_until(uint64_t end_us) {
+    const uint32_t before = g_poll.waiting;
+    Resting resting;
+    for (;;) {
+        present_frame(false, true);
+        if (g_poll.waiting != before) return false;
+        const uint64_t now = monotonic_us();
+        if (end_us != 0 && now >= end_us) return true;
+        uint64_t until = end_us;
+        if (frame_pending()) {
+            const uint64_t due = last_present_us + static_cast<uint64_t>(refresh_us);
+            if (until == 0 || due < until) until = due;
+        }
+        g_backend->wait_input(until == 0 ? -1 : std::max(1, ms_until(until)));
+        g_backend->pump_input();
+        if (g_poll.waiting != before) return false;
+        // A wait without an end returns after input or a frame.
+        if (end_us == 0 && until == 0) return true;
+    }
+}
+
+}  // namespace
+
+void present_if_due(bool force) {
+    present_frame(force, false);
+}
+
+bool palette_frame_free() {
+    if (virtual_clock_active() || !g_display_started) return true;
+    if (refresh_us > 0) return g_screen.palette_version == presented_palette;
+    if (g_screen.palette_version != seen_palette) {
+        seen_palette = g_screen.palette_version;
+        seen_palette_tick = clock_ticks();
+    }
+    return clock_ticks() != seen_palette_tick;
+}
+
+void wait_palette_frame() {
+    if (palette_frame_free()) return;
+    if (refresh_us <= 0) {
+        clock_idle();
+        return;
+    }
+    // A frame shows the palette once it is due; a rest ends with that frame.
+    while (!palette_frame_free()) {
+        const uint64_t due = last_present_us + static_cast<uint64_t>(refresh_us);
+        if (!rest_until(std::max(due, monotonic_us() + 1))) return;
+    }
 }
 
 void show_surface(const SurfaceView& surface) {
@@ -289,14 +410,8 @@ void poll_slow() {
 bool wait_for_input() {
     if (!g_backend) return false;
     const uint32_t before = g_poll.waiting;
-    const int refresh = g_backend->refresh_us();
-    if (refresh > 0) {
-        const uint64_t now = monotonic_us();
-        const uint64_t due = last_present_us + static_cast<uint64_t>(refresh);
-        const int ms = due > now ? static_cast<int>((due - now + 999) / 1000) : 0;
-        g_backend->wait_input(ms);
-        g_backend->pump_input();
-        present_if_due(false);
+    if (g_backend->refresh_us() > 0) {
+        rest_until(0);
         return true;
     }
     g_backend->wait_input(0);
@@ -311,28 +426,16 @@ void install_display_services() {
     set_idle_waiter(display_idle_wait);
 }
 
-// The clock's idle wait: rests in the backend until input or the next
-// frame, presenting on the way.
+// The clock's idle wait: rests in the backend until input or the end of the
+// wait, presenting the frames that come due on the way.
 void display_idle_wait(int ms) {
     if (!g_backend) return;
-    const int refresh = g_backend->refresh_us();
-    if (refresh <= 0) {
+    if (g_backend->refresh_us() <= 0) {
         g_backend->wait_input(ms);
         g_backend->pump_input();
         return;
     }
-    const uint64_t end = monotonic_us() + static_cast<uint64_t>(ms > 0 ? ms : 0) * 1000u;
-    const uint32_t before = g_poll.waiting;
-    for (;;) {
-        present_if_due(false);
-        const uint64_t now = monotonic_us();
-        if (now >= end || g_poll.waiting != before) return;
-        const uint64_t due = last_present_us + static_cast<uint64_t>(refresh);
-        const uint64_t until = std::min(end, std::max(due, now + 1000));
-        g_backend->wait_input(static_cast<int>((until - now + 999) / 1000));
-        g_backend->pump_input();
-        if (g_poll.waiting != before) return;
-    }
+    rest_until(monotonic_us() + static_cast<uint64_t>(ms > 0 ? ms : 0) * 1000u + 1);
 }
 
 }  // namespace w16

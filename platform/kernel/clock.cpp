@@ -97,6 +97,19 @@ void clock_idle() {
     idle_waiter(ms);
 }
 
+void clock_idle_until(int32_t ticks) {
+    if (virtual_active) {
+        advance_clock(1);
+        return;
+    }
+    const int64_t now = elapsed_us();
+    const int64_t tick = ticks_of_us(now);
+    const int32_t ahead = wrap32(static_cast<int64_t>(ticks) - tick);
+    if (ahead <= 0) return;
+    const int64_t at = us_of_ticks(tick + ahead);
+    idle_waiter(static_cast<int>((at - now + 999) / 1000));
+}
+
 void clock_spin() {
     if (virtual_active) advance_clock(1);
 }

@@ -91,6 +91,13 @@ void InputGuard::after_pump(bool focus_moved) {
                                          : "pointer");
 }
 
+int InputGuard::ms_until_retry() const {
+    if (!wanted_ || gave_up_ || (keyboard_ && pointer_)) return -1;
+    const uint64_t now = SDL_GetTicks64();
+    const uint64_t due = last_try_ms_ + retry_every_ms;
+    return due > now ? static_cast<int>(due - now) : 0;
+}
+
 bool InputGuard::try_grab() {
     auto* display = static_cast<Display*>(display_);
     if (!keyboard_) {

@@ -29,6 +29,9 @@ class InputGuard {
     // After an event pump: `focus_moved` when a window event of the program
     // may have made SDL let the grab go.
     void after_pump(bool focus_moved);
+    // How long a wait may sleep before the next try at a grab another
+    // client holds is due; -1 while no try is due (held, given up, unwanted).
+    int ms_until_retry() const;
 
   private:
     static int SDLCALL filter(void* self, SDL_Event* event);

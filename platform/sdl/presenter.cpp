@@ -1,7 +1,8 @@
 #include "platform/sdl/presenter.h"
 
+#include "platform/sdl/host_wait.h"
+
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -58,7 +59,7 @@ bool direct_layout(const SDL_PixelFormat* f, PixelLayout* layout) {
 }  // namespace
 
 SurfacePusher::SurfacePusher(SDL_Window* window) : window_(window) {
-    thread_ = std::thread([this] { run(); });
+    thread_ = quiet_thread([this] { run(); });
 }
 
 SurfacePusher::~SurfacePusher() {
@@ -108,7 +109,71 @@ WindowPainter::~WindowPainter() {
     if (staging_ != nullptr) SDL_FreeSurface(staging_);
 }
 
+namespace {
+
+// The window shows something else than `previous` (or nothing known).
+bool shows_other(const FrameView& frame, const FrameView* previous) {
+    return previous == nullptr || previous->kind != frame.kind || previous->width != frame.width ||
+           previous->height != frame.height;
+}
+
+// The rows of `frame` to convert: all when the window is painted whole or
+// the palette of a palette display changed, else those that differ from
+// `previous`.
+RowSpan rows_to_convert(const FrameView& frame, const FrameView* previous, bool whole,
+                        bool palette_changed) {
+    if (whole || (palette_changed && frame.kind != DisplayKind::truecolour))
+        return RowSpan{0, frame.height};
+    if (previous->pixels_version == frame.pixels_version) return RowSpan{};
+    if (frame.kind == DisplayKind::truecolour) {
+        return changed_rows(reinterpret_cast<const uint8_t*>(frame.rgb),
+                            reinterpret_cast<const uint8_t*>(previous->rgb), frame.width * 4,
+                            frame.height);
+    }
+    return changed_rows(frame.slots, previous->slots, frame.width, frame.height);
+}
+
+}  // namespace
+
+bool WindowPainter::show_shared(const FrameView& frame, const FrameView* previous) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const bool fresh = w != shared_->width() || h != shared_->height();
+    if (fresh) {
+        if (!shared_->resize(w, h)) {
+            // SDL's window surface from now on.
+            shared_.reset();
+            return show(frame, nullptr);
+        }
+        scanout_ = ScanOut(shared_->layout());
+    }
+    // Pixels the server has not copied yet are not overwritten.
+    shared_->wait_copied();
+    uint8_t* pixels = shared_->pixels();
+    const int pitch = shared_->pitch();
+    const ScreenFit fit = fit_screen(frame.width, frame.height, w, h);
+    const bool palette_changed = scanout_.take_palette(frame);
+    const bool whole = fresh || shows_other(frame, previous);
+    const RowSpan rows = rows_to_convert(frame, previous, whole, palette_changed);
+    if (rows.first == rows.last && !whole) return true;
+    if (whole) std::memset(pixels, 0, static_cast<size_t>(pitch) * static_cast<size_t>(h));
+    scanout_.convert_rows(frame, rows.first, rows.last, fit, pixels, pitch, w, h);
+    SDL_Rect rect{0, 0, w, h};
+    if (!whole) {
+        rect = SDL_Rect{fit.x, fit.y + rows.first * fit.scale, std::min(fit.width, w),
+                        (rows.last - rows.first) * fit.scale};
+        rect.h = std::min(rect.h, h - rect.y);
+    }
+    shared_->put(rect);
+    return true;
+}
+
 bool WindowPainter::show(const FrameView& frame, const FrameView* previous) {
+    if (try_shared_) {
+        try_shared_ = false;
+        shared_ = XShmTarget::make(window_);
+    }
+    if (shared_) return show_shared(frame, previous);
     SDL_Surface* window_surface = SDL_GetWindowSurface(window_);
     if (window_surface == nullptr) return false;
     const bool fresh = window_surface != surface_ || window_surface->w != surface_width_ ||
@@ -133,20 +198,8 @@ bool WindowPainter::show(const FrameView& frame, const FrameView* previous) {
     const ScreenFit fit = fit_screen(frame.width, frame.height, target->w, target->h);
 
     const bool palette_changed = scanout_.take_palette(frame);
-    const bool whole = fresh || previous == nullptr || previous->kind != frame.kind ||
-                       previous->width != frame.width || previous->height != frame.height;
-    RowSpan rows;
-    if (whole || (palette_changed && frame.kind != DisplayKind::truecolour)) {
-        rows = RowSpan{0, frame.height};
-    } else if (previous->pixels_version != frame.pixels_version) {
-        if (frame.kind == DisplayKind::truecolour) {
-            rows = changed_rows(reinterpret_cast<const uint8_t*>(frame.rgb),
-                                reinterpret_cast<const uint8_t*>(previous->rgb), frame.width * 4,
-                                frame.height);
-        } else {
-            rows = changed_rows(frame.slots, previous->slots, frame.width, frame.height);
-        }
-    }
+    const bool whole = fresh || shows_other(frame, previous);
+    const RowSpan rows = rows_to_convert(frame, previous, whole, palette_changed);
     if (rows.first == rows.last && !whole) return true;
 
     if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
@@ -162,7 +215,10 @@ bool WindowPainter::show(const FrameView& frame, const FrameView* previous) {
     // the next is converted.
     constexpr int kStripe = 64;  // output rows
     const int stripe_rows = std::max(1, kStripe / fit.scale);
-    if (direct && !whole && !SDL_MUSTLOCK(target) && rows.last - rows.first > 2 * stripe_rows) {
+    // A palette change recolours the whole frame: one hand-over (one round
+    // trip to the server) rather than one per stripe.
+    if (direct && !whole && !palette_changed && !SDL_MUSTLOCK(target) &&
+        rows.last - rows.first > 2 * stripe_rows) {
         if (!pusher_) pusher_ = std::make_unique<SurfacePusher>(window_);
         for (int first = rows.first; first < rows.last; first += stripe_rows) {
             const int last = std::min(rows.last, first + stripe_rows);
@@ -190,9 +246,9 @@ bool WindowPainter::show(const FrameView& frame, const FrameView* previous) {
     return rect.h <= 0 || SDL_UpdateWindowSurfaceRects(window_, &rect, 1) == 0;
 }
 
-Presenter::Presenter(SDL_Window* window, int refresh_us)
-    : window_(window), refresh_us_(std::max(refresh_us, 1000)) {
-    thread_ = std::thread([this] { run(); });
+Presenter::Presenter(SDL_Window* window, int refresh_us) : window_(window), painter_(window, true) {
+    (void)refresh_us;  // the platform paces the frames it hands in
+    thread_ = quiet_thread([this] { run(); });
 }
 
 Presenter::~Presenter() {
@@ -213,6 +269,14 @@ void Presenter::submit(const FrameView& frame) {
     wake_.notify_one();
 }
 
+void Presenter::show_now(const FrameView& frame) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [&] { return !busy_; });
+    pending_.take(frame);
+    have_pending_ = true;
+    show_next(lock);
+}
+
 void Presenter::repaint() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -221,37 +285,40 @@ void Presenter::repaint() {
     wake_.notify_one();
 }
 
+void Presenter::wait_idle() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [&] { return !busy_ && !have_pending_ && !repaint_; });
+}
+
+void Presenter::show_next(std::unique_lock<std::mutex>& lock) {
+    const bool whole = repaint_;
+    repaint_ = false;
+    const bool fresh = have_pending_;
+    if (fresh) {
+        std::swap(pending_, working_);
+        have_pending_ = false;
+    }
+    busy_ = true;
+    lock.unlock();
+    if (fresh) {
+        const FrameView shown = shown_.view();
+        const FrameView next = working_.view();
+        painter_.show(next, whole || !shown_.filled ? nullptr : &shown);
+        std::swap(working_, shown_);
+    } else if (shown_.filled) {
+        painter_.show(shown_.view(), nullptr);
+    }
+    lock.lock();
+    busy_ = false;
+    idle_.notify_all();
+}
+
 void Presenter::run() {
-    using Clock = std::chrono::steady_clock;
-    WindowPainter painter(window_);
-    const auto period = std::chrono::microseconds(refresh_us_);
-    auto next_due = Clock::now();
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stop_ || have_pending_ || repaint_; });
+        wake_.wait(lock, [&] { return stop_ || (!busy_ && (have_pending_ || repaint_)); });
         if (stop_) return;
-        // Never more often than the real display refreshes; the latest
-        // frame handed in meanwhile is the one shown.
-        if (wake_.wait_until(lock, next_due, [&] { return stop_; })) return;
-        const bool whole = repaint_;
-        repaint_ = false;
-        const bool fresh = have_pending_;
-        if (fresh) {
-            std::swap(pending_, working_);
-            have_pending_ = false;
-        }
-        lock.unlock();
-        if (fresh) {
-            const FrameView shown = shown_.view();
-            const FrameView next = working_.view();
-            painter.show(next, whole || !shown_.filled ? nullptr : &shown);
-            std::swap(working_, shown_);
-        } else if (shown_.filled) {
-            const FrameView shown = shown_.view();
-            painter.show(shown, nullptr);
-        }
-        next_due = Clock::now() + period;
-        lock.lock();
+        show_next(lock);
     }
 }
 

@@ -1,11 +1,14 @@
 // Shows frames of the emulated screen in an SDL window, on a thread of its
-// own, so that converting and pushing a whole screen (a few milliseconds at
-// 1920 x 1080) never holds up the drawing: the program's thread only copies
-// the frame buffer (and only when a pixel changed) and carries on.
+// own while the program computes, so that converting and pushing a whole
+// screen (a few milliseconds at 1920 x 1080) never holds up the drawing: the
+// program's thread only copies the frame buffer (and only when a pixel
+// changed) and carries on. While the program rests it shows the frame
+// itself (show_now), which wakes no other thread.
 //
-// The thread shows at most one frame per refresh of the real display and
-// only the rows that changed since the frame it showed last, unless the
-// palette changed (then every pixel of a palette display changes colour).
+// The platform hands in at most one frame per refresh of the real display;
+// only the rows that changed since the frame shown last are converted,
+// unless the palette changed (then every pixel of a palette display changes
+// colour, and the frame goes out whole).
 #pragma once
 
 #include <SDL.h>
@@ -19,6 +22,7 @@
 
 #include "platform/display.h"
 #include "platform/sdl/scanout.h"
+#include "platform/sdl/xshm_target.h"
 
 namespace w16::sdl {
 
@@ -68,10 +72,12 @@ class SurfacePusher {
     std::thread thread_;
 };
 
-// Converts frames into one window's surface.
+// Converts frames into one window's surface, or, asked for `shared`, into
+// pixels shared with the X server where it can (see xshm_target.h).
 class WindowPainter {
   public:
-    explicit WindowPainter(SDL_Window* window) : window_(window) {}
+    explicit WindowPainter(SDL_Window* window, bool shared = false)
+        : window_(window), try_shared_(shared) {}
     ~WindowPainter();
     WindowPainter(const WindowPainter&) = delete;
     WindowPainter& operator=(const WindowPainter&) = delete;
@@ -80,7 +86,11 @@ class WindowPainter {
     bool show(const FrameView& frame, const FrameView* previous);
 
   private:
+    bool show_shared(const FrameView& frame, const FrameView* previous);
+
     SDL_Window* window_;
+    bool try_shared_;
+    std::unique_ptr<XShmTarget> shared_;
     SDL_Surface* surface_ = nullptr;  // the surface painted last; a new one is painted whole
     int surface_width_ = 0;
     int surface_height_ = 0;
@@ -98,22 +108,33 @@ class Presenter {
 
     // Hands a frame to the thread; returns at once.
     void submit(const FrameView& frame);
+    // Shows a frame on the calling thread, once the thread is done with
+    // what it shows: for a program that rests meanwhile, this saves waking
+    // a second thread for every frame.
+    void show_now(const FrameView& frame);
     // The window lost its contents (exposed, resized): show the last frame whole.
     void repaint();
+    // Returns once the thread has shown what it was given and rests.
+    void wait_idle();
 
   private:
     void run();
+    // Shows the pending frame (or the last one again for a repaint);
+    // called with the lock held and busy_ clear, returns with it held.
+    void show_next(std::unique_lock<std::mutex>& lock);
 
     SDL_Window* window_;
-    int refresh_us_;
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;
+    WindowPainter painter_;
     FrameCopy pending_;  // written by submit
     bool have_pending_ = false;
     bool repaint_ = false;
+    bool busy_ = false;  // a frame is being shown (by the thread or show_now)
     bool stop_ = false;
-    FrameCopy working_;  // the thread's
-    FrameCopy shown_;    // the thread's: what the window shows
+    FrameCopy working_;  // being shown
+    FrameCopy shown_;    // what the window shows
     std::thread thread_;
 };
 

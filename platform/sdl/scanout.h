@@ -68,6 +68,9 @@ class ScanOut {
                       uint8_t* out, int pitch, int out_width, int out_height) const;
 
   private:
+    // `count` slots of a row into host pixels.
+    void convert_slots(const uint8_t* src, uint32_t* out, int count) const;
+
     PixelLayout layout_;
     uint32_t palette_[256] = {};
     uint64_t palette_version_ = 0;

@@ -11,6 +11,7 @@
 
 #include "platform/gdi/dialog_scale.h"
 #include "platform/sdl/beep.h"
+#include "platform/sdl/host_wait.h"
 #include "platform/sdl/host_window.h"
 #include "platform/sdl/input_guard.h"
 #include "platform/sdl/keymap.h"
@@ -55,7 +56,9 @@ class SdlBackend final : public DisplayBackend {
           height_(height),
           refresh_us_(refresh_us),
           origin_(origin),
-          scale_(dialog_scale) {
+          scale_(dialog_scale),
+          host_wait_((refresh_us + 999) / 1000) {
+        host_wait_.watch(screen_);
         if (screen_ != nullptr) {
             presenter_ = std::make_unique<Presenter>(screen_, refresh_us_);
             if (!embedded_) {
@@ -82,6 +85,10 @@ class SdlBackend final : public DisplayBackend {
         if (presenter_) presenter_->submit(frame);
     }
 
+    void present_now(const FrameView& frame) override {
+        if (presenter_) presenter_->show_now(frame);
+    }
+
     void pump_input() override {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
@@ -95,18 +102,16 @@ class SdlBackend final : public DisplayBackend {
     }
 
     void wait_input(int ms) override {
-        if (ms <= 0) return;
-        // Short naps rather than SDL's own wait: that one wakes itself with
-        // an X event sent to one of our windows, which may be gone by then
-        // (a dialog just closed) and the X error would end the program.
-        const Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms);
-        for (;;) {
-            SDL_PumpEvents();
-            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-            const Uint64 now = SDL_GetTicks64();
-            if (now >= end) return;
-            SDL_Delay(static_cast<Uint32>(std::min<Uint64>(end - now, 5)));
+        if (ms == 0) return;
+        // The presenter's thread also talks to the X server; the wait
+        // sleeps on the connection alone.
+        if (presenter_) presenter_->wait_idle();
+        if (guard_) {
+            // A grab another client holds is asked for again while we sleep.
+            const int retry = guard_->ms_until_retry();
+            if (retry >= 0 && (ms < 0 || retry < ms)) ms = retry > 0 ? retry : 1;
         }
+        host_wait_.wait(ms);
     }
 
     void show_cursor(bool visible) override {
@@ -116,6 +121,8 @@ class SdlBackend final : public DisplayBackend {
 
     void beep() override {
         if (!beeper_) beeper_ = std::make_unique<sdl::Beeper>();
+        // The threads the sound system starts leave the ending signals to us.
+        const sdl::EndSignalsBlocked blocked;
         beeper_->beep();
     }
 
@@ -143,6 +150,7 @@ class SdlBackend final : public DisplayBackend {
             it = own_windows_.emplace(surface.id, OwnWindow{}).first;
             it->second.window = window;
             it->second.painter = std::make_unique<sdl::WindowPainter>(window);
+            host_wait_.watch(window);
             take_focus(window);
         }
         OwnWindow& own = it->second;
@@ -347,6 +355,7 @@ class SdlBackend final : public DisplayBackend {
     std::unique_ptr<sdl::Beeper> beeper_;
     std::unique_ptr<sdl::InputGuard> guard_;  // the full-screen saver's only
     bool focus_moved_ = false;
+    sdl::HostWait host_wait_;
     std::optional<KeyInput> pending_key_;
     SDL_Keycode pending_sym_ = 0;
     bool pending_altgr_ = false;

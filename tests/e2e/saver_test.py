@@ -39,7 +39,9 @@ def colour_pairs(a, b):
 
 def test_picture_and_cycling(binary):
     with e2e.Screen() as s:
-        p = s.start(binary, "/s", SEED, env=SMALL)
+        # A picture that takes a while to draw: a key in the hold phase
+        # would end it, so the keys below must come while it is drawn.
+        p = s.start(binary, "/s", SLOW_SEED, env=SMALL)
         check(e2e.wait_until(lambda: e2e.non_black(s.shot()) > 0, 10, 0.05),
               "nothing drawn on the screen")
         # Cycling as fast as it goes while the picture is drawn: "+" ten

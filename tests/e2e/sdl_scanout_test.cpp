@@ -115,6 +115,41 @@ TEST_F(ScanOutTest, CyclingRecoloursTheSameSlots) {
     EXPECT_FALSE(scanout.take_palette(frame));
 }
 
+TEST(ScanOutRows, EverySlotOfLongRowsAtScaleOne) {
+    // Rows of lengths around the eight slots taken at a time, each slot
+    // its own colour, every output pixel checked, nothing written past the row.
+    PALETTEENTRY palette[256] = {};
+    for (int i = 0; i < 256; ++i)
+        palette[i] = PALETTEENTRY{static_cast<BYTE>(i), static_cast<BYTE>(255 - i),
+                                  static_cast<BYTE>(i * 7), 0};
+    for (int width : {1, 7, 8, 9, 16, 21, 1920}) {
+        std::vector<uint8_t> slots(static_cast<size_t>(width) * 2);
+        for (size_t i = 0; i < slots.size(); ++i) slots[i] = static_cast<uint8_t>(i * 37 + 5);
+        FrameView frame{};
+        frame.kind = DisplayKind::vga256;
+        frame.width = width;
+        frame.height = 2;
+        frame.slots = slots.data();
+        frame.palette = palette;
+        frame.palette_version = 1;
+        ScanOut scanout;
+        scanout.take_palette(frame);
+        const int pitch = width + 3;  // pixels per output row, a little more than the row
+        std::vector<uint32_t> out(static_cast<size_t>(pitch) * 2, 0xDEADBEEF);
+        scanout.convert_rows(frame, 0, 2, fit_screen(width, 2, width, 2),
+                             reinterpret_cast<uint8_t*>(out.data()), pitch * 4, width, 2);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const PALETTEENTRY& e = palette[slots[static_cast<size_t>(y * width + x)]];
+                ASSERT_EQ(out[static_cast<size_t>(y * pitch + x)],
+                          scanout.host_pixel(e.peRed, e.peGreen, e.peBlue))
+                    << width << ": " << x << ", " << y;
+            }
+            EXPECT_EQ(out[static_cast<size_t>(y * pitch + width)], 0xDEADBEEFu) << width;
+        }
+    }
+}
+
 TEST_F(ScanOutTest, Vga16ReadsOnlyItsSixteenColours) {
     // The platform hands vga16 frames a table of exactly 16 colours.
     const PALETTEENTRY sixteen[16] = {{0, 0, 0, 0}, {128, 0, 0, 0}};

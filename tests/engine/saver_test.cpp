@@ -5,14 +5,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/mandel2.h"
 #include "foundation/trace.h"
+#include "platform/gdi/state.h"
+#include "platform/headless/headless.h"
 #include "platform/kernel/clock.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -253,6 +258,127 @@ TEST_F(PaceTest, StillPictureAfterItsTimeLimitDoesNotWait) {
     m->pace_and_cycle();
     EXPECT_EQ(w16::clock_ticks(), before);
     EXPECT_EQ(m->finished, 1);
+}
+
+// Period 0 on the real clock: one rotation per frame shown, on a display
+// that presents (frames here come only when forced, or every 2 ms) and on
+// one that never does (once a clock tick).
+class FramePacingTest : public EngineFixture {
+  protected:
+    void start_presenting(int refresh_us) {
+        auto backend = std::make_unique<w16::HeadlessBackend>(refresh_us);
+        shown = backend.get();
+        w16::start_display(w16::DisplayConfig{w16::DisplayKind::vga256, 64, 48},
+                           std::move(backend));
+        rand = std::make_unique<Random>(12345);
+        app_rand = rand.get();
+        app_command_line = "";
+        screen.width = 64;
+        screen.height = 48;
+        screen.palette = new Palette;
+        realise_palette();
+        m = std::make_unique<Mandel>();
+        m->cycle_dir = 1;
+        m->cycle_period = m->cycle_countdown = 0;
+        m->reverse_every = m->reverse_countdown = 1000;
+        w16::use_real_clock();
+    }
+    static uint64_t palette_version() { return w16::current_frame().palette_version; }
+    w16::HeadlessBackend* shown = nullptr;
+    std::unique_ptr<Mandel> m;
+};
+
+TEST_F(FramePacingTest, WhileDrawingARotationWaitsForTheFrameThatShowsTheLast) {
+    start_presenting(1000000000);  // never due unless forced
+    const uint64_t first = palette_version();
+    for (int call = 0; call < 1000; ++call) m->pace_and_cycle();
+    EXPECT_EQ(palette_version(), first) << "nothing shown yet, yet it rotated";
+    for (int frame = 1; frame <= 3; ++frame) {
+        w16::present_if_due(true);
+        for (int call = 0; call < 1000; ++call) m->pace_and_cycle();
+        EXPECT_EQ(palette_version(), first + static_cast<uint64_t>(frame)) << frame;
+    }
+    EXPECT_EQ(m->cycle_countdown, 0);
+    EXPECT_EQ(m->reverse_countdown, 1000 - 3);  // the calls that passed counted nothing
+}
+
+TEST_F(FramePacingTest, InTheHoldPhaseEachCallWaitsForItsFrame) {
+    start_presenting(2000);
+    m->delay = 1;
+    const uint64_t first = palette_version();
+    for (int call = 1; call <= 5; ++call) {
+        m->pace_and_cycle();
+        EXPECT_EQ(palette_version(), first + static_cast<uint64_t>(call));
+        EXPECT_EQ(shown->last_frame().palette_version, palette_version() - 1)
+            << "the rotation before this one was not shown";
+    }
+}
+
+TEST_F(FramePacingTest, WithoutFramesOncePerClockTick) {
+    start_presenting(0);
+    // The ticks around each rotation: two rotations never share a tick, so
+    // the span from the one's first to the next one's last covers two.
+    struct Span {
+        int32_t before, after;
+    };
+    std::vector<Span> rotations;
+    while (rotations.size() < 3) {  // about three ticks, 165 ms
+        const uint64_t version = palette_version();
+        const int32_t before = w16::clock_ticks();
+        m->pace_and_cycle();
+        if (palette_version() != version) rotations.push_back({before, w16::clock_ticks()});
+    }
+    for (size_t i = 1; i < rotations.size(); ++i)
+        EXPECT_GT(rotations[i].after, rotations[i - 1].before) << i;
+}
+
+// The hold phase's rest on the real clock (a headless display, so the clock
+// alone ends it): the calls that would each wait a tick pass as one rest.
+TEST_F(FramePacingTest, RestUntilRotationEndsAtTheRotationOrTheEndOfTheHold) {
+    start_presenting(0);
+    m->delay = 1;
+    struct Case {
+        int16_t dir;
+        int16_t countdown;
+        int32_t end_in;  // ticks from now to the end of the hold
+        bool message;    // a message waits
+        int32_t ticks;   // the rest lasts at least this long
+    };
+    for (Case c : {Case{1, 2, 1000, false, 2},    // up to the rotation
+                   Case{1, 100, 1, false, 1},     // up to the end of the hold
+                   Case{0, 0, 2, false, 2},       // still: up to the end
+                   Case{1, 3, 1000, true, 0}}) {  // a message: at once
+        m->cycle_dir = c.dir;
+        m->cycle_countdown = c.countdown;
+        polls_before_message = c.message ? 0 : -1;
+        const int32_t start = w16::clock_ticks();
+        m->rest_until_rotation(start + c.end_in);
+        const int32_t passed = w16::clock_ticks() - start;
+        const std::string what = std::to_string(c.countdown) + " " + std::to_string(c.end_in);
+        EXPECT_GE(passed, c.ticks) << what;
+        if (c.message) {
+            EXPECT_LE(passed, 1) << what;
+        }
+        // Each tick that passed is one call that waited, up to the rotation;
+        // a hold that ends first leaves the rotation ahead.
+        if (c.dir != 0) {
+            EXPECT_LE(m->cycle_countdown, c.countdown - c.ticks) << what;
+            EXPECT_GE(m->cycle_countdown, std::max(0, c.countdown - passed)) << what;
+            if (c.end_in < c.countdown) {
+                EXPECT_GT(m->cycle_countdown, 0) << what;
+            }
+        }
+    }
+    // Which calls would only wait.
+    m->cycle_dir = 1;
+    m->cycle_countdown = 0;
+    EXPECT_FALSE(m->next_call_waits());
+    m->cycle_countdown = 4;
+    EXPECT_TRUE(m->next_call_waits());
+    m->cycle_dir = 0;
+    EXPECT_TRUE(m->next_call_waits());
+    m->delay = 0;
+    EXPECT_FALSE(m->next_call_waits());
 }
 
 // The trace statements of construction and search, read back from the file.

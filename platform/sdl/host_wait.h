@@ -1,0 +1,60 @@
+// Sleeping until the host has something for the program, without waking in
+// between: the SDL backend's waits for input, and the threads it starts.
+//
+// A wait sleeps on the X connection's socket (where every key, click and
+// window event arrives) until data comes, the time is up, or a signal
+// arrives: SIGTERM, SIGINT and SIGHUP end such a sleep at once, because the
+// backend's own threads leave those signals to the program's thread. SDL's
+// own wait is not used: it wakes itself with an X event sent to one of our
+// windows, which may be gone by then (a dialog just closed), and the X error
+// would end the program.
+#pragma once
+
+#include <SDL.h>
+#include <signal.h>
+
+#include <thread>
+#include <utility>
+
+namespace w16::sdl {
+
+class HostWait {
+  public:
+    // `frame_ms`: a wait this short (up to the next frame) sleeps without
+    // watching the connection; input waits until it ends. The server's
+    // note that it has copied the last frame then wakes nothing.
+    explicit HostWait(int frame_ms = 0) : frame_ms_(frame_ms) {}
+    // Learns the X connection from a window of the display (once).
+    void watch(SDL_Window* window);
+    // Waits up to `ms` milliseconds (less than 0: no limit) for host input.
+    // Nothing else may read the X connection meanwhile.
+    void wait(int ms);
+
+  private:
+    int frame_ms_;
+    int fd_ = -1;  // the X connection; -1 while unknown (or not X)
+};
+
+// The signals that end the program, blocked on the calling thread while
+// this lives: threads started meanwhile keep them blocked.
+class EndSignalsBlocked {
+  public:
+    EndSignalsBlocked();
+    ~EndSignalsBlocked();
+    EndSignalsBlocked(const EndSignalsBlocked&) = delete;
+    EndSignalsBlocked& operator=(const EndSignalsBlocked&) = delete;
+    // The mask the thread had before.
+    const sigset_t& previous() const { return old_; }
+
+  private:
+    sigset_t old_{};
+};
+
+// A thread that never takes the signals that end the program.
+template <class F>
+std::thread quiet_thread(F&& body) {
+    const EndSignalsBlocked blocked;
+    return std::thread(std::forward<F>(body));
+}
+
+}  // namespace w16::sdl

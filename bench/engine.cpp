@@ -11,7 +11,11 @@
 //                 case) to draw_step returning, for the kind 9 pictures;
 //                 counters max_us, p99_us and median_us;
 //   allocations per pixel and per orbit step while drawing are counted by
-//   BM_FullVsBare (counters allocs_per_pixel, allocs_per_orbit_step).
+//   BM_FullVsBare (counters allocs_per_pixel, allocs_per_orbit_step);
+//   BM_CorrectlyRoundedVsHost the full path with the engine's correctly
+//                 rounded functions against the same path with the host
+//                 library's, picture by picture; counters crmath_s, host_s,
+//                 crmath_over_host (and per kind).
 //
 // The search is not timed: every picture is chosen before the clock starts.
 #include <benchmark/benchmark.h>
@@ -36,6 +40,10 @@
 #include "platform/win16.h"
 
 #include "bench/allocation_counter.h"
+
+namespace crmath {
+extern bool use_host_libm;  // bench builds only (CRMATH_HOST_SWITCH)
+}
 
 namespace {
 
@@ -188,6 +196,39 @@ void BM_FullVsBare(benchmark::State& state) {
         double(allocs) / double(std::max<uint64_t>(orbit_steps, 1));
 }
 
+// The same pictures drawn with crmath and with the host library's functions,
+// right after each other.
+void BM_CorrectlyRoundedVsHost(benchmark::State& state) {
+    Stage& s = stage();
+    picture_hook = post_at_completion;
+    uint64_t allocs = 0;
+    double ours = 0, host = 0;
+    double ours_by_kind[10] = {}, host_by_kind[10] = {};
+    for (auto _ : state) {
+        for (const Picture& p : pictures) {
+            state.PauseTiming();
+            std::unique_ptr<Mandel> a = s.chosen_picture(p.seed);
+            std::unique_ptr<Mandel> b = s.chosen_picture(p.seed);
+            state.ResumeTiming();
+            const double f = draw_full(*a, &allocs);
+            crmath::use_host_libm = true;
+            const double g = draw_full(*b, &allocs);
+            crmath::use_host_libm = false;
+            ours += f;
+            host += g;
+            ours_by_kind[p.kind] += f;
+            host_by_kind[p.kind] += g;
+        }
+    }
+    picture_hook = nullptr;
+    state.counters["crmath_s"] = ours / state.iterations();
+    state.counters["host_s"] = host / state.iterations();
+    state.counters["crmath_over_host"] = ours / host;
+    for (int kind : {0, 5, 8, 9})
+        state.counters["ratio_kind" + std::to_string(kind)] =
+            ours_by_kind[kind] / host_by_kind[kind];
+}
+
 // The message arrives right after poll number `arrive` has answered "none";
 // the latency runs from that poll to draw_step's return.
 int64_t polls_left = 0;
@@ -233,4 +274,5 @@ void BM_MessageLatency(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FullVsBare)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_CorrectlyRoundedVsHost)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_MessageLatency)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -4,7 +4,8 @@
 // so that a seed gives the same picture with any compiler and library: no
 // std::complex, whose multiplication and division differ between libraries.
 //
-// The real functions underneath go through a small maths layer that reports
+// The real functions underneath are the correctly rounded ones of crmath.h,
+// never the host library's, and go through a small maths layer that reports
 // domain errors, poles and overflow (a NaN or an infinity from finite
 // arguments) to an installable hook, the host's stand-in for the C
 // library's matherr. The check costs one comparison per call on the path
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <cstdint>
 #include <ostream>
+
+#include "foundation/crmath.h"
 
 struct Complex {
     double re = 0.0;
@@ -109,34 +112,50 @@ inline double checked(double result, const char* name, double arg1, double arg2,
 }
 
 inline double exp(double x) {
-    return checked(std::exp(x), "exp", x, 0.0, MATH_OVERFLOW);
+    return checked(crmath::exp(x), "exp", x, 0.0, MATH_OVERFLOW);
 }
 inline double cosh(double x) {
-    return checked(std::cosh(x), "cosh", x, 0.0, MATH_OVERFLOW);
+    return checked(crmath::cosh(x), "cosh", x, 0.0, MATH_OVERFLOW);
 }
 inline double sinh(double x) {
-    return checked(std::sinh(x), "sinh", x, 0.0, MATH_OVERFLOW);
+    return checked(crmath::sinh(x), "sinh", x, 0.0, MATH_OVERFLOW);
 }
 // log(0) is a pole, log of a negative number a domain error.
 inline double log(double x) {
-    return checked(std::log(x), "log", x, 0.0, MATH_SING);
+    return checked(crmath::log(x), "log", x, 0.0, MATH_SING);
 }
 inline double sqrt(double x) {
     return checked(std::sqrt(x), "sqrt", x, 0.0, MATH_DOMAIN);
 }
 // pow(0, negative) is a pole; pow overflowing is an overflow.
 inline double pow(double x, double y) {
-    return checked(std::pow(x, y), "pow", x, y, x == 0.0 ? MATH_SING : MATH_OVERFLOW);
+    return checked(crmath::pow(x, y), "pow", x, y, x == 0.0 ? MATH_SING : MATH_OVERFLOW);
 }
 // These cannot fail for finite arguments.
 inline double cos(double x) {
-    return std::cos(x);
+    return crmath::cos(x);
 }
 inline double sin(double x) {
-    return std::sin(x);
+    return crmath::sin(x);
 }
 inline double atan2(double y, double x) {
-    return std::atan2(y, x);
+    return crmath::atan2(y, x);
+}
+// sin x and cos x at once.
+inline void sincos(double x, double& s, double& c) {
+    crmath::sincos(x, s, c);
+}
+// cosh x and sinh x at once; failures are reported in the order of the
+// names, as the formulas that use them would call them one by one.
+inline void cosh_sinh(double x, double& ch, double& sh) {
+    crmath::sinhcosh(x, sh, ch);
+    ch = checked(ch, "cosh", x, 0.0, MATH_OVERFLOW);
+    sh = checked(sh, "sinh", x, 0.0, MATH_OVERFLOW);
+}
+inline void sinh_cosh(double x, double& sh, double& ch) {
+    crmath::sinhcosh(x, sh, ch);
+    sh = checked(sh, "sinh", x, 0.0, MATH_OVERFLOW);
+    ch = checked(ch, "cosh", x, 0.0, MATH_OVERFLOW);
 }
 
 }  // namespace maths
@@ -155,7 +174,9 @@ inline double arg(const Complex& z) {
 // exp z = (exp(re) * cos(im), exp(re) * sin(im))
 inline Complex exp(const Complex& z) {
     const double e = maths::exp(z.re);
-    return {e * maths::cos(z.im), e * maths::sin(z.im)};
+    double s, c;
+    maths::sincos(z.im, s, c);
+    return {e * c, e * s};
 }
 // log z = (log |z|, atan2(im, re))
 inline Complex log(const Complex& z) {
@@ -165,13 +186,17 @@ inline Complex log(const Complex& z) {
 inline Complex sqrt(const Complex& z) {
     const double r = maths::sqrt(abs(z));
     const double a = arg(z) / 2;
-    return {r * maths::cos(a), r * maths::sin(a)};
+    double s, c;
+    maths::sincos(a, s, c);
+    return {r * c, r * s};
 }
 // z^d for a real d = pow(|z|, d) * (cos(d*arg), sin(d*arg))
 inline Complex pow(const Complex& z, double d) {
     const double r = maths::pow(abs(z), d);
     const double a = d * arg(z);
-    return {r * maths::cos(a), r * maths::sin(a)};
+    double s, c;
+    maths::sincos(a, s, c);
+    return {r * c, r * s};
 }
 // z^w for a complex w: zero when z is zero and Re w > 0, else exp(w * log z).
 inline Complex pow(const Complex& z, const Complex& w) {
@@ -181,19 +206,31 @@ inline Complex pow(const Complex& z, const Complex& w) {
 
 // cos z = (cos x cosh y, -sin x sinh y)
 inline Complex cos(const Complex& z) {
-    return {maths::cos(z.re) * maths::cosh(z.im), -maths::sin(z.re) * maths::sinh(z.im)};
+    double s, c, sh, ch;
+    maths::sincos(z.re, s, c);
+    maths::cosh_sinh(z.im, ch, sh);
+    return {c * ch, -s * sh};
 }
 // sin z = (sin x cosh y, cos x sinh y)
 inline Complex sin(const Complex& z) {
-    return {maths::sin(z.re) * maths::cosh(z.im), maths::cos(z.re) * maths::sinh(z.im)};
+    double s, c, sh, ch;
+    maths::sincos(z.re, s, c);
+    maths::cosh_sinh(z.im, ch, sh);
+    return {s * ch, c * sh};
 }
 // cosh z = (cosh x cos y, sinh x sin y)
 inline Complex cosh(const Complex& z) {
-    return {maths::cosh(z.re) * maths::cos(z.im), maths::sinh(z.re) * maths::sin(z.im)};
+    double s, c, sh, ch;
+    maths::cosh_sinh(z.re, ch, sh);
+    maths::sincos(z.im, s, c);
+    return {ch * c, sh * s};
 }
 // sinh z = (sinh x cos y, cosh x sin y)
 inline Complex sinh(const Complex& z) {
-    return {maths::sinh(z.re) * maths::cos(z.im), maths::cosh(z.re) * maths::sin(z.im)};
+    double s, c, sh, ch;
+    maths::sinh_cosh(z.re, sh, ch);
+    maths::sincos(z.im, s, c);
+    return {sh * c, ch * s};
 }
 inline Complex tan(const Complex& z) {
     return sin(z) / cos(z);

@@ -19,48 +19,17 @@
 
 #include "tests/support/scratch.h"
 #include "tests/tools/gif_reader.h"
+#include "tests/tools/renderer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The renderer sits in the build folder, one level above this test program.
-std::string renderer_path() {
-    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "zephlume-render")
-        .string();
-}
-
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-Result render(const std::string& arguments, const std::string& stderr_to = "/dev/null") {
-    Result run;
-    const std::string command = renderer_path() + " " + arguments + " 2>" + stderr_to;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::string file_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::file_bytes;
+using test_support::lines_of;
+using test_support::render;
+using test_support::renderer_path;
+using Result = test_support::RenderResult;
 
 uint32_t big_endian(const std::string& bytes, size_t at) {
     return (uint32_t{static_cast<uint8_t>(bytes[at])} << 24) |

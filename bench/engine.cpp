@@ -8,8 +8,10 @@
 //                 kernels with no polling, no colouring and no pixels;
 //                 counters full_over_bare (and per kind), full_s, bare_s;
 //   BM_MessageLatency  from a message arriving (right after a poll, the worst
-//                 case) to draw_step returning, for the kind 9 pictures;
-//                 counters max_us, p99_us and median_us;
+//                 case) to draw_step returning, for the kind 9 pictures, on
+//                 one thread (/1) and with workers on every usable core
+//                 (or ZEPHLUME_THREADS) (/0); counters max_us, p99_us,
+//                 median_us and threads;
 //   allocations per pixel and per orbit step while drawing are counted by
 //   BM_FullVsBare (counters allocs_per_pixel, allocs_per_orbit_step);
 //   BM_CorrectlyRoundedVsHost the full path with the engine's correctly
@@ -32,6 +34,7 @@
 #include "colour/palette.h"
 #include "colour/screen.h"
 #include "colour/surface.h"
+#include "engine/ahead.h"
 #include "engine/mandel2.h"
 #include "engine/saver_host.h"
 #include "foundation/random.h"
@@ -40,6 +43,7 @@
 #include "platform/win16.h"
 
 #include "bench/allocation_counter.h"
+#include "bench/stage.h"
 
 namespace crmath {
 extern bool use_host_libm;  // bench builds only (CRMATH_HOST_SWITCH)
@@ -49,92 +53,21 @@ namespace {
 
 using namespace w16;
 
+using namespace bench_support;
+
 constexpr int width = 640;
 constexpr int height = 480;
 
-// Application seeds whose first pictures are kinds 0, 5, 8 and 9.
-struct Picture {
-    int32_t seed;
-    int16_t kind;
-};
-constexpr Picture pictures[] = {
-    {1, 0}, {2, 0},  {7, 0},  {11, 0}, {16, 0}, {8, 5}, {30, 5}, {31, 5}, {34, 5}, {45, 5},
-    {4, 8}, {12, 8}, {13, 8}, {14, 8}, {17, 8}, {5, 9}, {15, 9}, {18, 9}, {20, 9}, {22, 9},
-};
-
-LRESULT quiet_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    return DefWindowProc(hwnd, message, wparam, lparam);
-}
-
-// The display, a window standing in for the saver window, the application
-// generator and the palette, made once.
-struct Stage {
-    Stage() {
-        start_display(DisplayConfig{DisplayKind::vga256, width, height});
-        use_virtual_clock(0);
-        WNDCLASS cls{};
-        cls.lpfnWndProc = quiet_proc;
-        cls.lpszClassName = "ZephlumeBenchSaver";
-        RegisterClass(&cls);
-        window =
-            CreateWindowEx(0, cls.lpszClassName, "", WS_POPUP, 0, 0, width, height, 0, 0, 0, 0);
-        ValidateRect(window, nullptr);
-        saver_host = SaverHost{};
-        saver_host.window = window;
-        screen.width = width;
-        screen.height = height;
-        app = std::make_unique<Random>(1);
-        app_rand = app.get();
-        app_command_line = "";
-    }
-
-    // The first picture of an application seed, chosen but not drawn: the
-    // palette made from the seed, prior_rand, the saver.
-    std::unique_ptr<Mandel> chosen_picture(int32_t seed) {
-        app->reseed(seed);
-        delete screen.palette;
-        screen.palette = new Palette;
-        HDC hdc = GetDC(0);
-        SelectPalette(hdc, screen.palette->handle, FALSE);
-        RealizePalette(hdc);
-        ReleaseDC(0, hdc);
-        app->next();  // prior_rand
-        auto m = std::make_unique<Mandel>();
-        m->choose_fractal();
-        return m;
-    }
-
-    std::unique_ptr<Random> app;
-    HWND window = 0;
-};
-
 Stage& stage() {
-    static Stage s;
+    static Stage s(width, height);
     return s;
 }
 
-// Ends the hold phase the way input would: a message for the saver window.
-void post_at_completion(Saver&, PictureEvent) {
-    PostMessage(stage().window, WM_USER, 0, 0);
-}
-
-void take_posted_message() {
-    MSG msg;
-    while (PeekMessage(&msg, stage().window, 0, 0, PM_REMOVE)) {
-    }
-    ValidateRect(stage().window, nullptr);
-}
-
-// Whole pictures through step + draw_step, with the hold phase ended at once.
+// Whole pictures, counting the allocations made while drawing.
 double draw_full(Mandel& m, uint64_t* allocs) {
-    DrawSurface surface(GetDC(0));
     const uint64_t before = heap_allocations();
-    const auto t0 = std::chrono::steady_clock::now();
-    while (!m.finished) m.step(surface);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double seconds = draw_whole(m);
     *allocs += heap_allocations() - before;
-    take_posted_message();
     return seconds;
 }
 
@@ -142,12 +75,15 @@ double draw_full(Mandel& m, uint64_t* allocs) {
 double count_bare(Mandel& m, uint64_t* orbit_steps) {
     const auto t0 = std::chrono::steady_clock::now();
     ValueStack stack;
+    const Fractal f = m.fractal();
     uint64_t total = 0;
     const float sx = static_cast<float>(2.0 / width), sy = static_cast<float>(2.0 / height);
     for (int y = 0; y < height; ++y) {
         const float fy = static_cast<float>(y * double(sy) - 1.0);
         for (int x = 0; x < width; ++x)
-            total += m.escape_count(static_cast<float>(x * double(sx) - 1.0), fy, stack).count;
+            total += pixel::iterate(f, static_cast<float>(x * double(sx) - 1.0), fy, stack,
+                                    pixel::NeverStop{})
+                         .count;
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -243,6 +179,7 @@ bool arriving_probe() {
 
 void BM_MessageLatency(benchmark::State& state) {
     Stage& s = stage();
+    saver_host.threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : drawing_threads();
     std::vector<double> latencies;
     Random arrivals(99);
     for (auto _ : state) {
@@ -269,10 +206,17 @@ void BM_MessageLatency(benchmark::State& state) {
         state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
         state.counters["samples"] = double(latencies.size());
     }
+    state.counters["threads"] = saver_host.threads;
+    saver_host.threads = 1;
 }
 
 }  // namespace
 
 BENCHMARK(BM_FullVsBare)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_CorrectlyRoundedVsHost)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_MessageLatency)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MessageLatency)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();

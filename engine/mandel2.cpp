@@ -1,12 +1,12 @@
 #include "engine/mandel2.h"
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
-#include <numbers>
 
 #include "colour/colour_value.h"
 #include "colour/screen.h"
 #include "colour/surface.h"
+#include "engine/ahead.h"
 #include "engine/saver_host.h"
 #include "foundation/trace.h"
 #include "platform/kernel/clock.h"
@@ -14,31 +14,6 @@
 using namespace w16;
 
 namespace {
-
-// After every formula step (and every op code of a program) a value with a
-// part below 1e-6 in magnitude collapses to zero and one with a part above
-// 100 becomes (bailout, bailout), which fails the next escape test. NaN
-// passes through (and escapes at the next test). Returns true when the
-// value was replaced.
-inline bool bound(Complex& v, double bailout) {
-    if (std::fabs(v.re) < 1e-6 || std::fabs(v.im) < 1e-6) {
-        v = complex_zero;
-        return true;
-    }
-    if (std::fabs(v.re) > 100 || std::fabs(v.im) > 100) {
-        v = Complex{bailout, bailout};
-        return true;
-    }
-    return false;
-}
-
-// The x86 conversion of a value to a signed 64-bit integer: truncation
-// toward zero, and -2^63 for NaN, the infinities and anything out of range.
-inline int64_t truncate_to_int64(long double v) {
-    if (!(v > -9223372036854775809.0L && v < 9223372036854775808.0L))
-        return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(v);
-}
 
 inline int32_t elapsed_ms(int32_t since, int32_t now = clock_ms()) {
     return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(since));
@@ -219,290 +194,63 @@ bool Mandel::five_points_pass(ValueStack& stack) {
 
 // ------------------------------------------------------------- iteration
 
-Complex Mandel::guarded_power(const Complex& b, const Complex& e) {
-    if (!b.nonzero() && !e.nonzero()) return complex_zero;
-    if (std::fabs(e.im) > 100 || std::fabs(e.re) > 100 || std::fabs(e.im) < 0.01 ||
-        std::fabs(e.re) < 0.01)
-        return complex_zero;
-    return pow(b, e);
-}
-
-template <bool Poll>
-IterateResult Mandel::iterate_with(float fx, float fy, ValueStack& stack) {
-    const Complex point{static_cast<double>(half_width) * fx + static_cast<double>(centre_x),
-                        static_cast<double>(half_height) * fy + static_cast<double>(centre_y)};
-    c = julia ? chosen_c : point;
-    z = point;
-    switch (kind) {
-        case 0:
-            return orbit<0, Poll>(point, c, stack);
-        case 1:
-            return orbit<1, Poll>(point, c, stack);
-        case 2:
-            return orbit<2, Poll>(point, c, stack);
-        case 3:
-            return orbit<3, Poll>(point, c, stack);
-        case 4:
-            return orbit<4, Poll>(point, c, stack);
-        case 5:
-            return orbit<5, Poll>(point, c, stack);
-        case 6:
-            return orbit<6, Poll>(point, c, stack);
-        case 7:
-            return orbit<7, Poll>(point, c, stack);
-        case 8:
-            return orbit<8, Poll>(point, c, stack);
-        case 9:
-            return orbit<9, Poll>(point, c, stack);
-        default:
-            return orbit<-1, Poll>(point, c, stack);
+Fractal Mandel::fractal() const {
+    Fractal f;
+    f.kind = kind;
+    f.julia = julia != 0;
+    f.norm_bailout = norm_bailout != 0;
+    f.bailout = bailout;
+    f.chosen_c = chosen_c;
+    f.p = p;
+    f.q = q;
+    f.half_width = half_width;
+    f.centre_x = centre_x;
+    f.half_height = half_height;
+    f.centre_y = centre_y;
+    f.program_length = std::min(program_length, Fractal::max_program);
+    for (int16_t i = 0; i < f.program_length; ++i) f.program[i] = program[i];
+    for (int16_t i = 0; i < Fractal::constant_count; ++i) f.constants[i] = constants[i];
+    f.size = static_cast<uint32_t>(screen.palette->size);
+    f.colour_op_count = std::min(colour_op_count, Fractal::max_colour_ops);
+    for (int16_t i = 0; i < f.colour_op_count; ++i) {
+        f.operations[i] = operations[i];
+        f.selectors[i] = selectors[i];
     }
+    f.colour_offset = colour_offset;
+    return f;
 }
 
-template IterateResult Mandel::iterate_with<true>(float, float, ValueStack&);
-template IterateResult Mandel::iterate_with<false>(float, float, ValueStack&);
-
-// The orbit runs on local copies (no_msg() is opaque to the compiler, which
-// would otherwise reload every member after each poll) and stores z at the
-// end.
-template <int Kind, bool Poll>
-IterateResult Mandel::orbit(Complex zz, const Complex cc, ValueStack& stack) {
-    const uint32_t size = static_cast<uint32_t>(screen.palette->size);
-    const double radius = bailout;
-    const bool by_norm = norm_bailout != 0;
-    IterateResult result;
-    uint32_t count = 0;
-    for (;;) {
-        if constexpr (Poll) {
-            if (!no_msg()) {
-                result.cut_short = true;
-                break;
-            }
-        }
-        if (by_norm) {
-            if (!(norm(zz) < radius)) break;
-        } else if (!(std::fabs(zz.re) < radius && std::fabs(zz.im) < radius)) {
-            break;
-        }
-        if (count >= size) break;
-
-        if constexpr (Kind == 0) {
-            zz = zz * zz + cc;
-        } else if constexpr (Kind == 1) {
-            zz = guarded_power(zz, q) + cc;
-        } else if constexpr (Kind == 2) {
-            zz = sqrt(guarded_power(zz, q) + cc);
-        } else if constexpr (Kind == 3) {
-            zz = sqrt(guarded_power(zz, q) + complex_one) + cc;
-        } else if constexpr (Kind == 4) {
-            if (zz.nonzero()) zz = (guarded_power(zz, q) + cc) / zz;
-        } else if constexpr (Kind == 5) {
-            zz = cc * cos(zz);
-        } else if constexpr (Kind == 6) {
-            if (!(zz.re > 100 || zz.im > 100)) zz = (complex_one + complex_i * cc) * cos(zz);
-        } else if constexpr (Kind == 7) {
-            if (!(zz.re > 100 || zz.im > 100)) {
-                const Complex e = exp(zz);
-                zz = ((zz * (zz * e)) - (zz * e)) + cc;
-            }
-        } else if constexpr (Kind == 8) {
-            const Complex squared = zz * zz;
-            const Complex cz = cc * zz;
-            const double s = maths::sin(zz.re);
-            const double k = maths::cos(zz.im);
-            zz = Complex{squared.re * s + cz.re * k + cc.re, squared.im * s + cz.im * k + cc.im};
-        } else if constexpr (Kind == 9) {
-            run_program_on(stack, zz, cc);
-            if (stack.top >= 0) zz = stack.top_value();
-        }
-        if constexpr (Kind != 9) bound(zz, radius);
-        ++count;
-    }
-    z = zz;
-    result.count = count;
-    return result;
+IterateResult Mandel::iterate(float fx, float fy, ValueStack& stack) {
+    const IterateResult r = pixel::iterate(fractal(), fx, fy, stack, pixel::UntilMessage{});
+    z = r.z;
+    c = r.c;
+    return r;
 }
 
-void Mandel::run_program_on(ValueStack& stack, const Complex& zz, const Complex& cc) const {
-    Complex* v = stack.values;
-    int16_t top = -1;
-    for (int16_t i = 0; i < program_length; ++i) {
-        const int16_t op = program[i];
-        // Only a push can act on an empty stack.
-        if (top < 0 && (op < 0 || op > 2)) continue;
-        switch (op) {
-            case 0:
-                v[++top] = zz;
-                break;
-            case 1:
-                v[++top] = cc;
-                break;
-            case 2:
-                v[++top] =
-                    Complex{static_cast<double>(constants[static_cast<int16_t>((2 * i) % 50)]),
-                            static_cast<double>(constants[static_cast<int16_t>((2 * i + 1) % 50)])};
-                break;
-            case 3:
-                if (top >= 1) {
-                    v[top - 1] = v[top - 1] + v[top];
-                    --top;
-                } else {
-                    v[top] = v[top] + v[top];
-                }
-                break;
-            case 4:
-                if (top >= 1) {
-                    v[top - 1] = v[top] * v[top - 1];
-                    --top;
-                } else {
-                    v[top] = v[top] * v[top];
-                }
-                break;
-            case 5:
-                if (v[top].nonzero()) {
-                    if (top >= 1) {
-                        v[top - 1] = v[top - 1] / v[top];
-                        --top;
-                    } else {
-                        v[top] = complex_one / v[top];
-                    }
-                }
-                break;
-            case 6:
-                if (top >= 1) {
-                    v[top - 1] = v[top] - v[top - 1];
-                    --top;
-                } else {
-                    v[top] = -v[top];
-                }
-                break;
-            case 7:
-                v[top] = v[top] * v[top];
-                break;
-            case 8:
-                v[top] = pow(v[top], 1.5);
-                break;
-            case 9:
-                v[top] = pow(v[top], p);
-                break;
-            case 10:
-                if (top >= 1) {
-                    v[top - 1] = guarded_power(v[top], v[top - 1]);
-                    --top;
-                } else {
-                    v[top] = guarded_power(v[top], v[top]);
-                }
-                break;
-            case 11:
-                v[top] = pow(v[top], complex_one / p);
-                break;
-            case 12:
-                v[top] = sqrt(v[top]);
-                break;
-            case 13:
-                v[top] = conj(v[top]);
-                break;
-            case 14:
-                v[top] = cosh(v[top]);
-                break;
-            case 15:
-                v[top] = Complex{v[top].im, v[top].re};
-                break;
-            case 16:
-                v[top] = Complex{v[top].re, 0.0};
-                break;
-            case 17:
-                v[top] = Complex{v[top].im, 0.0};
-                break;
-            case 18:
-                v[top] = sinh(v[top]);
-                break;
-            case 19:
-                v[top] = tanh(v[top]);
-                break;
-            case 20:
-                v[top] = tan(v[top]);
-                break;
-            case 21:
-                if (!(v[top].re > 100 || v[top].im > 100)) v[top] = exp(v[top]);
-                break;
-            case 22:
-                v[top] = v[top].nonzero() ? log(v[top]) : complex_zero;
-                break;
-            case 23:
-                v[top] = cos(v[top]);
-                break;
-            case 24:
-                v[top] = sin(v[top]);
-                break;
-            case 25:
-                if (v[top].nonzero()) v[top] = complex_one / v[top];
-                break;
-            default:
-                break;
-        }
-        if (bound(v[top], bailout)) break;
-    }
-    stack.top = top;
+IterateResult Mandel::escape_count(float fx, float fy, ValueStack& stack) {
+    const IterateResult r = pixel::iterate(fractal(), fx, fy, stack, pixel::NeverStop{});
+    z = r.z;
+    c = r.c;
+    return r;
 }
 
-// -------------------------------------------------------------- colouring
+void Mandel::run_program(ValueStack& stack) const {
+    pixel::run_program(fractal(), stack, z, c);
+}
 
 int16_t Mandel::colour_index(uint32_t count, const Complex& last) const {
-    const int16_t size = screen.palette->size;
-    uint32_t v = count;
-    for (int16_t i = 0; i < colour_op_count; ++i) {
-        float w;
-        switch (selectors[i]) {
-            case 0:
-                w = static_cast<float>(last.re);
-                break;
-            case 1:
-                w = static_cast<float>(last.im);
-                break;
-            case 2:
-                w = last.re == 0
-                        ? 0.0f
-                        : static_cast<float>(maths::atan2(last.re, 1 - last.im / std::numbers::pi) /
-                                             2 * size);
-                break;
-            case 3:
-                w = static_cast<float>(abs(last));
-                break;
-            default:
-                w = 0.0f;
-                break;
-        }
-        const long double lv = v;
-        const long double lw = w;
-        long double r;
-        switch (operations[i]) {
-            case 0:
-                r = lv + lw;
-                break;
-            case 1:
-                r = lv - lw;
-                break;
-            case 2:
-                r = lv * lw;
-                break;
-            case 3:
-                if (!(lw != 0 && lv > lw)) continue;
-                r = lv / lw;
-                break;
-            default:
-                continue;
-        }
-        v = static_cast<uint32_t>(static_cast<uint64_t>(truncate_to_int64(r)));
-    }
-    int16_t index = static_cast<int16_t>(
-        static_cast<uint16_t>(static_cast<uint16_t>(v) + static_cast<uint16_t>(colour_offset)));
-    if (index < 0 && index != std::numeric_limits<int16_t>::min())
-        index = static_cast<int16_t>(-index);
-    return static_cast<int16_t>(index % size);
+    return pixel::colour_index(fractal(), count, last);
 }
 
 // -------------------------------------------------------------- rendering
+
+Mandel::~Mandel() {
+    PixelsAhead::retire(std::move(ahead));
+}
+
+int32_t Mandel::rows_computed_ahead() const {
+    return ahead ? ahead->rows_done() : 0;
+}
 
 void Mandel::draw_step() {
     surface->set_rop2(R2_COPYPEN);
@@ -513,17 +261,28 @@ void Mandel::draw_step() {
     const int16_t width = screen.width;
     const int16_t height = screen.height;
     const Palette& palette = *screen.palette;
-    const uint32_t size = static_cast<uint32_t>(palette.size);
+    const Fractal f = fractal();
     const HDC hdc = surface->hdc;
     const float sx = static_cast<float>(2.0 / width);
     const float sy = static_cast<float>(2.0 / height);
+    if (!ahead && saver_host.threads > 1 && y < height) {
+        PixelsAhead::reap_retired(false);
+        ahead = std::make_unique<PixelsAhead>(f, width, height, y, saver_host.threads - 1);
+    }
+    if (ahead) ahead->start_workers();
     float fy = static_cast<float>(y * static_cast<double>(sy) - 1.0);
     while (no_msg() && y < height) {
-        const float fx = static_cast<float>(x * static_cast<double>(sx) - 1.0);
-        const IterateResult r = iterate(fx, fy, stack);
-        // Interrupted: this pixel is computed again by the next step.
-        if (r.cut_short) break;
-        if (r.count < size) SetPixel(hdc, x, y, palette.colour(colour_index(r.count, z)));
+        int16_t index;
+        if (ahead && ahead->take(x, y, &index)) {
+            ++pixels_from_workers;
+        } else {
+            const float fx = static_cast<float>(x * static_cast<double>(sx) - 1.0);
+            const IterateResult r = pixel::iterate(f, fx, fy, stack, pixel::UntilMessage{});
+            // Interrupted: this pixel is computed again by the next step.
+            if (r.cut_short) break;
+            index = r.count < f.size ? pixel::colour_index(f, r.count, r.z) : PixelsAhead::unset;
+        }
+        if (index != PixelsAhead::unset) SetPixel(hdc, x, y, palette.colour(index));
         if (cycle_dir != 0) pace_and_cycle();
         if (++x >= width) {
             ++y;
@@ -537,6 +296,8 @@ void Mandel::draw_step() {
         surface->fill_screen(black);
     }
     if (y >= height) {
+        // Every row is done: the workers have ended or stop now.
+        PixelsAhead::retire(std::move(ahead));
         finished = 1;
         if (!time_up()) {
             if (picture_hook != nullptr) picture_hook(*this, PictureEvent::complete);

@@ -18,41 +18,36 @@
 // message waits; x and y keep the place, so the next step goes on from the
 // pixel that was interrupted.
 //
+// With more than one thread (saver_host.threads), workers compute the
+// escape counts and colour indexes of the rows ahead of the drawing
+// (engine/ahead.h) while draw_step sets the pixels in its own order; what is
+// drawn, and when, is the same as on one thread.
+//
 // Arithmetic is fixed so that a seed gives the same picture everywhere:
 // single-precision values are rounded to float where they are stored and
 // computed in double otherwise; the colouring runs in long double.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 
+#include "engine/pixel.h"
 #include "engine/saver2.h"
 #include "foundation/complex.h"
 
-// The value stack of the formula programs: 12 entries, the most a program
-// can push; top is -1 when empty. Its contents mean nothing between runs.
-struct ValueStack {
-    static constexpr int16_t capacity = 12;
-    Complex values[capacity];
-    int16_t top = -1;
-    int16_t depth() const { return static_cast<int16_t>(top + 1); }
-    const Complex& top_value() const { return values[top]; }
-};
-
-struct IterateResult {
-    uint32_t count = 0;      // orbit steps until escape; the palette's size: never escaped
-    bool cut_short = false;  // a message arrived: the count is not final
-};
+class PixelsAhead;
 
 class Mandel : public Saver {
   public:
     // choose_kind's private generator is seeded with a + this value, the
     // same in every run, so the kind weights never change.
     static constexpr int32_t kind_seed_offset = 489450;
-    static constexpr int16_t max_program = 12;
+    static constexpr int16_t max_program = Fractal::max_program;
 
     Mandel();
-    ~Mandel() override = default;
+    // Retires the workers of a picture still drawing (engine/ahead.h).
+    ~Mandel() override;
 
     // When chosen: kind norm_bailout bailout julia program_length q p
     // colour_op_count operations selectors program, then the status line.
@@ -71,26 +66,25 @@ class Mandel : public Saver {
     // One escape-time iteration at the normalised screen position (fx, fy),
     // -1 .. +1. Leaves the last orbit value in z and, in Mandelbrot mode,
     // the point in c. Looks at the queue once per orbit step.
-    IterateResult iterate(float fx, float fy, ValueStack& stack) {
-        return iterate_with<true>(fx, fy, stack);
-    }
+    IterateResult iterate(float fx, float fy, ValueStack& stack);
     // The same count without ever looking at the queue (for measurements).
-    IterateResult escape_count(float fx, float fy, ValueStack& stack) {
-        return iterate_with<false>(fx, fy, stack);
-    }
+    IterateResult escape_count(float fx, float fy, ValueStack& stack);
     // Runs op codes 0 .. program_length - 1 on an emptied stack with the
     // current z and c; the result is on top.
-    void run_program(ValueStack& stack) const { run_program_on(stack, z, c); }
+    void run_program(ValueStack& stack) const;
     // The palette index of an escaped pixel (before the palette wraps it).
     int16_t colour_index(uint32_t count, const Complex& last) const;
+    // The members one pixel's computation reads, as one value (engine/pixel.h).
+    Fractal fractal() const;
     // The acceptance test of the search: the counts at the centre and the
     // four corners, in that order, all below the palette's size (and no
     // message waiting after each), and the centre's differing from every
     // corner's.
     bool five_points_pass(ValueStack& stack);
-    // The guarded power: zero for a zero base and exponent, or an exponent
-    // with a part above 100 or below 0.01 in magnitude; else b^e.
-    static Complex guarded_power(const Complex& b, const Complex& e);
+    // The guarded power (engine/pixel.h).
+    static Complex guarded_power(const Complex& b, const Complex& e) {
+        return pixel::guarded_power(b, e);
+    }
 
     Complex c{};
     Complex chosen_c{};
@@ -115,12 +109,15 @@ class Mandel : public Saver {
     int16_t y = 0;
     int16_t colour_offset = 0;
     int16_t chosen = 0;
+    // How many of this picture's pixels came from the workers, and how many
+    // rows they have computed so far (0 without workers).
+    uint32_t pixels_from_workers = 0;
+    int32_t rows_computed_ahead() const;
 
   private:
-    template <bool Poll>
-    IterateResult iterate_with(float fx, float fy, ValueStack& stack);
-    template <int Kind, bool Poll>
-    IterateResult orbit(Complex zz, Complex cc, ValueStack& stack);
-    void run_program_on(ValueStack& stack, const Complex& zz, const Complex& cc) const;
     void hold();
+
+    // Worker threads computing the rows ahead of (x, y); none on one thread,
+    // and none once the last row is done.
+    std::unique_ptr<PixelsAhead> ahead;
 };

@@ -1,9 +1,9 @@
 // What the engine needs of the saver window, without depending on the shell.
 //
 // The shell's SaveWin fills saver_host in when its window exists (the window
-// handle) and keeps its "new pictures may cycle" flag here; tests fill it in
-// themselves. dev_mode is the program's developer mode (decided by the
-// saver window's constructor).
+// handle and the number of drawing threads) and keeps its "new pictures may
+// cycle" flag here; tests fill it in themselves. dev_mode is the program's developer mode (decided
+// by the saver window's constructor).
 //
 // picture_hook, when set, is told once per picture when its last row is
 // done (before the hold phase) or when its search gave up; the headless
@@ -23,6 +23,7 @@ struct SaverHost {
     w16::HWND window = 0;         // the saver window; 0 while there is none
     bool cycling_allowed = true;  // new savers may cycle their colours ("n" toggles it)
     bool (*probe)() = nullptr;    // tests: answers for no_msg() instead of the queue
+    int threads = 1;              // threads computing pixels, the drawing thread included
 };
 
 extern SaverHost saver_host;

@@ -2,7 +2,8 @@
 
 namespace {
 MathErrorHook math_error_hook = nullptr;
-}
+thread_local bool* kept_error = nullptr;
+}  // namespace
 
 std::ostream& operator<<(std::ostream& out, const Complex& z) {
     return out << "(" << z.re << ", " << z.im << ")";
@@ -17,10 +18,18 @@ MathErrorHook set_math_error_hook(MathErrorHook hook) {
 namespace maths {
 
 double report_error(int16_t type, const char* name, double arg1, double arg2, double result) {
+    if (kept_error != nullptr) {
+        *kept_error = true;
+        return result;
+    }
     if (math_error_hook == nullptr) return result;
     MathError error{type, name, arg1, arg2, result};
     if (math_error_hook(&error) != 0) return error.retval;
     return result;
+}
+
+void keep_errors_in(bool* flag) {
+    kept_error = flag;
 }
 
 }  // namespace maths

@@ -100,6 +100,13 @@ namespace maths {
 // The slow path: builds the MathError and asks the hook.
 double report_error(int16_t type, const char* name, double arg1, double arg2, double result);
 
+// The hook belongs to the drawing thread. A thread that computes ahead of
+// it calls keep_errors_in(&flag): from then on a failing function on that
+// thread only sets flag and returns the library's own result, and the
+// drawing thread computes that work again itself. nullptr tells the hook
+// again.
+void keep_errors_in(bool* flag);
+
 // Classifies a non-finite result of finite arguments; a non-finite argument
 // makes a non-finite result nobody's error.
 inline double checked(double result, const char* name, double arg1, double arg2,

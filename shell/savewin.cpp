@@ -12,6 +12,7 @@
 
 #include "colour/palette.h"
 #include "colour/screen.h"
+#include "engine/ahead.h"
 #include "engine/mandel2.h"
 #include "engine/saver2.h"
 #include "engine/saver_host.h"
@@ -121,6 +122,7 @@ SaveWin::SaveWin() : MainWindow(saver_window_class) {
     keep_trace = false;
     current_saver = nullptr;
     saver_host.cycling_allowed = true;
+    saver_host.threads = drawing_threads();
     dev_mode = get_env("QZ") != nullptr && !command_line_contains("-x");
     if (!dev_mode) install_fault_handlers();
     set_math_error_hook(on_math_error);

@@ -5,7 +5,7 @@
 //
 //   zephlume-render [--seed N] [--after V] [--pictures K] [--size WxH]
 //                   [--display vga256|truecolour|vga16] [--out DIR] [--raw]
-//                   [--cycle SECONDS]
+//                   [--cycle SECONDS] [--threads N]
 //
 // --seed reseeds the application's generator (as "-r" does) and --after
 // positions it (as "-t" does), so the seed and a prior_rand value from a
@@ -14,7 +14,9 @@
 // (P the saver's printout without its status line), or "picture N:
 // abandoned" when the search gave up (nothing drawn, no file). With --cycle
 // the hold phase then runs for SECONDS on the virtual clock and each palette
-// it shows becomes a frame of DIR/picture-NNN.gif.
+// it shows becomes a frame of DIR/picture-NNN.gif. --threads sets how many
+// threads compute pixels (as ZEPHLUME_THREADS does); the pictures are the
+// same with any number.
 //
 // The virtual clock stands still while pixels are computed and moves only
 // in the waits, so no picture runs into the 30-minute limit and a seed gives
@@ -318,6 +320,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    if (options.threads) setenv("ZEPHLUME_THREADS", std::to_string(*options.threads).c_str(), 1);
     // Developer mode: a fault in the renderer ends it as the fault it is,
     // not through the saver's quiet exit.
     setenv("QZ", "1", 1);

@@ -65,6 +65,13 @@ int parse_render_options(int argc, char** argv, RenderOptions* options) {
                        "cycling")
             ->check(CLI::Range(0, 60))
             ->type_name("SECONDS");
+    int threads = 1;
+    auto* threads_option =
+        cli.add_option("--threads", threads,
+                       "how many threads compute pixels (default: every core, or "
+                       "ZEPHLUME_THREADS); the pictures are the same with any number")
+            ->check(CLI::Range(1, 1024))
+            ->type_name("N");
 
     try {
         cli.parse(argc, argv);
@@ -77,6 +84,7 @@ int parse_render_options(int argc, char** argv, RenderOptions* options) {
     if (*seed_option) options->seed = static_cast<int32_t>(static_cast<uint32_t>(seed));
     if (*after_option) options->after = static_cast<int32_t>(after);
     if (*cycle_option) options->cycle_seconds = cycle;
+    if (*threads_option) options->threads = threads;
     if (!size.empty()) {
         w16::parse_resolution(size.c_str(), &options->display.width, &options->display.height);
     }

@@ -16,6 +16,7 @@ struct RenderOptions {
     std::string out;             // empty: a new folder named after the seed
     bool raw = false;
     std::optional<int> cycle_seconds;  // --cycle: also an animated GIF of the hold phase
+    std::optional<int> threads;        // --threads: threads computing pixels, as ZEPHLUME_THREADS
 };
 
 // Parses argv into `options`. Returns -1 to go on rendering, or the exit

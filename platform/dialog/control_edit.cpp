@@ -156,7 +156,8 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
             SetFocus(hwnd);
             Control* now = control_of(hwnd);
             if (!now) return 0;
-            now->caret = position_at(*now, static_cast<INT>(LOWORD(static_cast<DWORD>(lparam))));
+            now->caret = position_at(
+                *now, static_cast<INT>(LOWORD(static_cast<DWORD>(lparam))) / pixel_scale(hwnd));
             clear_selection(*now);
             return 0;
         }

@@ -173,6 +173,10 @@ std::vector<HWND> open_dialogs();
 const char* dialog_template_name(HWND dialog);
 const ui::Canvas* dialog_picture(HWND dialog);
 bool dialog_on_screen(HWND dialog);
+// How many screen pixels, across and down, a pixel of the picture of the
+// dialog a window belongs to takes (1 for a window of no open dialog).
+// Window rectangles and mouse positions are in screen pixels.
+int pixel_scale(HWND hwnd);
 
 }  // namespace dlg
 }  // namespace w16

@@ -3,6 +3,11 @@
 // mnemonics), and putting each dialog's picture on the screen (saving and
 // restoring exactly the pixels under it) or on a surface of its own.
 //
+// On a screen much larger than 640 x 480 a dialog drawn over it is laid out
+// as on a screen `dialog_scale` times smaller, and each pixel of its picture
+// covers a square of that many screen pixels; its windows take the screen
+// rectangles so covered, so the mouse finds its controls where they show.
+//
 // A dialog is repainted whole into its own picture after every message its
 // loop handles; only pixels that differ reach the screen, so an idle dialog
 // costs nothing and a cycling palette under it never shows through.
@@ -11,6 +16,7 @@
 #include <unordered_map>
 
 #include "platform/dialog/dialog.h"
+#include "platform/gdi/dialog_scale.h"
 #include "platform/gdi/state.h"
 #include "platform/user/state.h"
 
@@ -30,9 +36,11 @@ struct OpenDialog {
     bool own_surface = false;
     bool shown = false;
     int x = 0, y = 0, w = 0, h = 0;  // window rectangle on the emulated screen
-    ui::Canvas picture;
-    std::vector<uint32_t> under;    // screen pixels the dialog covers
-    std::vector<uint32_t> written;  // what it last put on the screen
+    int scale = 1;                   // screen pixels a picture pixel takes, each way
+    ui::Canvas picture;              // w / scale by h / scale
+    std::vector<uint32_t> enlarged;  // the picture at the scale, when it is above 1
+    std::vector<uint32_t> under;     // screen pixels the dialog covers
+    std::vector<uint32_t> written;   // what it last put on the screen
     uint64_t version_after_write = 0;
     std::vector<HWND> controls;  // template order
     HWND default_button = 0;
@@ -110,6 +118,23 @@ void restore_under(OpenDialog& d) {
     put_on_screen(d, d.under);
 }
 
+// The picture as the screen shows it: each pixel repeated `scale` times
+// across and down.
+const std::vector<uint32_t>& screen_pixels(OpenDialog& d) {
+    const std::vector<uint32_t>& px = d.picture.pixels();
+    if (d.scale == 1) return px;
+    const int pw = d.picture.width(), s = d.scale;
+    d.enlarged.resize(static_cast<size_t>(d.w) * d.h);
+    for (int y = 0; y < d.picture.height(); ++y) {
+        auto out = d.enlarged.begin() + static_cast<ptrdiff_t>(y) * s * d.w;
+        for (int x = 0; x < pw; ++x)
+            std::fill_n(out + static_cast<ptrdiff_t>(x) * s, s,
+                        px[static_cast<size_t>(y) * pw + x]);
+        for (int k = 1; k < s; ++k) std::copy_n(out, d.w, out + static_cast<ptrdiff_t>(k) * d.w);
+    }
+    return d.enlarged;
+}
+
 // A dialog of its own shows its picture through the backend.
 void present_own(OpenDialog& d) {
     const auto& px = d.picture.pixels();
@@ -159,8 +184,10 @@ void compose(OpenDialog& d) {
         if (!c || !IsWindowVisible(h)) continue;
         RECT r;
         GetWindowRect(h, &r);
-        RECT local{static_cast<INT>(r.left - dr.left), static_cast<INT>(r.top - dr.top),
-                   static_cast<INT>(r.right - dr.left), static_cast<INT>(r.bottom - dr.top)};
+        const int s = d.scale;
+        RECT local{static_cast<INT>((r.left - dr.left) / s), static_cast<INT>((r.top - dr.top) / s),
+                   static_cast<INT>((r.right - dr.left) / s),
+                   static_cast<INT>((r.bottom - dr.top) / s)};
         std::string text = c->kind == dlg::ControlKind::edit ? c->text : dlg::window_text(h);
         dlg::paint_control(d.picture, *c, local, text, IsWindowEnabled(h) != 0, focus == h,
                            h == heavy);
@@ -168,7 +195,7 @@ void compose(OpenDialog& d) {
     if (d.own_surface)
         present_own(d);
     else
-        put_on_screen(d, d.picture.pixels());
+        put_on_screen(d, screen_pixels(d));
 }
 
 // ------------------------------------------------------------- navigation
@@ -439,28 +466,34 @@ INT DialogBoxIndirect(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner
     d->own_surface = !on_screen_for(owner_top);
 
     // Size and place: dialog units of the template, the frame around them,
-    // relative to the owner, kept on the screen.
+    // relative to the owner, kept on the screen. All of it in the picture's
+    // pixels, on a screen `scale` times smaller than the one it is drawn on.
+    const int s = d->own_surface ? 1 : dialog_scale(g_screen.width, g_screen.height);
+    const int screen_w = g_screen.width / s, screen_h = g_screen.height / s;
     RECT client = dialog_units_to_pixels(tmpl->x, tmpl->y, tmpl->cx, tmpl->cy);
     int border = ui::dialog_border();
     bool caption = (tmpl->style & WS_CAPTION) == WS_CAPTION;
     int top = border + (caption ? ui::caption_height() + 1 : 0);
-    d->w = (client.right - client.left) + 2 * border;
-    d->h = (client.bottom - client.top) + top + border;
+    int w = (client.right - client.left) + 2 * border;
+    int h = (client.bottom - client.top) + top + border;
     int ox = 0, oy = 0;
     if (owner_top) {
         RECT orc;
         GetWindowRect(owner_top, &orc);
-        ox = orc.left;
-        oy = orc.top;
+        ox = orc.left / s;
+        oy = orc.top / s;
     }
     int x = ox + client.left, y = oy + client.top;
     if (tmpl->style & DS_CENTER) {
-        x = (g_screen.width - d->w) / 2;
-        y = (g_screen.height - d->h) / 2;
+        x = (screen_w - w) / 2;
+        y = (screen_h - h) / 2;
     }
-    d->x = std::max(0, std::min(x, g_screen.width - d->w));
-    d->y = std::max(0, std::min(y, g_screen.height - d->h));
-    d->picture = ui::Canvas(d->w, d->h);
+    d->scale = s;
+    d->x = s * std::max(0, std::min(x, screen_w - w));
+    d->y = s * std::max(0, std::min(y, screen_h - h));
+    d->w = s * w;
+    d->h = s * h;
+    d->picture = ui::Canvas(w, h);
     if (d->own_surface) d->surface_id = g_next_surface++;
 
     // Drawn over the screen without an owner (a message box over the saver):
@@ -478,11 +511,11 @@ INT DialogBoxIndirect(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner
 
     for (const DialogItem& item : tmpl->items) {
         RECT r = dialog_units_to_pixels(item.x, item.y, item.cx, item.cy);
-        HWND c =
-            CreateWindowEx(0, item.class_name, item.text, item.style | WS_CHILD | WS_VISIBLE,
-                           static_cast<INT>(border + r.left), static_cast<INT>(top + r.top),
-                           static_cast<INT>(r.right - r.left), static_cast<INT>(r.bottom - r.top),
-                           hwnd, static_cast<HMENU>(static_cast<WORD>(item.id)), instance, 0);
+        HWND c = CreateWindowEx(
+            0, item.class_name, item.text, item.style | WS_CHILD | WS_VISIBLE,
+            static_cast<INT>(s * (border + r.left)), static_cast<INT>(s * (top + r.top)),
+            static_cast<INT>(s * (r.right - r.left)), static_cast<INT>(s * (r.bottom - r.top)),
+            hwnd, static_cast<HMENU>(static_cast<WORD>(item.id)), instance, 0);
         if (!c) continue;
         dialog.controls.push_back(c);
         if (dlg::Control* ctl = dlg::control_of(c);
@@ -667,6 +700,11 @@ const ui::Canvas* dialog_picture(HWND dialog) {
 bool dialog_on_screen(HWND dialog) {
     OpenDialog* d = find_open(dialog);
     return d && !d->own_surface;
+}
+
+int pixel_scale(HWND hwnd) {
+    OpenDialog* d = dialog_of(hwnd);
+    return d ? d->scale : 1;
 }
 
 }  // namespace dlg

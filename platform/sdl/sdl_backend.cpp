@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/gdi/dialog_scale.h"
 #include "platform/sdl/beep.h"
-#include "platform/sdl/dialog_scale.h"
 #include "platform/sdl/end_signals.h"
 #include "platform/sdl/host_wait.h"
 #include "platform/sdl/host_window.h"
@@ -511,7 +511,7 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
     }
     // Dialogs on their own: on an emulated screen as much smaller than the
     // monitor as they are drawn larger.
-    const int scale = mode == SdlMode::dialogs ? sdl::dialog_scale(out_w, out_h) : 1;
+    const int scale = mode == SdlMode::dialogs ? dialog_scale(out_w, out_h) : 1;
     choose_size(asked, out_w / scale, out_h / scale, &start.config);
 
     if (screen != nullptr) {

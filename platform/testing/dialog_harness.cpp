@@ -117,8 +117,9 @@ RECT control_rect(HWND dialog, INT id) {
     RECT d, r;
     GetWindowRect(dialog, &d);
     GetWindowRect(GetDlgItem(dialog, id), &r);
-    return {static_cast<INT>(r.left - d.left), static_cast<INT>(r.top - d.top),
-            static_cast<INT>(r.right - d.left), static_cast<INT>(r.bottom - d.top)};
+    const int s = dlg::pixel_scale(dialog);
+    return {static_cast<INT>((r.left - d.left) / s), static_cast<INT>((r.top - d.top) / s),
+            static_cast<INT>((r.right - d.left) / s), static_cast<INT>((r.bottom - d.top) / s)};
 }
 
 const ui::Canvas* picture(HWND dialog) {

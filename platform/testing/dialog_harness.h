@@ -56,7 +56,8 @@ std::string shown_text(HWND dialog, INT id);
 RECT control_rect(HWND dialog, INT id);
 
 // The dialog's picture as it stands (drawn on the screen, or its surface of
-// its own), and whether it is drawn on the screen.
+// its own), and whether it is drawn on the screen. On a large screen each
+// pixel of it covers dlg::pixel_scale(dialog) screen pixels each way.
 const ui::Canvas* picture(HWND dialog);
 bool on_screen(HWND dialog);
 

@@ -1,6 +1,7 @@
-"""Dialogs on a large screen: the options dialog in a window of its own is
-drawn at a whole-number scale (2 on 1920 x 1080), each of its pixels
-repeated, so it reads as on a period screen."""
+"""Dialogs on a large screen: the options dialog in a window of its own, and
+the one "s" shows over the running saver, are drawn at a whole-number scale
+(2 on 1920 x 1080), each of their pixels repeated, so they read as on a
+period screen."""
 
 import subprocess
 import sys
@@ -9,6 +10,9 @@ import e2e
 from e2e import check
 
 TITLE = "Zephlume ScreenSaver"
+NAVY = (0, 0, 128)  # an active caption bar
+WHITE = (255, 255, 255)
+BORDER = 4          # the frame around the caption bar, in the dialog's pixels
 
 
 def dialog_picture(width, height, binary, click=None):
@@ -56,5 +60,65 @@ def test_options_dialog_doubled_on_a_large_screen(binary):
     check("hide mouse=yes" in saved, f"a click in the doubled dialog missed its box: {saved!r}")
 
 
+def dialog_over_the_saver(width, height, scale, binary, click=None):
+    """The rectangle and the pixels of the options dialog that "s" shows over
+    the running saver, found by its caption bar; then a click at `click` (in
+    the dialog) and Return (Save), or Escape. Also the profile after, and
+    whether the saver was still running."""
+    with e2e.Screen(width, height) as s:
+        p = s.start(binary, "/s")
+        # Something drawn: the saver takes keys. (Not counted pixel by pixel:
+        # on the large screen that would load the machine the other tests share.)
+        check(e2e.wait_until(lambda: s.shot().strip(b"\0"), 20), "no fractal on the screen")
+        s.key("s")
+        run = bytes(NAVY) * (100 * scale)
+
+        def caption_bar():
+            shot = s.shot()
+            i = shot.find(run)
+            while i >= 0 and i % 3:
+                i = shot.find(run, i + 1)
+            return (shot, i // 3 % width, i // 3 // width) if i >= 0 else None
+        check(e2e.wait_until(lambda: caption_bar() is not None, 10),
+              "\"s\" showed no options dialog over the saver")
+        shot, bx, by = caption_bar()
+        bar = 0
+        while s.pixel(shot, bx + bar, by) == NAVY:
+            bar += 1
+        x, y, w = bx - BORDER * scale, by - BORDER * scale, bar + 2 * BORDER * scale
+        # Inside the black outline the frame is lit white down its left side
+        # to one pixel above the bottom, which is grey.
+        lit = 0
+        while s.pixel(shot, x + scale, y + scale + lit) == WHITE:
+            lit += 1
+        h = lit + 3 * scale
+        pixels = [[s.pixel(shot, xx, yy) for xx in range(x, x + w)] for yy in range(y, y + h)]
+        if click:
+            s.move(x + click[0], y + click[1])
+            s.xdotool("click", "1")
+            s.key("Return")
+        else:
+            s.key("Escape")
+        # The dialog's pixels go when it ends; the saver runs on.
+        check(e2e.wait_until(lambda: caption_bar() is None, 5), "the options dialog did not end")
+        running = e2e.alive(p)
+        e2e.stop(p)
+        return (x, y, w, h), pixels, s.read_profile() or "", running
+
+
+def test_options_over_the_saver_doubled_on_a_large_screen(binary):
+    (x, y, w, h), small, _, _ = dialog_over_the_saver(640, 480, 1, binary)
+    (bx, by, bw, bh), big, saved, running = dialog_over_the_saver(
+        1920, 1080, 2, binary, click=(2 * 60, 2 * 34))
+    check((bx, by, bw, bh) == (2 * x, 2 * y, 2 * w, 2 * h),
+          f"on 1920x1080 the dialog is {bw}x{bh}+{bx}+{by}, not twice {w}x{h}+{x}+{y}")
+    wrong = sum(1 for yy in range(bh) for xx in range(bw)
+                if big[yy][xx] != small[yy // 2][xx // 2])
+    check(wrong == 0, f"{wrong} pixels of the large dialog are not its small one's, doubled")
+    check("hide mouse=yes" in saved, f"a click in the doubled dialog missed its box: {saved!r}")
+    check(running, "the saver ended with its options dialog")
+
+
 if __name__ == "__main__":
-    e2e.main([test_options_dialog_doubled_on_a_large_screen], sys.argv[1])
+    e2e.main([test_options_dialog_doubled_on_a_large_screen,
+              test_options_over_the_saver_doubled_on_a_large_screen], sys.argv[1])

@@ -11,9 +11,12 @@ from e2e import check
 
 # A seed whose first picture is done at once.
 SEED = "-r2"
-# This seed's first picture takes several seconds to draw at full size
-# (about 7 s of computing at 640 x 480), longer under load.
+# This seed's first picture takes several seconds to draw at full size on
+# one thread (about 7 s of computing at 640 x 480), longer under load.
 SLOW_SEED = "-r5"
+# Drawing on one thread: the tests that act while a picture is still being
+# drawn need it to take its seconds (more threads finish it sooner).
+ONE_THREAD = {"ZEPHLUME_THREADS": "1"}
 # A smaller emulated screen, scaled up (x2 on the 640 x 480 server).
 SMALL = {"ZEPHLUME_RESOLUTION": "320x240"}
 # A tiny one: its pictures are done at once.
@@ -39,7 +42,7 @@ def test_picture_and_cycling(binary):
     with e2e.Screen() as s:
         # A picture that takes seconds to draw, so that the keys below land
         # while it is drawn: once it is held, any key ends the hold.
-        p = s.start(binary, "/s", SLOW_SEED)
+        p = s.start(binary, "/s", SLOW_SEED, env=ONE_THREAD)
         e2e.shows(s, p, lambda: e2e.non_black(s.shot()) > 0, "nothing drawn on the screen",
                   step=0.05)
         # Cycling as fast as it goes while the picture is drawn: "+" ten
@@ -87,7 +90,7 @@ def test_other_displays_and_scaling(binary):
 
 def test_new_picture_and_ending_key(binary):
     with e2e.Screen() as s:
-        p = s.start(binary, "/s", SLOW_SEED)
+        p = s.start(binary, "/s", SLOW_SEED, env=ONE_THREAD)
         e2e.shows(s, p, lambda: e2e.non_black(s.shot()) > 0, "no fractal on the screen")
         s.key("n")  # no cycling, in this picture and the next
         # Once the key is taken the colours stand still.
@@ -128,7 +131,7 @@ def test_one_saver_at_a_time(binary):
 def test_signals(binary):
     with e2e.Screen() as s:
         trace = os.path.join(s.env["TEMP"], "trace.txt")
-        p = s.start(binary, "/s", "-l", SLOW_SEED)
+        p = s.start(binary, "/s", "-l", SLOW_SEED, env=ONE_THREAD)
         e2e.shows(s, p, lambda: os.path.exists(trace), "\"-l\" wrote no trace file")
         # Paused and resumed, as the desktop's saver daemons do.
         p.send_signal(signal.SIGSTOP)

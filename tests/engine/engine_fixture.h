@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 
+#include "engine/ahead.h"
 #include "engine/mandel2.h"
 #include "engine/saver_host.h"
 #include "tests/colour/display_fixture.h"
@@ -32,6 +34,7 @@ class EngineFixture : public DisplayFixture {
         polls_made = 0;
     }
     void TearDown() override {
+        PixelsAhead::reap_retired(true);
         saver_host = SaverHost{};
         picture_hook = nullptr;
         DisplayFixture::TearDown();
@@ -41,4 +44,22 @@ class EngineFixture : public DisplayFixture {
     struct ScreenSurface : DrawSurface {
         ScreenSurface() : DrawSurface(w16::GetDC(0)) {}
     };
+
+    // A new picture from the application's generator, as the saver window
+    // makes it: prior_rand first, then the saver.
+    static std::unique_ptr<Mandel> next_saver() {
+        app_rand->next();
+        return std::make_unique<Mandel>();
+    }
+
+    // Steps until the saver is finished; the message that "arrives" when the
+    // last row is done ends the hold phase at once.
+    static void draw_whole(Mandel& m) {
+        picture_hook = [](Saver&, PictureEvent) { polls_before_message = 0; };
+        ScreenSurface surface;
+        for (int steps = 0; !m.finished && steps < 1000; ++steps) m.step(surface);
+        picture_hook = nullptr;
+        polls_before_message = -1;
+        ASSERT_TRUE(m.finished);
+    }
 };

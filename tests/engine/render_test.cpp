@@ -18,24 +18,6 @@ namespace {
 
 class RenderTest : public EngineFixture {
   protected:
-    // A new picture from the application's generator, as the saver window
-    // makes it: prior_rand first, then the saver.
-    std::unique_ptr<Mandel> next_saver() {
-        app_rand->next();
-        return std::make_unique<Mandel>();
-    }
-
-    // Steps until the saver is finished; the message that "arrives" when the
-    // last row is done ends the hold phase at once.
-    void draw_whole(Mandel& m) {
-        picture_hook = [](Saver&, PictureEvent) { polls_before_message = 0; };
-        ScreenSurface surface;
-        for (int steps = 0; !m.finished && steps < 1000; ++steps) m.step(surface);
-        picture_hook = nullptr;
-        polls_before_message = -1;
-        ASSERT_TRUE(m.finished);
-    }
-
     static void fill(w16::COLORREF colour) {
         ScreenSurface surface;
         SolidBrush brush{ColourValue(colour)};

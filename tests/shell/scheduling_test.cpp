@@ -1,6 +1,7 @@
 // Drawing rides on paint cycles: input always comes first, a step cut short
 // by a key resumes at the next paint, and a finished saver is replaced.
 #include <cstring>
+#include <functional>
 #include <tuple>
 
 #include "engine/mandel2.h"
@@ -16,8 +17,17 @@ using SchedulingTest = ShellTest;
 TEST_F(SchedulingTest, AKeyDuringAStepEndsItAndTheNextPaintResumes) {
     start_saver("/s -r1");
     auto* saver = static_cast<Mandel*>(window->current_saver);
-    // The key arrives in the middle of the picture.
-    harness::after_peeks(20000, [] { harness::type("D"); });
+    // The key arrives in the middle of the picture: at the first look at the
+    // queue after the first row is done (how many looks that takes depends
+    // on how many pixels the workers had ready).
+    std::function<void()> watch = [&] {
+        if (saver->chosen && saver->y >= 1) {
+            harness::type("D");
+        } else {
+            harness::after_peeks(1, watch);
+        }
+    };
+    harness::after_peeks(1, watch);
     MSG msg;
     ASSERT_TRUE(PeekMessage(&msg, window->hwnd, WM_PAINT, WM_PAINT, PM_REMOVE));
     DispatchMessage(&msg);

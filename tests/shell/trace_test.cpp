@@ -1,11 +1,14 @@
 // The trace of a saver run: what it records per picture, the life of the
 // trace file, and the faults that keep it.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <thread>
 
-#include "foundation/date.h"
-
+#include "colour/surface.h"
+#include "engine/mandel2.h"
 #include "foundation/complex.h"
+#include "foundation/date.h"
 #include "shell_fixture.h"
 
 using namespace w16;
@@ -160,6 +163,61 @@ TEST_F(TraceTest, AMathsErrorIsTracedKeepsTheFileAndBeepsOncePerPicture) {
     EXPECT_EQ(harness::beep_log().size(), 2u);
     close_saver();
     EXPECT_TRUE(trace_exists());
+}
+
+// Pixels whose orbits meet maths errors, computed first by the drawing's
+// workers: the drawing thread computes them again, so the trace gets the
+// same lines in the same order as on one thread, and one beep.
+TEST_F(TraceTest, MathsErrorsMetByWorkersAreTracedAsOnOneThread) {
+    std::string traced[2];
+    for (int run = 0; run < 2; ++run) {
+        const int threads = run == 0 ? 1 : 4;
+        if (run == 1) {
+            TearDown();
+            SetUp();
+        }
+        start_saver("/s -l");
+        saver_host.threads = threads;
+        // c ^ z with c = -99 - 0.5i over z from 80 + 80i to 99 + 99i: exp
+        // overflows where Re(z log c) passes 709.
+        auto* m = static_cast<Mandel*>(window->current_saver);
+        m->chosen = 1;
+        m->kind = 9;
+        m->julia = 1;
+        m->mandelbrot = 0;
+        m->norm_bailout = 0;
+        m->bailout = 150;
+        m->chosen_c = Complex{-99, -0.5};
+        m->centre_x = m->centre_y = 89.5f;
+        m->half_width = m->half_height = 9.5f;
+        const int16_t ops[] = {0, 1, 10};
+        for (int16_t i = 0; i < 3; ++i) m->program[i] = ops[i];
+        m->program_length = 3;
+        m->cycle_dir = 0;
+        if (threads > 1) {
+            // Steps that find a message waiting start the workers and draw
+            // nothing; they then compute every row before the drawing starts.
+            saver_host.probe = [] { return false; };
+            DrawSurface surface(GetDC(0));
+            for (int i = 1; i < threads; ++i) m->step(surface);
+            saver_host.probe = nullptr;
+            while (m->rows_computed_ahead() < shell_test::screen_h) std::this_thread::yield();
+        }
+        for (int paints = 0; paints < 100 && !m->finished; ++paints) run_paints(1);
+        ASSERT_TRUE(m->finished);
+        if (threads > 1) {
+            EXPECT_GT(m->pixels_from_workers, 0u);
+            EXPECT_LT(m->pixels_from_workers,
+                      uint32_t(shell_test::screen_w * shell_test::screen_h));
+        }
+        // What the drawing traced (the lines before it hold the free memory).
+        const std::string text = trace_text();
+        traced[run] = text.substr(std::min(text.size(), text.find("Error caught by matherr")));
+        EXPECT_GT(count_of(traced[run], "Error caught by matherr\r\n"), 1);
+        EXPECT_EQ(harness::beep_log().size(), 1u);
+        EXPECT_TRUE(window->keep_trace);
+    }
+    EXPECT_EQ(traced[1], traced[0]);
 }
 
 TEST_F(TraceTest, AMathsErrorWithoutTracingOnlyBeeps) {

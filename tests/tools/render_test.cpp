@@ -162,6 +162,38 @@ TEST_F(RenderTest, DisplayKindsGiveTheirForms) {
     EXPECT_EQ(head.palette.size(), 16u * 3);
 }
 
+TEST_F(RenderTest, AnyNumberOfThreadsMakesTheSamePictures) {
+    // Ten pictures on a palette and on a true-colour screen; among them
+    // kinds 0 and 5 to 9.
+    std::vector<int> kinds;
+    for (const char* display : {"vga256", "truecolour"}) {
+        const std::string common =
+            std::string("--seed 1 --pictures 10 --size 96x72 --raw --display ") + display;
+        const fs::path one = out("one") / display;
+        const fs::path many = out("many") / display;
+        const Result by_one = render(common + " --threads 1 --out " + one.string());
+        const Result by_many = render(common + " --threads 4 --out " + many.string());
+        ASSERT_EQ(by_one.status, 0);
+        ASSERT_EQ(by_many.status, 0);
+        EXPECT_EQ(by_many.out, by_one.out);
+        for (const std::string& line : lines_of(by_one.out)) {
+            int n = 0, kind = -1;
+            if (std::sscanf(line.c_str(), "picture %d: %d", &n, &kind) == 2) kinds.push_back(kind);
+        }
+        int files = 0;
+        for (const fs::directory_entry& file : fs::directory_iterator(one)) {
+            const fs::path name = file.path().filename();
+            EXPECT_EQ(file_bytes(many / name), file_bytes(file.path())) << display << " " << name;
+            ++files;
+        }
+        EXPECT_GT(files, 10);
+        EXPECT_EQ(files, static_cast<int>(std::distance(fs::directory_iterator(many),
+                                                        fs::directory_iterator())));
+    }
+    for (int kind : {0, 5, 6, 7, 8, 9})
+        EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << kind;
+}
+
 TEST_F(RenderTest, NoPicturesNoLines) {
     const Result run = render("--seed 1 --pictures 0 --out " + folder.string());
     EXPECT_EQ(run.status, 0);
@@ -173,7 +205,7 @@ TEST_F(RenderTest, BadOptionsAreRefusedBeforeAnythingIsWritten) {
          {"--size 0x5", "--size 64", "--size 64x48x2", "--display ega", "--pictures -1",
           "--pictures 1000", "--seed x", "--seed 99999999999", "--seed 4294967296", "--after",
           "--after -1", "--after 1000000000", "--after 4294967295", "--cycle 61", "--cycle -1",
-          "--bogus", "-r5"}) {
+          "--threads 0", "--threads many", "--bogus", "-r5"}) {
         const Result run =
             render(std::string(arguments) + " --out " + out("bad").string(), out("said").string());
         EXPECT_EQ(run.status, 2) << arguments;

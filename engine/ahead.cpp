@@ -1,0 +1,170 @@
+#include "engine/ahead.h"
+
+#include "engine/saver_host.h"
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// A worker's mark on a pixel whose computation met a maths error.
+constexpr int16_t recompute = INT16_MIN + 1;
+
+// A saver never takes time from the user's own work.
+void to_lowest_priority() {
+    sched_param none{};
+    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) != 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+}
+
+// Pictures' workers told to stop and not yet ended. Only the drawing thread
+// touches the list; what is left at the end of the program is waited for.
+struct Retired {
+    std::vector<std::unique_ptr<PixelsAhead>> list;
+};
+
+std::atomic<int> workers_running{0};
+
+Retired& retired() {
+    static Retired r;
+    return r;
+}
+
+}  // namespace
+
+PixelsAhead::PixelsAhead(const Fractal& fractal, int16_t width, int16_t height, int16_t first_row,
+                         int workers)
+    : fractal_(fractal), width_(width), height_(height), next_row_(first_row) {
+    const int32_t rows_left = height_ - first_row;
+    if (workers > rows_left) workers = rows_left;
+    if (workers <= 0 || width_ <= 0) return;
+    indexes_.reset(new (std::nothrow) int16_t[static_cast<size_t>(width_) * height_]);
+    rows_.reset(new (std::nothrow) Row[static_cast<size_t>(height_)]);
+    if (!indexes_ || !rows_) return;
+    for (int32_t y = 0; y < height_; ++y) rows_[y].limit.store(width_, std::memory_order_relaxed);
+    threads_.reserve(static_cast<size_t>(workers));
+    wanted_ = workers;
+}
+
+void PixelsAhead::start_workers() {
+    // Signals sent to the process go to the drawing thread, never to a
+    // worker; the faults a worker itself causes still reach their handlers.
+    sigset_t blocked, previous;
+    sigfillset(&blocked);
+    for (int fault : {SIGSEGV, SIGFPE, SIGBUS, SIGILL}) sigdelset(&blocked, fault);
+    bool first = true;
+    while (static_cast<int>(threads_.size()) < wanted_ && (first || no_msg())) {
+        first = false;
+        pthread_sigmask(SIG_SETMASK, &blocked, &previous);
+        pthread_t thread;
+        workers_running.fetch_add(1, std::memory_order_relaxed);
+        const bool started = pthread_create(&thread, nullptr, work, this) == 0;
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        if (!started) {
+            workers_running.fetch_sub(1, std::memory_order_relaxed);
+            wanted_ = static_cast<int>(threads_.size());
+            break;
+        }
+        threads_.push_back(thread);
+    }
+}
+
+PixelsAhead::~PixelsAhead() {
+    stop_.store(true, std::memory_order_relaxed);
+    for (pthread_t thread : threads_) pthread_join(thread, nullptr);
+}
+
+void PixelsAhead::retire(std::unique_ptr<PixelsAhead> ahead) {
+    if (ahead) {
+        ahead->stop_.store(true, std::memory_order_relaxed);
+        retired().list.push_back(std::move(ahead));
+    }
+    reap_retired(false);
+}
+
+size_t PixelsAhead::reap_retired(bool wait) {
+    auto& list = retired().list;
+    for (auto it = list.begin(); it != list.end();) {
+        std::vector<pthread_t>& threads = (*it)->threads_;
+        for (auto t = threads.begin(); t != threads.end();) {
+            const int ended = wait ? pthread_join(*t, nullptr) : pthread_tryjoin_np(*t, nullptr);
+            t = ended == 0 ? threads.erase(t) : t + 1;
+        }
+        it = threads.empty() ? list.erase(it) : it + 1;
+    }
+    return list.size();
+}
+
+int PixelsAhead::running() {
+    return workers_running.load(std::memory_order_acquire);
+}
+
+bool PixelsAhead::take(int16_t x, int16_t y, int16_t* index) {
+    if (threads_.empty() || y == taken_over_ || y >= height_) return false;
+    Row& row = rows_[y];
+    if (row.done.load(std::memory_order_acquire) > x) {
+        const int16_t value = indexes_[static_cast<size_t>(y) * width_ + x];
+        if (value == recompute) return false;
+        *index = value;
+        return true;
+    }
+    row.limit.store(x, std::memory_order_relaxed);
+    taken_over_ = y;
+    return false;
+}
+
+void* PixelsAhead::work(void* self) {
+    if (lowest_priority) to_lowest_priority();
+    static_cast<PixelsAhead*>(self)->compute_rows();
+    return nullptr;
+}
+
+void PixelsAhead::compute_rows() {
+    bool maths_error = false;
+    maths::keep_errors_in(&maths_error);
+    ValueStack stack;
+    const pixel::UntilStopped keep_going{&stop_};
+    const float sx = static_cast<float>(2.0 / width_);
+    const float sy = static_cast<float>(2.0 / height_);
+    while (!stop_.load(std::memory_order_relaxed)) {
+        const int32_t y = next_row_.fetch_add(1, std::memory_order_relaxed);
+        if (y >= height_) break;
+        Row& row = rows_[y];
+        int16_t* out = &indexes_[static_cast<size_t>(y) * width_];
+        const float fy = static_cast<float>(y * static_cast<double>(sy) - 1.0);
+        for (int32_t x = 0; x < row.limit.load(std::memory_order_relaxed); ++x) {
+            maths_error = false;
+            const float fx = static_cast<float>(x * static_cast<double>(sx) - 1.0);
+            const IterateResult r = pixel::iterate(fractal_, fx, fy, stack, keep_going);
+            if (r.cut_short) break;
+            int16_t index = unset;
+            if (r.count < fractal_.size) index = pixel::colour_index(fractal_, r.count, r.z);
+            out[x] = maths_error ? recompute : index;
+            row.done.store(x + 1, std::memory_order_release);
+            if (x + 1 == width_) rows_done_.fetch_add(1, std::memory_order_release);
+        }
+    }
+    maths::keep_errors_in(nullptr);
+    workers_running.fetch_sub(1, std::memory_order_release);
+}
+
+int drawing_threads() {
+    const char* text = std::getenv("ZEPHLUME_THREADS");
+    if (text != nullptr && *text != 0) {
+        errno = 0;
+        char* end = nullptr;
+        const long n = std::strtol(text, &end, 10);
+        if (errno == 0 && *end == 0 && n >= 1 && n <= 1024) return static_cast<int>(n);
+    }
+    cpu_set_t usable;
+    if (sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) > 0)
+        return CPU_COUNT(&usable);
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
+}

@@ -1,0 +1,105 @@
+// PixelsAhead: worker threads that compute a picture's pixels ahead of the
+// drawing.
+//
+// The drawing thread sets pixels in raster order and calls pace_and_cycle
+// after each; that order, the queue polls and the clock stay its own. The
+// workers only fill in, row by row from the drawing row downwards (nearest
+// first), each pixel's colour index (or "not set") in a buffer of two bytes
+// a pixel. The drawing thread takes what is ready and computes anything else
+// itself, so it never waits for a worker: on reaching a pixel that is not
+// ready it takes the rest of that row over (the worker there stops at its
+// next pixel and goes on with a later row).
+//
+// A maths error met by a worker is not reported there (the hook beeps,
+// writes the trace and must hear of errors in drawing order): the worker
+// marks the pixel, and the drawing thread computes it again itself, which
+// tells the hook just as one thread would.
+//
+// Workers run at the lowest scheduling priority (SCHED_IDLE, else nice 19)
+// with every asynchronous signal blocked, and share nothing mutable but the
+// row counters and the buffer. They end by themselves when no row is left.
+// A picture that ends (complete, cut off, replaced) retires its workers
+// rather than waiting for them: at the lowest priority on a busy machine a
+// worker may not run again for a long while, and the drawing must not wait
+// for that. Each stops at its next orbit step; the object and its buffer go
+// once all its threads have ended (looked at whenever a picture starts or
+// ends, and waited for at the end of the program).
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/pixel.h"
+
+class PixelsAhead {
+  public:
+    // The colour index of a pixel that is not set (its orbit never escaped).
+    static constexpr int16_t unset = INT16_MIN;
+
+    // Room for `workers` threads on the picture `fractal`, width x height
+    // pixels, from row `first_row`; none without the memory for it (then
+    // take always answers false).
+    PixelsAhead(const Fractal& fractal, int16_t width, int16_t height, int16_t first_row,
+                int workers);
+    // Starts the workers not yet started, at least one, then more until a
+    // message waits (a start takes some microseconds); the next step starts
+    // the rest. Fewer run when the system refuses threads.
+    void start_workers();
+    // Stops the workers and waits for them.
+    ~PixelsAhead();
+    PixelsAhead(const PixelsAhead&) = delete;
+    PixelsAhead& operator=(const PixelsAhead&) = delete;
+
+    // The drawing thread at pixel (x, y), in raster order: true with the
+    // pixel's colour index (or `unset`) when a worker has it; false when the
+    // caller must compute it itself.
+    bool take(int16_t x, int16_t y, int16_t* index);
+
+    // Rows the workers have computed to the end so far.
+    int32_t rows_done() const { return rows_done_.load(std::memory_order_acquire); }
+
+    // Tells the workers to stop and keeps the object until they have.
+    static void retire(std::unique_ptr<PixelsAhead> ahead);
+    // Frees the retired objects whose threads have all ended; with `wait`,
+    // waits for every one. Returns how many are left.
+    static size_t reap_retired(bool wait);
+    // Worker threads running now, of every picture.
+    static int running();
+
+    // Workers start at the lowest priority. Only a measurement of what the
+    // threads can do on a machine busy with other work turns this off.
+    static inline bool lowest_priority = true;
+
+  private:
+    // Per row, on a cache line of its own: how many of its pixels are done
+    // (published after their indexes), and how far a worker may go (lowered
+    // by the drawing thread when it takes the row over).
+    struct alignas(64) Row {
+        std::atomic<int32_t> done{0};
+        std::atomic<int32_t> limit{0};
+    };
+
+    static void* work(void* self);
+    void compute_rows();
+
+    const Fractal fractal_;
+    const int32_t width_;
+    const int32_t height_;
+    std::unique_ptr<int16_t[]> indexes_;
+    std::unique_ptr<Row[]> rows_;
+    std::atomic<int32_t> next_row_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int32_t> rows_done_{0};
+    std::vector<pthread_t> threads_;
+    int wanted_ = 0;
+    int32_t taken_over_ = -1;  // the row the drawing thread computes itself
+};
+
+// Threads that compute pixels, the drawing thread included: ZEPHLUME_THREADS
+// when it holds a number from 1 up, otherwise the processors this process
+// may run on (all online cores unless it is pinned to fewer).
+int drawing_threads();

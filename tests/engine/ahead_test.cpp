@@ -1,0 +1,272 @@
+// Pictures computed ahead by worker threads: the same pixels, palette and
+// position as on one thread, whether the workers have every row ready or
+// the drawing catches up with them; steps cut short anywhere and resumed;
+// maths errors reaching the hook in drawing order; pictures ended early,
+// one after another, leaving no thread behind.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "colour/surface.h"
+#include "engine/mandel2.h"
+#include "foundation/complex.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace {
+
+constexpr int threads = 4;
+
+// What a picture leaves behind: the screen's slots, the hardware palette
+// (where the colours cycled to) and the saver's place and cycling state.
+struct Drawn {
+    std::vector<uint8_t> slots;
+    std::vector<uint8_t> hardware;
+    int16_t x = 0, y = 0, cycle_dir = 0, cycle_countdown = 0;
+    int32_t reverse_countdown = 0;
+
+    bool operator==(const Drawn&) const = default;
+};
+
+// The threads of this process.
+int task_count() {
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir) return -1;
+    int n = 0;
+    while (dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.') ++n;
+    closedir(dir);
+    return n;
+}
+
+// The system removes a joined thread from the process a moment after the
+// join returns: waits for that, giving up only after many seconds.
+bool threads_back_to(int count) {
+    for (int i = 0; i < 20000; ++i) {
+        if (task_count() == count) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+class AheadTest : public EngineFixture {
+  protected:
+    // Lets the workers compute every row before anything is drawn: each
+    // step that finds a message waiting starts one of them and returns.
+    static void compute_all_ahead(Mandel& m) {
+        m.choose_fractal();
+        ASSERT_FALSE(m.finished);
+        polls_before_message = 0;
+        ScreenSurface surface;
+        for (int i = 1; i < threads; ++i) m.step(surface);
+        polls_before_message = -1;
+        EXPECT_EQ(m.x, 0);
+        EXPECT_EQ(m.y, 0);
+        while (m.rows_computed_ahead() < screen.height) std::this_thread::yield();
+    }
+
+    static Drawn drawn(const Mandel& m) {
+        Drawn d;
+        d.slots = screen_slots();
+        const w16::FrameView frame = w16::current_frame();
+        const auto* bytes = reinterpret_cast<const uint8_t*>(frame.palette);
+        d.hardware.assign(bytes, bytes + 256 * sizeof(w16::PALETTEENTRY));
+        d.x = m.x;
+        d.y = m.y;
+        d.cycle_dir = m.cycle_dir;
+        d.cycle_countdown = m.cycle_countdown;
+        d.reverse_countdown = m.reverse_countdown;
+        return d;
+    }
+
+    enum class Workers { none, all_ready, racing };
+
+    // The first picture of an application seed drawn whole on a fresh
+    // screen of `width` x `height`.
+    Drawn picture(int32_t seed, Workers workers, int width = 64, int height = 48,
+                  int16_t* kind = nullptr) {
+        TearDown();
+        SetUp();
+        start(w16::DisplayKind::vga256, width, height, seed);
+        realise_palette();
+        saver_host.threads = workers == Workers::none ? 1 : threads;
+        std::unique_ptr<Mandel> m = next_saver();
+        if (workers == Workers::all_ready) compute_all_ahead(*m);
+        draw_whole(*m);
+        if (workers == Workers::all_ready) {
+            EXPECT_EQ(m->pixels_from_workers, uint32_t(width * height));
+        } else if (workers == Workers::none) {
+            EXPECT_EQ(m->pixels_from_workers, 0u);
+        }
+        if (kind) *kind = m->kind;
+        return drawn(*m);
+    }
+};
+
+TEST_F(AheadTest, WorkersDrawTheSamePicturesAsOneThread) {
+    struct Case {
+        int32_t seed;
+        int16_t kind;
+    };
+    // Kinds 0 and 5 to 9, still and cycling colours.
+    bool saw_unset = false, saw_cycling = false;
+    for (Case c : {Case{1, 0}, Case{7, 0}, Case{8, 5}, Case{3, 6}, Case{10, 7}, Case{41, 7},
+                   Case{4, 8}, Case{5, 9}, Case{15, 9}}) {
+        int16_t kind = -1;
+        const Drawn one = picture(c.seed, Workers::none, 64, 48, &kind);
+        ASSERT_EQ(kind, c.kind) << "seed " << c.seed;
+        EXPECT_EQ(picture(c.seed, Workers::all_ready), one) << "seed " << c.seed;
+        EXPECT_EQ(picture(c.seed, Workers::racing), one) << "seed " << c.seed;
+        for (uint8_t slot : one.slots) saw_unset = saw_unset || slot == 0;
+        saw_cycling = saw_cycling || one.cycle_dir != 0;
+    }
+    EXPECT_TRUE(saw_unset);
+    EXPECT_TRUE(saw_cycling);
+}
+
+TEST_F(AheadTest, AStepCutShortMidRowResumesWhereItStopped) {
+    // A kind 9 picture; its colours stand still, so each pixel taken from
+    // the workers costs the drawing exactly one look at the queue.
+    const Drawn reference = picture(5, Workers::none, 32, 24);
+    for (Workers workers : {Workers::all_ready, Workers::racing}) {
+        for (int64_t polls : {1, 5, 40, 300, 700}) {
+            TearDown();
+            SetUp();
+            start(w16::DisplayKind::vga256, 32, 24, 5);
+            realise_palette();
+            saver_host.threads = threads;
+            std::unique_ptr<Mandel> m = next_saver();
+            if (workers == Workers::all_ready) {
+                compute_all_ahead(*m);
+            } else {
+                m->choose_fractal();
+            }
+            ASSERT_EQ(m->cycle_dir, 0);
+            polls_before_message = polls;
+            ScreenSurface surface;
+            m->step(surface);
+            ASSERT_FALSE(m->finished);
+            const int stopped = m->y * 32 + m->x;
+            if (workers == Workers::all_ready) {
+                EXPECT_EQ(stopped, polls);
+            }
+            const std::vector<uint8_t> part = screen_slots();
+            for (int i = 0; i < 32 * 24; ++i)
+                ASSERT_EQ(part[i], i < stopped ? reference.slots[i] : 0)
+                    << "polls " << polls << " pixel " << i;
+            polls_before_message = -1;
+            draw_whole(*m);
+            EXPECT_EQ(drawn(*m), reference) << "polls " << polls;
+        }
+    }
+}
+
+struct Reported {
+    int16_t type;
+    std::string name;
+    double arg1, arg2;
+    bool operator==(const Reported&) const = default;
+};
+std::vector<Reported> reported;
+
+int recording_hook(MathError* e) {
+    reported.push_back({e->type, e->name, e->arg1, e->arg2});
+    e->retval = 0.0;
+    return 1;
+}
+
+class AheadMathErrorTest : public AheadTest {
+  protected:
+    void TearDown() override {
+        set_math_error_hook(nullptr);
+        AheadTest::TearDown();
+    }
+
+    // A Julia picture of c ^ z with c = -99 - 0.5i over z from 80 + 80i to
+    // 99 + 99i: where Re(z log c) passes 709, exp overflows. The hook makes
+    // those pixels zero, which never escapes; elsewhere the huge value is
+    // bounded and escapes at once.
+    Drawn draw(Workers workers) {
+        TearDown();
+        SetUp();
+        start(w16::DisplayKind::vga256, 16, 12, 1);
+        realise_palette();
+        reported.clear();
+        set_math_error_hook(recording_hook);
+        saver_host.threads = workers == Workers::none ? 1 : threads;
+        std::unique_ptr<Mandel> m = next_saver();
+        m->chosen = 1;
+        m->kind = 9;
+        m->julia = 1;
+        m->mandelbrot = 0;
+        m->norm_bailout = 0;
+        m->bailout = 150;
+        m->chosen_c = Complex{-99, -0.5};
+        m->centre_x = m->centre_y = 89.5f;
+        m->half_width = m->half_height = 9.5f;
+        const int16_t ops[] = {0, 1, 10};
+        for (int16_t i = 0; i < 3; ++i) m->program[i] = ops[i];
+        m->program_length = 3;
+        m->cycle_dir = 0;
+        if (workers == Workers::all_ready) compute_all_ahead(*m);
+        draw_whole(*m);
+        if (workers == Workers::all_ready) {
+            // The pixels with errors were computed again by the drawing.
+            EXPECT_GT(m->pixels_from_workers, 0u);
+            EXPECT_LT(m->pixels_from_workers, uint32_t(16 * 12));
+        }
+        return drawn(*m);
+    }
+};
+
+TEST_F(AheadMathErrorTest, ErrorsMetByWorkersReachTheHookInDrawingOrder) {
+    const Drawn one = draw(Workers::none);
+    const std::vector<Reported> on_one_thread = reported;
+    ASSERT_FALSE(on_one_thread.empty());
+    EXPECT_EQ(on_one_thread[0].name, "exp");
+    int unset = 0;
+    for (uint8_t slot : one.slots) unset += slot == 0;
+    EXPECT_GT(unset, 0);
+    EXPECT_LT(unset, 16 * 12);
+
+    for (Workers workers : {Workers::all_ready, Workers::racing}) {
+        EXPECT_EQ(draw(workers), one);
+        EXPECT_EQ(reported, on_one_thread);
+    }
+}
+
+TEST_F(AheadTest, PicturesEndedEarlyLeaveNoThreadBehind) {
+    start(w16::DisplayKind::vga256, 320, 240, 3);
+    saver_host.threads = threads;
+    const int before = task_count();
+    ASSERT_GT(before, 0);
+    int ended_with_workers_running = 0;
+    for (int picture = 0; picture < 40; ++picture) {
+        std::unique_ptr<Mandel> m = next_saver();
+        m->choose_fractal();
+        if (m->finished) continue;  // abandoned by the search: nothing to draw
+        polls_before_message = 1000 + 37 * picture;
+        ScreenSurface surface;
+        m->step(surface);
+        polls_before_message = -1;
+        ASSERT_FALSE(m->finished);
+        // The picture ends while its workers are still at it (as after "f");
+        // those of earlier pictures may still be on their way out.
+        ended_with_workers_running += PixelsAhead::running() >= threads - 1;
+        m.reset();
+    }
+    EXPECT_GT(ended_with_workers_running, 20);
+    // The pictures' workers stop by themselves; once they all have, every
+    // thread and buffer is gone.
+    EXPECT_EQ(PixelsAhead::reap_retired(true), 0u);
+    EXPECT_EQ(PixelsAhead::running(), 0);
+    EXPECT_TRUE(threads_back_to(before));
+}
+
+}  // namespace

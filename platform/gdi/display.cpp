@@ -84,12 +84,12 @@ class FrameAlarm {
   private:
     static int signal_number() { return SIGRTMIN + 4; }
     void arm(bool on) {
-        itimerspec spec{};
+        itimerspec when{};
         if (on) {
-            spec.it_value.tv_nsec = period_ns_;
-            spec.it_interval.tv_nsec = period_ns_;
+            when.it_value.tv_nsec = period_ns_;
+            when.it_interval.tv_nsec = period_ns_;
         }
-        timer_settime(timer_, 0, &spec, nullptr);
+        timer_settime(timer_, 0, &when, nullptr);
     }
     timer_t timer_{};
     bool running_ = false;

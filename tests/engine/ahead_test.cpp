@@ -18,6 +18,7 @@
 #include "engine/mandel2.h"
 #include "foundation/complex.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/overflow_picture.h"
 
 namespace {
 
@@ -201,19 +202,7 @@ class AheadMathErrorTest : public AheadTest {
         set_math_error_hook(recording_hook);
         saver_host.threads = workers == Workers::none ? 1 : threads;
         std::unique_ptr<Mandel> m = next_saver();
-        m->chosen = 1;
-        m->kind = 9;
-        m->julia = 1;
-        m->mandelbrot = 0;
-        m->norm_bailout = 0;
-        m->bailout = 150;
-        m->chosen_c = Complex{-99, -0.5};
-        m->centre_x = m->centre_y = 89.5f;
-        m->half_width = m->half_height = 9.5f;
-        const int16_t ops[] = {0, 1, 10};
-        for (int16_t i = 0; i < 3; ++i) m->program[i] = ops[i];
-        m->program_length = 3;
-        m->cycle_dir = 0;
+        test_support::make_overflowing_picture(*m);
         if (workers == Workers::all_ready) compute_all_ahead(*m);
         draw_whole(*m);
         if (workers == Workers::all_ready) {

@@ -10,6 +10,7 @@
 #include "foundation/complex.h"
 #include "foundation/date.h"
 #include "shell_fixture.h"
+#include "tests/support/overflow_picture.h"
 
 using namespace w16;
 using shell_test::ShellTest;
@@ -181,19 +182,7 @@ TEST_F(TraceTest, MathsErrorsMetByWorkersAreTracedAsOnOneThread) {
         // c ^ z with c = -99 - 0.5i over z from 80 + 80i to 99 + 99i: exp
         // overflows where Re(z log c) passes 709.
         auto* m = static_cast<Mandel*>(window->current_saver);
-        m->chosen = 1;
-        m->kind = 9;
-        m->julia = 1;
-        m->mandelbrot = 0;
-        m->norm_bailout = 0;
-        m->bailout = 150;
-        m->chosen_c = Complex{-99, -0.5};
-        m->centre_x = m->centre_y = 89.5f;
-        m->half_width = m->half_height = 9.5f;
-        const int16_t ops[] = {0, 1, 10};
-        for (int16_t i = 0; i < 3; ++i) m->program[i] = ops[i];
-        m->program_length = 3;
-        m->cycle_dir = 0;
+        test_support::make_overflowing_picture(*m);
         if (threads > 1) {
             // Steps that find a message waiting start the workers and draw
             // nothing; they then compute every row before the drawing starts.

@@ -21,8 +21,20 @@ SLOW_SEED = "-r5"
 QUICK = ("-r2", {"ZEPHLUME_RESOLUTION": "80x60"})
 
 
+def start(s, binary, *args, env=None, **popen):
+    """The saver draws on one thread here. Its workers run at the lowest
+    priority, and a process ends only when each of its threads has had the
+    processor once more: on a machine busy with other work (a parallel
+    build beside the tests) idle-priority workers may wait seconds for it,
+    and the promise of ending within a second is about the saver's own
+    reaction to its host failing it, not about the machine's scheduler."""
+    full = {"ZEPHLUME_THREADS": "1"}
+    full.update(env or {})
+    return s.start(binary, *args, env=full, **popen)
+
+
 def saver_on_screen(s, binary, *args, env=None):
-    p = s.start(binary, "/s", *args, env=env)
+    p = start(s, binary, "/s", *args, env=env)
     s.wait_for_window("Zephlume", p)
     return p
 
@@ -94,7 +106,7 @@ def test_xscreensaver_window_destroyed(binary):
             print("skipped test_xscreensaver_window_destroyed: no \"display\"")
             return
         window, (x, y, w, h) = host
-        p = s.start(binary, "/s", SLOW_SEED, env={"XSCREENSAVER_WINDOW": hex(window)})
+        p = start(s, binary, "/s", SLOW_SEED, env={"XSCREENSAVER_WINDOW": hex(window)})
         e2e.shows(s, p, lambda: s.drawn_inside(x, y, w, h),
                   "no fractal inside xscreensaver's window")
         # xscreensaver tears its window down before it ends the saver.
@@ -128,7 +140,7 @@ def test_sighup(binary):
         next_saver_starts(s, binary)
 
         # During start-up: as soon as the program listens for it.
-        p = s.start(binary, "/s", SLOW_SEED)
+        p = start(s, binary, "/s", SLOW_SEED)
         e2e.shows(s, p, lambda: catches(p, signal.SIGHUP), "the saver never catches SIGHUP",
                   step=0.001)
         p.send_signal(signal.SIGHUP)
@@ -150,7 +162,7 @@ def test_sigquit_keeps_its_default(binary):
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
     with e2e.Screen() as s:
-        p = s.start(binary, "/s", SLOW_SEED, preexec_fn=no_core)
+        p = start(s, binary, "/s", SLOW_SEED, preexec_fn=no_core)
         s.wait_for_window("Zephlume", p)
         check(not catches(p, signal.SIGQUIT), "the saver catches SIGQUIT")
         p.send_signal(signal.SIGQUIT)
@@ -160,7 +172,7 @@ def test_sigquit_keeps_its_default(binary):
 
 def test_xscreensaver_window_that_is_no_number(binary):
     with e2e.Screen() as s:
-        p = s.start(binary, "/s", env={"XSCREENSAVER_WINDOW": "window"})
+        p = start(s, binary, "/s", env={"XSCREENSAVER_WINDOW": "window"})
         code = e2e.ends_within(p, e2e.PATIENCE)
         check(code == 1, f"exit code {code}, not 1")
         lines = e2e.stderr_of(p).splitlines()

@@ -1,5 +1,7 @@
 #include "engine/pixel.h"
 
+#include "foundation/crmath_lanes.h"
+
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -33,6 +35,25 @@ inline int64_t truncate_to_int64(long double v) {
     return static_cast<int64_t>(v);
 }
 
+// Whether the orbit has left the bailout region (a NaN has).
+inline bool escaped(const Complex& zz, bool by_norm, double radius) {
+    if (by_norm) return !(norm(zz) < radius);
+    return !(std::fabs(zz.re) < radius && std::fabs(zz.im) < radius);
+}
+
+// Kind 8's step from s = sin(Re z) and k = cos(Im z).
+inline Complex step8(const Complex& zz, const Complex& cc, double s, double k) {
+    const Complex squared = zz * zz;
+    const Complex cz = cc * zz;
+    return Complex{squared.re * s + cz.re * k + cc.re, squared.im * s + cz.im * k + cc.im};
+}
+
+// The point at the normalised screen position (fx, fy).
+inline Complex point_at(const Fractal& f, float fx, float fy) {
+    return Complex{static_cast<double>(f.half_width) * fx + static_cast<double>(f.centre_x),
+                   static_cast<double>(f.half_height) * fy + static_cast<double>(f.centre_y)};
+}
+
 // The orbit runs on local copies (keep_going() may be opaque to the
 // compiler, which would otherwise reload every parameter after each call).
 template <int Kind, class KeepGoing>
@@ -49,12 +70,7 @@ IterateResult orbit(const Fractal& f, Complex zz, const Complex cc, ValueStack& 
             result.cut_short = true;
             break;
         }
-        if (by_norm) {
-            if (!(norm(zz) < radius)) break;
-        } else if (!(std::fabs(zz.re) < radius && std::fabs(zz.im) < radius)) {
-            break;
-        }
-        if (count >= size) break;
+        if (escaped(zz, by_norm, radius) || count >= size) break;
 
         if constexpr (Kind == 0) {
             zz = zz * zz + cc;
@@ -76,11 +92,7 @@ IterateResult orbit(const Fractal& f, Complex zz, const Complex cc, ValueStack& 
                 zz = ((zz * (zz * e)) - (zz * e)) + cc;
             }
         } else if constexpr (Kind == 8) {
-            const Complex squared = zz * zz;
-            const Complex cz = cc * zz;
-            const double s = maths::sin(zz.re);
-            const double k = maths::cos(zz.im);
-            zz = Complex{squared.re * s + cz.re * k + cc.re, squared.im * s + cz.im * k + cc.im};
+            zz = step8(zz, cc, maths::sin(zz.re), maths::cos(zz.im));
         } else if constexpr (Kind == 9) {
             run_program(f, stack, zz, cc);
             if (stack.top >= 0) zz = stack.top_value();
@@ -107,8 +119,7 @@ Complex guarded_power(const Complex& b, const Complex& e) {
 template <class KeepGoing>
 IterateResult iterate(const Fractal& f, float fx, float fy, ValueStack& stack,
                       KeepGoing keep_going) {
-    const Complex point{static_cast<double>(f.half_width) * fx + static_cast<double>(f.centre_x),
-                        static_cast<double>(f.half_height) * fy + static_cast<double>(f.centre_y)};
+    const Complex point = point_at(f, fx, fy);
     const Complex c = f.julia ? f.chosen_c : point;
     switch (f.kind) {
         case 0:
@@ -139,6 +150,69 @@ IterateResult iterate(const Fractal& f, float fx, float fy, ValueStack& stack,
 template IterateResult iterate(const Fractal&, float, float, ValueStack&, NeverStop);
 template IterateResult iterate(const Fractal&, float, float, ValueStack&, UntilMessage);
 template IterateResult iterate(const Fractal&, float, float, ValueStack&, UntilStopped);
+
+bool row_in_lanes(const Fractal& f) {
+    return f.kind == 8 && crmath::lanes::width() > 1;
+}
+
+// Each lane runs one pixel's orbit<8> step for step: the escape test and
+// the limit before each step, then the step with the lanes' sines and
+// cosines, then the bound. A finished lane takes the next pixel at once, so
+// the lanes stay full until the row runs out.
+bool iterate_row(const Fractal& f, float fy, float sx, int32_t first, RowSink& sink,
+                 UntilStopped keep_going) {
+    constexpr int max_lanes = crmath::lanes::max_width;
+    const int lanes = crmath::lanes::width();
+    const uint32_t size = f.size;
+    const double radius = f.bailout;
+    const bool by_norm = f.norm_bailout;
+    int32_t x[max_lanes];
+    Complex zz[max_lanes], cc[max_lanes];
+    uint32_t count[max_lanes];
+    bool active[max_lanes];
+    int32_t next = first;
+    auto start = [&](int i) {
+        active[i] = next < sink.limit();
+        if (!active[i]) return;
+        x[i] = next++;
+        const float fx = static_cast<float>(x[i] * static_cast<double>(sx) - 1.0);
+        zz[i] = point_at(f, fx, fy);
+        cc[i] = f.julia ? f.chosen_c : zz[i];
+        count[i] = 0;
+    };
+    for (int i = 0; i < lanes; ++i) start(i);
+    double re[max_lanes], im[max_lanes], s[max_lanes], k[max_lanes];
+    for (;;) {
+        if (!keep_going()) return false;
+        const int32_t limit = sink.limit();
+        bool any = false;
+        for (int i = 0; i < lanes; ++i) {
+            while (active[i] &&
+                   (x[i] >= limit || escaped(zz[i], by_norm, radius) || count[i] >= size)) {
+                if (x[i] < limit) {
+                    IterateResult r;
+                    r.count = count[i];
+                    r.z = zz[i];
+                    r.c = cc[i];
+                    sink.finished(x[i], r);
+                }
+                start(i);
+            }
+            any = any || active[i];
+            re[i] = active[i] ? zz[i].re : 0.0;
+            im[i] = active[i] ? zz[i].im : 0.0;
+        }
+        if (!any) return true;
+        crmath::lanes::sin(re, s, lanes);
+        crmath::lanes::cos(im, k, lanes);
+        for (int i = 0; i < lanes; ++i) {
+            if (!active[i]) continue;
+            zz[i] = step8(zz[i], cc[i], s[i], k[i]);
+            bound(zz[i], radius);
+            ++count[i];
+        }
+    }
+}
 
 void run_program(const Fractal& f, ValueStack& stack, const Complex& zz, const Complex& cc) {
     Complex* v = stack.values;

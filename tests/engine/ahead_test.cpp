@@ -17,6 +17,7 @@
 #include "colour/surface.h"
 #include "engine/mandel2.h"
 #include "foundation/complex.h"
+#include "foundation/crmath_lanes.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/overflow_picture.h"
 
@@ -129,6 +130,24 @@ TEST_F(AheadTest, WorkersDrawTheSamePicturesAsOneThread) {
     }
     EXPECT_TRUE(saw_unset);
     EXPECT_TRUE(saw_cycling);
+}
+
+// Kind 8's workers compute several pixels of a row at once on the vector
+// lanes: the same pictures at every width this CPU offers as one thread
+// with none.
+TEST_F(AheadTest, WorkersInLanesDrawTheSamePicturesAsOneThread) {
+    for (int32_t seed : {4, 12, 13, 14, 17}) {
+        crmath::lanes::use(1);
+        int16_t kind = -1;
+        const Drawn one = picture(seed, Workers::none, 64, 48, &kind);
+        ASSERT_EQ(kind, 8) << "seed " << seed;
+        for (int lanes : {1, 4, 8}) {
+            if (crmath::lanes::use(lanes) != lanes) continue;
+            EXPECT_EQ(picture(seed, Workers::all_ready), one) << "seed " << seed << " " << lanes;
+            EXPECT_EQ(picture(seed, Workers::racing), one) << "seed " << seed << " " << lanes;
+        }
+    }
+    crmath::lanes::use(crmath::lanes::max_width);
 }
 
 TEST_F(AheadTest, AStepCutShortMidRowResumesWhereItStopped) {

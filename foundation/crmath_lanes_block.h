@@ -1,0 +1,227 @@
+// The quick phases of crmath.cpp written over a vector of doubles (GCC's
+// vector extensions), for the CPU-specific files that build one Block of
+// crmath_lanes.h each. Every lane runs exactly the scalar code's operations,
+// in the same order (the build contracts nothing into fused multiply-adds),
+// so each lane's rounding test accepts only what the scalar test would; a
+// lane refused here is handed to the scalar function.
+//
+// Everything is in an unnamed namespace: each including file compiles it
+// for its own ISA, and no definition may be shared between them.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "foundation/crmath.h"
+#include "foundation/crmath_lanes.h"
+#include "foundation/crmath_tables.h"
+
+namespace crmath::lanes {
+namespace {
+
+template <class V>
+struct Lanes {
+    static constexpr int width = sizeof(V) / sizeof(double);
+    using M = decltype(V{} < V{});  // signed 64-bit lanes: -1 true, 0 false
+    using Tables = detail::Tables;
+
+    struct VDD {
+        V hi;
+        V lo;
+    };
+
+    static V load(const double* p) {
+        V v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static void store(double* p, V v) { std::memcpy(p, &v, sizeof v); }
+    // Vector casts between types of one size keep the bits.
+    static V bits_to(M m) { return (V)m; }
+    static M bits_of(V v) { return (M)v; }
+    static V select(M m, V a, V b) { return bits_to((bits_of(a) & m) | (bits_of(b) & ~m)); }
+    static V magnitude(V x) { return bits_to(bits_of(x) & INT64_MAX); }
+    static bool all(M m) {
+        for (int i = 0; i < width; ++i)
+            if (m[i] == 0) return false;
+        return true;
+    }
+
+    static VDD fast_two_sum(V a, V b) {
+        const V s = a + b;
+        return {s, b - (s - a)};
+    }
+    static VDD two_sum(V a, V b) {
+        const V s = a + b;
+        const V bb = s - a;
+        return {s, (a - (s - bb)) + (b - bb)};
+    }
+    static VDD split(V a) {
+        const V c = 134217729.0 * a;
+        const V hi = c - (c - a);
+        return {hi, a - hi};
+    }
+    static VDD two_prod(V a, V b) {
+        const V p = a * b;
+        const VDD x = split(a);
+        const VDD y = split(b);
+        const V err = ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo;
+        return {p, err};
+    }
+    static VDD neg(VDD a) { return {-a.hi, -a.lo}; }
+    static VDD select(M m, VDD a, VDD b) { return {select(m, a.hi, b.hi), select(m, a.lo, b.lo)}; }
+
+    // The nearest integer (ties to even) for |x| < 2^51, and that integer
+    // as a 64-bit lane, read off the shifted value's bits.
+    static constexpr double shifter = 0x1.8p52;
+    static V nearest_integer(V x) { return (x + shifter) - shifter; }
+    static M integer_of(V kd) { return bits_of(kd + shifter) - bits_of(V{} + shifter); }
+    static V power_of_two(M n) { return bits_to((n + 1023) << 52); }
+
+    static VDD gather(const detail::DD* table, M index) {
+        VDD v;
+        for (int i = 0; i < width; ++i) {
+            const detail::DD& e = table[index[i]];
+            v.hi[i] = e.hi;
+            v.lo[i] = e.lo;
+        }
+        return v;
+    }
+
+    // rounded_within: the accepted lanes and their rounded values.
+    static M rounded_within(VDD v, V b, V& out) {
+        const V up = v.hi + (v.lo + 2.0 * b);
+        const V down = v.hi + (v.lo - 2.0 * b);
+        out = up;
+        return up == down;
+    }
+    static M rounded_quick(VDD v, V& out) {
+        return rounded_within(v, 0x1p-63 * magnitude(v.hi), out);
+    }
+
+    // exp_quick of crmath.cpp.
+    static VDD exp_quick(const Tables& t, V x, M& m) {
+        const V kd = nearest_integer(x * t.inv_ln2_64);
+        const M k = integer_of(kd);
+        const VDD r = two_sum(x - kd * t.ln2_64[0], -kd * t.ln2_64[1]);
+        const V rh = r.hi;
+        const V rl = r.lo - kd * t.ln2_64[2];
+        const V q =
+            rh * rh *
+            (0.5 + rh * (1.0 / 6 + rh * (1.0 / 24 +
+                                         rh * (1.0 / 120 + rh * (1.0 / 720 + rh * (1.0 / 5040))))));
+        const VDD T = gather(t.exp2_64, k & 63);
+        const VDD p = two_prod(T.hi, rh);
+        const VDD s = fast_two_sum(T.hi, p.hi);
+        const V lo = ((s.lo + p.lo) + (T.lo + T.lo * rh)) + T.hi * (rl + q);
+        m = k >> 6;
+        return fast_two_sum(s.hi, lo);
+    }
+
+    static void exp(const double* in, double* out) {
+        const Tables& t = detail::tables();
+        const V x = load(in);
+        M ok = (x > -708.0) & (x < 709.0);
+        M m;
+        V v;
+        ok &= rounded_quick(exp_quick(t, select(ok, x, V{}), m), v);
+        store(out, v * power_of_two(m));
+        if (!all(ok))
+            for (int i = 0; i < width; ++i)
+                if (ok[i] == 0) out[i] = crmath::exp(in[i]);
+    }
+
+    // reduce_quick of crmath.cpp, for lanes with 2^-27 <= |x| < 2^19 (the
+    // others hold 0 here); `ok` loses the lanes too close to a multiple of
+    // pi/2.
+    struct Reduced {
+        M quadrant;
+        VDD sa, ca;
+        VDD s;
+        V c;
+        V d;
+    };
+    static Reduced reduce_quick(const Tables& t, V x, M& ok) {
+        Reduced q;
+        const V kd = nearest_integer(x * t.inv_pi_2);
+        q.quadrant = integer_of(kd) & 3;
+        const M reduce = kd != 0.0;
+        const VDD a = two_sum(x - kd * t.pi_2[0], -kd * t.pi_2[1]);
+        VDD r = fast_two_sum(a.hi, (a.lo - kd * t.pi_2[2]) - kd * t.pi_2[3]);
+        ok &= ~(reduce & (magnitude(r.hi) < 0x1p-30));
+        r = select(reduce, r, VDD{x, V{}});
+        const V jd = nearest_integer(r.hi * 64);
+        const M j = integer_of(jd);
+        q.s = two_sum(r.hi - jd * (1.0 / 64), r.lo);
+        const V z = q.s.hi * q.s.hi;
+        q.c = z *
+              (-0.5 + z * (1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 + z * (-1.0 / 3628800)))));
+        q.d = q.s.hi * z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880))));
+        const M negative = j < 0;
+        const M a_index = select(negative, -j, j);
+        const VDD sa = gather(t.sin_64, a_index);
+        q.sa = select(negative, neg(sa), sa);
+        q.ca = gather(t.cos_64, a_index);
+        return q;
+    }
+    static M select(M m, M a, M b) { return (a & m) | (b & ~m); }
+
+    static VDD cos_reduced(const Reduced& q) {
+        const VDD p = two_prod(q.sa.hi, q.s.hi);
+        const VDD u = fast_two_sum(q.ca.hi, -p.hi);
+        return fast_two_sum(u.hi,
+                            ((u.lo - p.lo) + (q.ca.lo - q.sa.lo * q.s.hi - q.sa.hi * q.s.lo)) +
+                                (q.ca.hi * q.c - q.sa.hi * q.d));
+    }
+    static VDD sin_reduced(const Reduced& q) {
+        const VDD p = two_prod(q.ca.hi, q.s.hi);
+        const VDD u = fast_two_sum(q.sa.hi, p.hi);
+        return fast_two_sum(u.hi,
+                            ((u.lo + p.lo) + (q.sa.lo + q.ca.lo * q.s.hi + q.ca.hi * q.s.lo)) +
+                                (q.sa.hi * q.c + q.ca.hi * q.d));
+    }
+    // sine_of of crmath.cpp, from both reduced values.
+    static VDD sine_of(const Reduced& q, VDD sr, VDD cr, int shift) {
+        const M quadrant = (q.quadrant + shift) & 3;
+        const VDD v = select((quadrant & 1) != 0, cr, sr);
+        return select((quadrant & 2) != 0, neg(v), v);
+    }
+
+    // The sine and the cosine of each lane, each only where its output is
+    // given.
+    static void trig(const double* in, double* sine, double* cosine) {
+        const Tables& t = detail::tables();
+        const V x = load(in);
+        const V ax = magnitude(x);
+        const M tiny = ax < 0x1p-27;
+        const M quick = (ax < 0x1p19) & ~tiny;
+        M ok = quick;
+        const Reduced q = reduce_quick(t, select(quick, x, V{}), ok);
+        const VDD sr = sin_reduced(q);
+        const VDD cr = cos_reduced(q);
+        if (sine != nullptr) {
+            V v;
+            const M done = tiny | (ok & rounded_quick(sine_of(q, sr, cr, 0), v));
+            store(sine, select(tiny, x, v));
+            if (!all(done))
+                for (int i = 0; i < width; ++i)
+                    if (done[i] == 0) sine[i] = crmath::sin(in[i]);
+        }
+        if (cosine != nullptr) {
+            V v;
+            const M done = tiny | (ok & rounded_quick(sine_of(q, sr, cr, 1), v));
+            store(cosine, select(tiny, V{} + 1.0, v));
+            if (!all(done))
+                for (int i = 0; i < width; ++i)
+                    if (done[i] == 0) cosine[i] = crmath::cos(in[i]);
+        }
+    }
+    static void sin(const double* in, double* out) { trig(in, out, nullptr); }
+    static void cos(const double* in, double* out) { trig(in, nullptr, out); }
+    static void sincos(const double* in, double* sine, double* cosine) { trig(in, sine, cosine); }
+
+    static constexpr Block block() { return {width, exp, sin, cos, sincos}; }
+};
+
+}  // namespace
+}  // namespace crmath::lanes

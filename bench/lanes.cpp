@@ -60,11 +60,28 @@ double sincos_host(double x) {
     return std::sin(x) + std::cos(x);
 }
 
+void sinhcosh_lanes(const double* x, double* out, int n) {
+    double c[4096];
+    crmath::lanes::sinhcosh(x, out, c, n);
+    benchmark::DoNotOptimize(c[0]);
+}
+double sinhcosh_scalar(double x) {
+    double s, c;
+    crmath::sinhcosh(x, s, c);
+    return s + c;
+}
+double sinhcosh_host(double x) {
+    return std::sinh(x) + std::cosh(x);
+}
+
 const Function functions[] = {
     {"exp", -20, 20, [](double x) { return std::exp(x); }, crmath::exp, crmath::lanes::exp},
     {"sin", -320, 320, [](double x) { return std::sin(x); }, crmath::sin, crmath::lanes::sin},
     {"cos", -320, 320, [](double x) { return std::cos(x); }, crmath::cos, crmath::lanes::cos},
     {"sincos", -320, 320, sincos_host, sincos_scalar, sincos_lanes},
+    {"sinh", -100, 100, [](double x) { return std::sinh(x); }, crmath::sinh, crmath::lanes::sinh},
+    {"cosh", -100, 100, [](double x) { return std::cosh(x); }, crmath::cosh, crmath::lanes::cosh},
+    {"sinhcosh", -100, 100, sinhcosh_host, sinhcosh_scalar, sinhcosh_lanes},
 };
 
 void BM_PerCall(benchmark::State& state, const Function& f) {

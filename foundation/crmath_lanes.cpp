@@ -26,31 +26,45 @@ std::atomic<const Block*>& active() {
     return block;
 }
 
-// Runs f over x in blocks, the last one padded with zeros.
-template <class Each, class Whole>
-void over_blocks(int n, Each each, Whole whole) {
+using One = void (*Block::*)(const double*, double*);
+using Two = void (*Block::*)(const double*, double*, double*);
+
+// The block's function over x, the last block padded with zeros; the
+// scalar function when there are no lanes.
+void each_block(const double* x, double* out, int n, double (*scalar)(double), One f) {
     const Block* b = active().load(std::memory_order_relaxed);
     if (b == nullptr) {
-        for (int i = 0; i < n; ++i) each(i);
+        for (int i = 0; i < n; ++i) out[i] = scalar(x[i]);
         return;
     }
-    for (int i = 0; i < n; i += b->width) whole(*b, i, n - i < b->width ? n - i : b->width);
+    const int w = b->width;
+    int i = 0;
+    for (; i + w <= n; i += w) (b->*f)(x + i, out + i);
+    if (i == n) return;
+    double in[max_width] = {}, o[max_width];
+    const size_t rest = sizeof(double) * static_cast<size_t>(n - i);
+    std::memcpy(in, x + i, rest);
+    (b->*f)(in, o);
+    std::memcpy(out + i, o, rest);
 }
 
-// A block's call on `count` (at most a block's) arguments from x + i.
-template <class Call>
-void padded(const Block& b, const double* x, int count, double* const* outs, int out_count,
-            Call call) {
-    if (count == b.width) {
-        call(x, outs[0], out_count > 1 ? outs[1] : nullptr);
+void each_block(const double* x, double* out1, double* out2, int n,
+                void (*scalar)(double, double&, double&), Two f) {
+    const Block* b = active().load(std::memory_order_relaxed);
+    if (b == nullptr) {
+        for (int i = 0; i < n; ++i) scalar(x[i], out1[i], out2[i]);
         return;
     }
-    double in[max_width] = {};
-    double o0[max_width], o1[max_width];
-    std::memcpy(in, x, sizeof(double) * static_cast<size_t>(count));
-    call(in, o0, o1);
-    std::memcpy(outs[0], o0, sizeof(double) * static_cast<size_t>(count));
-    if (out_count > 1) std::memcpy(outs[1], o1, sizeof(double) * static_cast<size_t>(count));
+    const int w = b->width;
+    int i = 0;
+    for (; i + w <= n; i += w) (b->*f)(x + i, out1 + i, out2 + i);
+    if (i == n) return;
+    double in[max_width] = {}, o1[max_width], o2[max_width];
+    const size_t rest = sizeof(double) * static_cast<size_t>(n - i);
+    std::memcpy(in, x + i, rest);
+    (b->*f)(in, o1, o2);
+    std::memcpy(out1 + i, o1, rest);
+    std::memcpy(out2 + i, o2, rest);
 }
 
 }  // namespace
@@ -71,43 +85,25 @@ int use(int wanted) {
 }
 
 void exp(const double* x, double* out, int n) {
-    over_blocks(
-        n, [&](int i) { out[i] = crmath::exp(x[i]); },
-        [&](const Block& b, int i, int count) {
-            double* outs[] = {out + i};
-            padded(b, x + i, count, outs, 1,
-                   [&](const double* in, double* o, double*) { b.exp(in, o); });
-        });
+    each_block(x, out, n, crmath::exp, &Block::exp);
 }
-
 void sin(const double* x, double* out, int n) {
-    over_blocks(
-        n, [&](int i) { out[i] = crmath::sin(x[i]); },
-        [&](const Block& b, int i, int count) {
-            double* outs[] = {out + i};
-            padded(b, x + i, count, outs, 1,
-                   [&](const double* in, double* o, double*) { b.sin(in, o); });
-        });
+    each_block(x, out, n, crmath::sin, &Block::sin);
 }
-
 void cos(const double* x, double* out, int n) {
-    over_blocks(
-        n, [&](int i) { out[i] = crmath::cos(x[i]); },
-        [&](const Block& b, int i, int count) {
-            double* outs[] = {out + i};
-            padded(b, x + i, count, outs, 1,
-                   [&](const double* in, double* o, double*) { b.cos(in, o); });
-        });
+    each_block(x, out, n, crmath::cos, &Block::cos);
 }
-
+void sinh(const double* x, double* out, int n) {
+    each_block(x, out, n, crmath::sinh, &Block::sinh);
+}
+void cosh(const double* x, double* out, int n) {
+    each_block(x, out, n, crmath::cosh, &Block::cosh);
+}
 void sincos(const double* x, double* sine, double* cosine, int n) {
-    over_blocks(
-        n, [&](int i) { crmath::sincos(x[i], sine[i], cosine[i]); },
-        [&](const Block& b, int i, int count) {
-            double* outs[] = {sine + i, cosine + i};
-            padded(b, x + i, count, outs, 2,
-                   [&](const double* in, double* s, double* c) { b.sincos(in, s, c); });
-        });
+    each_block(x, sine, cosine, n, crmath::sincos, &Block::sincos);
+}
+void sinhcosh(const double* x, double* sh, double* ch, int n) {
+    each_block(x, sh, ch, n, crmath::sinhcosh, &Block::sinhcosh);
 }
 
 }  // namespace crmath::lanes

@@ -32,6 +32,9 @@ void exp(const double* x, double* out, int n);
 void sin(const double* x, double* out, int n);
 void cos(const double* x, double* out, int n);
 void sincos(const double* x, double* sine, double* cosine, int n);
+void sinh(const double* x, double* out, int n);
+void cosh(const double* x, double* out, int n);
+void sinhcosh(const double* x, double* sh, double* ch, int n);
 
 // The functions of one block of exactly `width` arguments, for a width the
 // CPU offers (a build's CPU-specific part provides them).
@@ -41,6 +44,9 @@ struct Block {
     void (*sin)(const double* x, double* out);
     void (*cos)(const double* x, double* out);
     void (*sincos)(const double* x, double* sine, double* cosine);
+    void (*sinh)(const double* x, double* out);
+    void (*cosh)(const double* x, double* out);
+    void (*sinhcosh)(const double* x, double* sh, double* ch);
 };
 
 // The widest block of at most `wanted` lanes this CPU runs, or nullptr

@@ -41,6 +41,11 @@ struct Lanes {
     static M bits_of(V v) { return (M)v; }
     static V select(M m, V a, V b) { return bits_to((bits_of(a) & m) | (bits_of(b) & ~m)); }
     static V magnitude(V x) { return bits_to(bits_of(x) & INT64_MAX); }
+    static bool any(M m) {
+        for (int i = 0; i < width; ++i)
+            if (m[i] != 0) return true;
+        return false;
+    }
     static bool all(M m) {
         for (int i = 0; i < width; ++i)
             if (m[i] == 0) return false;
@@ -220,7 +225,98 @@ struct Lanes {
     static void cos(const double* in, double* out) { trig(in, nullptr, out); }
     static void sincos(const double* in, double* sine, double* cosine) { trig(in, sine, cosine); }
 
-    static constexpr Block block() { return {width, exp, sin, cos, sincos}; }
+    // mul(DD, double) and mul(DD, DD) of crmath.cpp.
+    static VDD mul(VDD a, V b) {
+        VDD p = two_prod(a.hi, b);
+        p.lo += a.lo * b;
+        return fast_two_sum(p.hi, p.lo);
+    }
+    static VDD mul(VDD a, detail::DD b) {
+        VDD p = two_prod(a.hi, V{} + b.hi);
+        p.lo += a.hi * b.lo + a.lo * b.hi;
+        return fast_two_sum(p.hi, p.lo);
+    }
+
+    // cosh_small_quick and sinh_small_quick of crmath.cpp.
+    static VDD cosh_small_quick(V x) {
+        const VDD x2 = two_prod(x, x);
+        const V y = x2.hi;
+        const V b = y * y * (1.0 / 24 + y * (1.0 / 720 + y * (1.0 / 40320 + y * (1.0 / 3628800))));
+        const VDD u = fast_two_sum(V{} + 1.0, 0.5 * x2.hi);
+        return fast_two_sum(u.hi, (u.lo + 0.5 * x2.lo) + b);
+    }
+    static VDD sinh_small_quick(const Tables& t, V x) {
+        const VDD x2 = two_prod(x, x);
+        const VDD x3 = mul(x2, x);
+        const VDD a = mul(x3, t.inv_factorial[3]);
+        const V y = x2.hi;
+        const V b =
+            x3.hi *
+            (y * (1.0 / 120 + y * (1.0 / 5040 + y * (1.0 / 362880 + y * (1.0 / 39916800)))));
+        const VDD u = fast_two_sum(x, a.hi);
+        return fast_two_sum(u.hi, (u.lo + a.lo) + b);
+    }
+
+    // sinhcosh of crmath.cpp: below 2^-4 the small formulas, up to 708
+    // hyperbolic_quick_both on |x|; each output only where it is given.
+    static void hyperbolic(const double* in, double* sh_out, double* ch_out) {
+        const Tables& t = detail::tables();
+        const V x = load(in);
+        const V ax = magnitude(x);
+        const M small = ax < 0x1p-4;
+        const M mid = (ax >= 0x1p-4) & (ax < 708.0);
+        // hyperbolic_quick_both, with the m <= 33 part for the lanes it
+        // concerns.
+        M m;
+        const VDD u = exp_quick(t, select(mid, ax, V{} + 1.0), m);
+        const M near = m <= 33;
+        const V q = 1.0 / u.hi;
+        const VDD p = two_prod(q, u.hi);
+        const V ql = (((1.0 - p.hi) - p.lo) - q * u.lo) * q;
+        const V scale_w = power_of_two(-2 * select(near, m, M{}));
+        const V w_hi = select(near, q * scale_w, V{});
+        const V w_lo = ql * scale_w;
+        const VDD s = two_sum(u.hi, -w_hi);
+        const VDD vs = select(near, fast_two_sum(s.hi, (s.lo + u.lo) - w_lo), u);
+        const VDD c = two_sum(u.hi, w_hi);
+        const VDD vc = select(near, fast_two_sum(c.hi, (c.lo + u.lo) + w_lo), u);
+        const V bound = 0x1p-64 * (u.hi + w_hi);
+        const V scale = power_of_two(select(mid, m, M{}) - 1);
+        const V xs = select(small, x, V{});
+        if (sh_out != nullptr) {
+            V big, little{};
+            const M big_ok = mid & rounded_within(vs, bound, big);
+            big *= scale;
+            big = select(x < 0.0, -big, big);
+            const M tiny = ax < 0x1p-26;
+            M little_ok = small & ~tiny;
+            if (any(little_ok)) little_ok &= rounded_quick(sinh_small_quick(t, xs), little);
+            store(sh_out, select(tiny, x, select(small, little, big)));
+            const M done = tiny | little_ok | big_ok;
+            if (!all(done))
+                for (int i = 0; i < width; ++i)
+                    if (done[i] == 0) sh_out[i] = crmath::sinh(in[i]);
+        }
+        if (ch_out != nullptr) {
+            V big, little{};
+            const M big_ok = mid & rounded_within(vc, bound, big);
+            big *= scale;
+            const M tiny = ax < 0x1p-27;
+            M little_ok = small & ~tiny;
+            if (any(little_ok))
+                little_ok &= rounded_quick(cosh_small_quick(select(small, ax, V{})), little);
+            store(ch_out, select(tiny, V{} + 1.0, select(small, little, big)));
+            const M done = tiny | little_ok | big_ok;
+            if (!all(done))
+                for (int i = 0; i < width; ++i)
+                    if (done[i] == 0) ch_out[i] = crmath::cosh(in[i]);
+        }
+    }
+    static void sinh(const double* in, double* out) { hyperbolic(in, out, nullptr); }
+    static void cosh(const double* in, double* out) { hyperbolic(in, nullptr, out); }
+    static void sinhcosh(const double* in, double* sh, double* ch) { hyperbolic(in, sh, ch); }
+
+    static constexpr Block block() { return {width, exp, sin, cos, sincos, sinh, cosh, sinhcosh}; }
 };
 
 }  // namespace

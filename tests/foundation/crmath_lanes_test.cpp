@@ -21,7 +21,8 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 // Arguments the quick phases refuse or that lie outside their ranges: exact
 // results a hair from a rounding boundary, exp's overflow and underflow,
-// sin and cos near multiples of pi/2, huge and tiny, special values.
+// sin and cos near multiples of pi/2, huge and tiny, the switch points
+// of sinh and cosh between their formulas, special values.
 const double hard[] = {0x1.380cf326fb218p+2,
                        -0x1.c1c638b5f2f21p+3,
                        0x1.3170c4e5287bp+0,
@@ -53,7 +54,21 @@ const double hard[] = {0x1.380cf326fb218p+2,
                        -0.0,
                        inf,
                        -inf,
-                       nan};
+                       nan,
+                       0x1.6fa71c4d209f8p+3,
+                       0x1.1ec88d8fb115ap+4,
+                       -0x1.426d04079bb7fp+4,
+                       0x1.ca40c9f3b9f8p-1,
+                       -0x1.37dce3f5fc66cp+4,
+                       0x1.67b76dc173f2p+3,
+                       710.4758600739439,
+                       0x1p-4,
+                       0x1.fffffffffffffp-5,
+                       0x1p-26,
+                       0x1.fffffffffffffp-27,
+                       0x1.5p-60,
+                       23.0,
+                       23.5};
 
 // Arguments over the engine's ranges, which the quick phases mostly accept.
 std::vector<double> easy(int n) {
@@ -62,7 +77,8 @@ std::vector<double> easy(int n) {
     for (int i = 0; i < n; ++i) {
         s = s * 6364136223846793005ULL + 1442695040888963407ULL;
         const double u = double(s >> 11) * 0x1p-53;
-        v.push_back(i % 3 == 0 ? -400 + 800 * u : -12 + 24 * u);
+        const double range = i % 3 == 0 ? 400 : i % 3 == 1 ? 12 : 0.1;
+        v.push_back(range * (2 * u - 1));
     }
     return v;
 }
@@ -89,6 +105,20 @@ const Function functions[] = {
          crmath::lanes::sincos(x, s.data(), out, n);
      },
      crmath::cos},
+    {"sinh", crmath::lanes::sinh, crmath::sinh},
+    {"cosh", crmath::lanes::cosh, crmath::cosh},
+    {"sinhcosh.sinh",
+     [](const double* x, double* out, int n) {
+         std::vector<double> c(static_cast<size_t>(n));
+         crmath::lanes::sinhcosh(x, out, c.data(), n);
+     },
+     crmath::sinh},
+    {"sinhcosh.cosh",
+     [](const double* x, double* out, int n) {
+         std::vector<double> s(static_cast<size_t>(n));
+         crmath::lanes::sinhcosh(x, s.data(), out, n);
+     },
+     crmath::cosh},
 };
 
 uint64_t bits(double d) {

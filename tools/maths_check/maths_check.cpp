@@ -321,6 +321,18 @@ const LaneFunction lane_functions[] = {
          double s[64];
          crmath::lanes::sincos(x, s, out, n);
      }},
+    {"sinh", draw_hyperbolic, crmath::sinh, crmath::lanes::sinh},
+    {"cosh", draw_hyperbolic, crmath::cosh, crmath::lanes::cosh},
+    {"sinhcosh.sinh", draw_hyperbolic, crmath::sinh,
+     [](const double* x, double* out, int n) {
+         double c[64];
+         crmath::lanes::sinhcosh(x, out, c, n);
+     }},
+    {"sinhcosh.cosh", draw_hyperbolic, crmath::cosh,
+     [](const double* x, double* out, int n) {
+         double s[64];
+         crmath::lanes::sinhcosh(x, s, out, n);
+     }},
 };
 
 // The vector forms against the scalar functions, in calls of 64 arguments.

@@ -185,7 +185,7 @@ bool PixelsAhead::compute_row_in_lanes(int32_t y, float fy, float sx, bool* read
         int32_t limit() override { return row.limit.load(std::memory_order_relaxed); }
         void finished(int32_t x, const IterateResult& r) override {
             const Fractal& f = ahead.fractal_;
-            maths_error = false;
+            maths_error = r.maths_error;
             const int16_t index = r.count < f.size ? pixel::colour_index(f, r.count, r.z) : unset;
             out[x] = maths_error ? recompute : index;
             ready[x] = true;

@@ -152,16 +152,49 @@ template IterateResult iterate(const Fractal&, float, float, ValueStack&, UntilM
 template IterateResult iterate(const Fractal&, float, float, ValueStack&, UntilStopped);
 
 bool row_in_lanes(const Fractal& f) {
-    return f.kind == 8 && crmath::lanes::width() > 1;
+    return (f.kind == 5 || f.kind == 8) && crmath::lanes::width() > 1;
 }
 
-// Each lane runs one pixel's orbit<8> step for step: the escape test and
-// the limit before each step, then the step with the lanes' sines and
-// cosines, then the bound. A finished lane takes the next pixel at once, so
-// the lanes stay full until the row runs out.
-bool iterate_row(const Fractal& f, float fy, float sx, int32_t first, RowSink& sink,
-                 UntilStopped keep_going) {
-    constexpr int max_lanes = crmath::lanes::max_width;
+namespace {
+
+constexpr int max_lanes = crmath::lanes::max_width;
+
+// One orbit step of every active lane, exactly as orbit<Kind> makes it.
+// Kind 8: sin(Re z) and cos(Im z) on the lanes, then the step.
+struct Step8 {
+    void operator()(Complex* zz, const Complex* cc, const double* re, const double* im, bool*,
+                    int lanes) const {
+        double s[max_lanes], k[max_lanes];
+        crmath::lanes::sin(re, s, lanes);
+        crmath::lanes::cos(im, k, lanes);
+        for (int i = 0; i < lanes; ++i) zz[i] = step8(zz[i], cc[i], s[i], k[i]);
+    }
+};
+
+// Kind 5: c * cos z, cos z = (cos x cosh y, -sin x sinh y), the pairs on
+// the lanes. cosh and sinh can overflow: a lane whose pair the maths layer
+// would report marks its pixel (the thread keeps its errors, so the values
+// go on as the library made them, as they would one pixel at a time).
+struct Step5 {
+    void operator()(Complex* zz, const Complex* cc, const double* re, const double* im, bool* error,
+                    int lanes) const {
+        double s[max_lanes], c[max_lanes], sh[max_lanes], ch[max_lanes];
+        crmath::lanes::sincos(re, s, c, lanes);
+        crmath::lanes::sinhcosh(im, sh, ch, lanes);
+        for (int i = 0; i < lanes; ++i) {
+            if (maths::fails(ch[i], im[i], 0.0) || maths::fails(sh[i], im[i], 0.0)) error[i] = true;
+            zz[i] = cc[i] * Complex{c[i] * ch[i], -s[i] * sh[i]};
+        }
+    }
+};
+
+// Each lane runs one pixel's orbit<Kind> step for step: the escape test and
+// the limit before each step, then the step on the lanes, then the bound. A
+// finished lane takes the next pixel at once, so the lanes stay full until
+// the row runs out. (An inactive lane computes on 0.)
+template <class Step>
+bool row_in_lanes(const Fractal& f, float fy, float sx, int32_t first, RowSink& sink,
+                  UntilStopped keep_going, Step step) {
     const int lanes = crmath::lanes::width();
     const uint32_t size = f.size;
     const double radius = f.bailout;
@@ -169,7 +202,7 @@ bool iterate_row(const Fractal& f, float fy, float sx, int32_t first, RowSink& s
     int32_t x[max_lanes];
     Complex zz[max_lanes], cc[max_lanes];
     uint32_t count[max_lanes];
-    bool active[max_lanes];
+    bool active[max_lanes], error[max_lanes];
     int32_t next = first;
     auto start = [&](int i) {
         active[i] = next < sink.limit();
@@ -179,9 +212,10 @@ bool iterate_row(const Fractal& f, float fy, float sx, int32_t first, RowSink& s
         zz[i] = point_at(f, fx, fy);
         cc[i] = f.julia ? f.chosen_c : zz[i];
         count[i] = 0;
+        error[i] = false;
     };
     for (int i = 0; i < lanes; ++i) start(i);
-    double re[max_lanes], im[max_lanes], s[max_lanes], k[max_lanes];
+    double re[max_lanes], im[max_lanes];
     for (;;) {
         if (!keep_going()) return false;
         const int32_t limit = sink.limit();
@@ -194,24 +228,32 @@ bool iterate_row(const Fractal& f, float fy, float sx, int32_t first, RowSink& s
                     r.count = count[i];
                     r.z = zz[i];
                     r.c = cc[i];
+                    r.maths_error = error[i];
                     sink.finished(x[i], r);
                 }
                 start(i);
             }
+            if (!active[i]) zz[i] = cc[i] = complex_zero;
             any = any || active[i];
-            re[i] = active[i] ? zz[i].re : 0.0;
-            im[i] = active[i] ? zz[i].im : 0.0;
+            re[i] = zz[i].re;
+            im[i] = zz[i].im;
         }
         if (!any) return true;
-        crmath::lanes::sin(re, s, lanes);
-        crmath::lanes::cos(im, k, lanes);
+        step(zz, cc, re, im, error, lanes);
         for (int i = 0; i < lanes; ++i) {
             if (!active[i]) continue;
-            zz[i] = step8(zz[i], cc[i], s[i], k[i]);
             bound(zz[i], radius);
             ++count[i];
         }
     }
+}
+
+}  // namespace
+
+bool iterate_row(const Fractal& f, float fy, float sx, int32_t first, RowSink& sink,
+                 UntilStopped keep_going) {
+    if (f.kind == 5) return row_in_lanes(f, fy, sx, first, sink, keep_going, Step5{});
+    return row_in_lanes(f, fy, sx, first, sink, keep_going, Step8{});
 }
 
 void run_program(const Fractal& f, ValueStack& stack, const Complex& zz, const Complex& cc) {

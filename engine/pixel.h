@@ -30,10 +30,11 @@ struct ValueStack {
 };
 
 struct IterateResult {
-    uint32_t count = 0;      // orbit steps until escape; the palette's size: never escaped
-    bool cut_short = false;  // told to stop before the end: the count is not final
-    Complex z{};             // the last orbit value, which the colouring reads
-    Complex c{};             // the constant of the orbit: the point itself in Mandelbrot mode
+    uint32_t count = 0;        // orbit steps until escape; the palette's size: never escaped
+    bool cut_short = false;    // told to stop before the end: the count is not final
+    Complex z{};               // the last orbit value, which the colouring reads
+    Complex c{};               // the constant of the orbit: the point itself in Mandelbrot mode
+    bool maths_error = false;  // iterate_row: the orbit met a maths error (see there)
 };
 
 // Everything one pixel's computation reads.
@@ -117,8 +118,10 @@ class RowSink {
 // The pixels x = first, first + 1, ... of the row at fy (sx: the step of
 // fx per pixel, as the drawing computes fx), each with exactly the result
 // iterate gives it. False when keep_going said to stop (the pixels not yet
-// finished are then dropped). The orbits of row_in_lanes kinds call no
-// function that can fail, so no maths error arises here.
+// finished are then dropped). For threads that keep their maths errors
+// (maths::keep_errors_in): an orbit that meets one goes on with the
+// library's values, as it would there one pixel at a time, and its result
+// says so (maths_error); the hook is never told here.
 bool iterate_row(const Fractal& f, float fy, float sx, int32_t first, RowSink& sink,
                  UntilStopped keep_going);
 

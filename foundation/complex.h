@@ -107,13 +107,18 @@ double report_error(int16_t type, const char* name, double arg1, double arg2, do
 // again.
 void keep_errors_in(bool* flag);
 
-// Classifies a non-finite result of finite arguments; a non-finite argument
-// makes a non-finite result nobody's error.
+// Whether a result is an error: a non-finite result of finite arguments (a
+// non-finite argument makes a non-finite result nobody's error).
+inline bool fails(double result, double arg1, double arg2) {
+    return !std::isfinite(result) && std::isfinite(arg1) && std::isfinite(arg2);
+}
+
+// Classifies the result if it fails, and reports it.
 inline double checked(double result, const char* name, double arg1, double arg2,
                       int16_t infinite_type) {
     if (std::isfinite(result)) [[likely]]
         return result;
-    if (!std::isfinite(arg1) || !std::isfinite(arg2)) return result;
+    if (!fails(result, arg1, arg2)) return result;
     return report_error(std::isnan(result) ? int16_t{MATH_DOMAIN} : infinite_type, name, arg1, arg2,
                         result);
 }

@@ -1,8 +1,7 @@
-// Pixels of a row computed several at once on the vector lanes: each pixel
-// exactly as iterate computes it alone, at every width this CPU offers,
-// whatever the order orbits end in; a falling limit and a stop honoured;
-// whole kind 8 pictures drawn with workers in lanes identical to one thread
-// without them.
+// Pixels of a row computed several at once on the vector lanes (kinds 5
+// and 8): each pixel exactly as iterate computes it alone, at every width
+// this CPU offers, whatever the order orbits end in, its maths errors
+// included; a falling limit and a stop honoured.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,13 +14,14 @@
 #include "engine/ahead.h"
 #include "engine/mandel2.h"
 #include "engine/pixel.h"
+#include "foundation/complex.h"
 #include "foundation/crmath_lanes.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace {
 
-// Application seeds whose first pictures are of kind 8.
-constexpr int32_t kind8_seeds[] = {4, 12, 13, 14, 17};
+// Application seeds whose first pictures are of kinds 5 and 8.
+constexpr int32_t seeds[] = {8, 30, 31, 34, 45, 4, 12, 13, 14, 17};
 
 struct Recorder final : pixel::RowSink {
     int32_t end;
@@ -65,9 +65,9 @@ class RowLanesTest : public EngineFixture, public ::testing::WithParamInterface<
 TEST_P(RowLanesTest, EachPixelAsIterateComputesIt) {
     const int width = 96, height = 24;
     const std::atomic<bool> stop{false};
-    for (int32_t seed : kind8_seeds) {
+    for (int32_t seed : seeds) {
         std::unique_ptr<Mandel> m = chosen(seed, width, height);
-        ASSERT_EQ(m->kind, 8) << "seed " << seed;
+        ASSERT_TRUE(m->kind == 5 || m->kind == 8) << "seed " << seed;
         const Fractal f = m->fractal();
         ASSERT_TRUE(pixel::row_in_lanes(f));
         const float sx = static_cast<float>(2.0 / width);
@@ -117,6 +117,43 @@ TEST_P(RowLanesTest, LimitAndStop) {
     Recorder row(width);
     EXPECT_FALSE(pixel::iterate_row(f, 0.25f, sx, 0, row, pixel::UntilStopped{&stop}));
     EXPECT_TRUE(row.results.empty());
+}
+
+// Kind 5 over rows either side of cosh's overflow at Im z = 710.5: each
+// pixel's mark is what the thread's flag says for it alone.
+TEST_P(RowLanesTest, MathErrorsMarkTheirPixels) {
+    Fractal f;
+    f.kind = 5;
+    f.bailout = 1000;
+    f.size = 200;
+    f.half_width = 2.0f;
+    f.centre_x = 0.0f;
+    f.half_height = 20.0f;
+    f.centre_y = 705.0f;
+    ASSERT_TRUE(pixel::row_in_lanes(f));
+    const int width = 40;
+    const float sx = static_cast<float>(2.0 / width);
+    const std::atomic<bool> stop{false};
+    bool flag = false;
+    maths::keep_errors_in(&flag);
+    ValueStack stack;
+    int marked = 0;
+    for (float fy : {-0.9f, 0.0f, 0.2f, 0.3f, 0.9f}) {
+        Recorder row(width);
+        ASSERT_TRUE(pixel::iterate_row(f, fy, sx, 0, row, pixel::UntilStopped{&stop}));
+        for (int x = 0; x < width; ++x) {
+            flag = false;
+            const float fx = static_cast<float>(x * double(sx) - 1.0);
+            const IterateResult want = pixel::iterate(f, fx, fy, stack, pixel::NeverStop{});
+            EXPECT_EQ(row.results[x].maths_error, flag) << x << " " << fy;
+            EXPECT_EQ(row.results[x].count, want.count) << x << " " << fy;
+            EXPECT_TRUE(same(row.results[x].z, want.z)) << x << " " << fy;
+            marked += flag;
+        }
+    }
+    maths::keep_errors_in(nullptr);
+    EXPECT_GT(marked, 0);
+    EXPECT_LT(marked, 5 * width);
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, RowLanesTest, ::testing::Values(4, 8),

@@ -74,11 +74,29 @@ double sinhcosh_host(double x) {
     return std::sinh(x) + std::cosh(x);
 }
 
+// atan2(y, 0.75 y - 20): every quadrant but one, both orders of size.
+void atan2_lanes(const double* y, double* out, int n) {
+    for (int i = 0; i < n; i += 1024) {
+        const int m = n - i < 1024 ? n - i : 1024;
+        double x[1024];
+        for (int k = 0; k < m; ++k) x[k] = 0.75 * y[i + k] - 20;
+        crmath::lanes::atan2(y + i, x, out + i, m);
+    }
+}
+double atan2_scalar(double x) {
+    return crmath::atan2(x, 0.75 * x - 20);
+}
+double atan2_host(double x) {
+    return std::atan2(x, 0.75 * x - 20);
+}
+
 const Function functions[] = {
     {"exp", -20, 20, [](double x) { return std::exp(x); }, crmath::exp, crmath::lanes::exp},
     {"sin", -320, 320, [](double x) { return std::sin(x); }, crmath::sin, crmath::lanes::sin},
     {"cos", -320, 320, [](double x) { return std::cos(x); }, crmath::cos, crmath::lanes::cos},
     {"sincos", -320, 320, sincos_host, sincos_scalar, sincos_lanes},
+    {"log", 1e-6, 150, [](double x) { return std::log(x); }, crmath::log, crmath::lanes::log},
+    {"atan2", -150, 150, atan2_host, atan2_scalar, atan2_lanes},
     {"sinh", -100, 100, [](double x) { return std::sinh(x); }, crmath::sinh, crmath::lanes::sinh},
     {"cosh", -100, 100, [](double x) { return std::cosh(x); }, crmath::cosh, crmath::lanes::cosh},
     {"sinhcosh", -100, 100, sinhcosh_host, sinhcosh_scalar, sinhcosh_lanes},

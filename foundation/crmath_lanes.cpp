@@ -28,6 +28,7 @@ std::atomic<const Block*>& active() {
 
 using One = void (*Block::*)(const double*, double*);
 using Two = void (*Block::*)(const double*, double*, double*);
+using Binary = void (*Block::*)(const double*, const double*, double*);
 
 // The block's function over x, the last block padded with zeros; the
 // scalar function when there are no lanes.
@@ -67,6 +68,25 @@ void each_block(const double* x, double* out1, double* out2, int n,
     std::memcpy(out2 + i, o2, rest);
 }
 
+void each_block(const double* y, const double* x, double* out, int n,
+                double (*scalar)(double, double), Binary f) {
+    const Block* b = active().load(std::memory_order_relaxed);
+    if (b == nullptr) {
+        for (int i = 0; i < n; ++i) out[i] = scalar(y[i], x[i]);
+        return;
+    }
+    const int w = b->width;
+    int i = 0;
+    for (; i + w <= n; i += w) (b->*f)(y + i, x + i, out + i);
+    if (i == n) return;
+    double in_y[max_width] = {}, in_x[max_width] = {}, o[max_width];
+    const size_t rest = sizeof(double) * static_cast<size_t>(n - i);
+    std::memcpy(in_y, y + i, rest);
+    std::memcpy(in_x, x + i, rest);
+    (b->*f)(in_y, in_x, o);
+    std::memcpy(out + i, o, rest);
+}
+
 }  // namespace
 
 int width() {
@@ -104,6 +124,13 @@ void sincos(const double* x, double* sine, double* cosine, int n) {
 }
 void sinhcosh(const double* x, double* sh, double* ch, int n) {
     each_block(x, sh, ch, n, crmath::sinhcosh, &Block::sinhcosh);
+}
+
+void log(const double* x, double* out, int n) {
+    each_block(x, out, n, crmath::log, &Block::log);
+}
+void atan2(const double* y, const double* x, double* out, int n) {
+    each_block(y, x, out, n, crmath::atan2, &Block::atan2);
 }
 
 }  // namespace crmath::lanes

@@ -35,6 +35,9 @@ void sincos(const double* x, double* sine, double* cosine, int n);
 void sinh(const double* x, double* out, int n);
 void cosh(const double* x, double* out, int n);
 void sinhcosh(const double* x, double* sh, double* ch, int n);
+void log(const double* x, double* out, int n);
+// out[i] = crmath::atan2(y[i], x[i])
+void atan2(const double* y, const double* x, double* out, int n);
 
 // The functions of one block of exactly `width` arguments, for a width the
 // CPU offers (a build's CPU-specific part provides them).
@@ -47,6 +50,8 @@ struct Block {
     void (*sinh)(const double* x, double* out);
     void (*cosh)(const double* x, double* out);
     void (*sinhcosh)(const double* x, double* sh, double* ch);
+    void (*log)(const double* x, double* out);
+    void (*atan2)(const double* y, const double* x, double* out);
 };
 
 // The widest block of at most `wanted` lanes this CPU runs, or nullptr

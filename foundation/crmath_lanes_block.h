@@ -316,7 +316,124 @@ struct Lanes {
     static void cosh(const double* in, double* out) { hyperbolic(in, nullptr, out); }
     static void sinhcosh(const double* in, double* sh, double* ch) { hyperbolic(in, sh, ch); }
 
-    static constexpr Block block() { return {width, exp, sin, cos, sincos, sinh, cosh, sinhcosh}; }
+    static V to_double(M m) { return __builtin_convertvector(m, V); }
+    static M truncated(V v) { return __builtin_convertvector(v, M); }
+
+    // log_quick of crmath.cpp (split_exponent included) for positive
+    // finite lanes.
+    static VDD log_quick(const Tables& t, V x) {
+        const M subnormal = x < 0x1p-1022;
+        x = select(subnormal, x * 0x1p54, x);
+        const M bits = bits_of(x);
+        M e = select(subnormal, M{} - 54, M{}) + ((bits >> 52) - 1023);
+        V y = bits_to((bits & ((int64_t{1} << 52) - 1)) | (int64_t{1023} << 52));
+        const M big = y > 1.4142135623730951;
+        y = select(big, y * 0.5, y);
+        e -= big;
+        const V d = y - 1.0;
+        const M near = (e == 0) & (d > -0x1p-7) & (d < 0x1p-7);
+        // Within 2^-7 of 1.
+        const VDD r2 = two_prod(d, d);
+        const V tail_near =
+            1.0 / 3 +
+            d * (-1.0 / 4 +
+                 d * (1.0 / 5 +
+                      d * (-1.0 / 6 +
+                           d * (1.0 / 7 + d * (-1.0 / 8 + d * (1.0 / 9 + d * (-1.0 / 10)))))));
+        const VDD un = fast_two_sum(d, -0.5 * r2.hi);
+        const VDD v_near = fast_two_sum(un.hi, (un.lo - 0.5 * r2.lo) + d * r2.hi * tail_near);
+        // Elsewhere.
+        const M j = truncated((y - 0.6875) * 512);
+        V inv;
+        for (int i = 0; i < width; ++i) inv[i] = t.log_inv_fine[j[i]];
+        const VDD p = two_prod(y, inv);
+        const VDD r = two_sum(p.hi - 1.0, p.lo);
+        const V ed = to_double(e);
+        const VDD L = gather(t.log_minus_fine, j);
+        const VDD s1 = two_sum(ed * t.ln2[0], L.hi);
+        const VDD s2 = two_sum(s1.hi, r.hi);
+        const V rh = r.hi;
+        const V tail =
+            rh * rh *
+            (-0.5 +
+             rh * (1.0 / 3 + rh * (-1.0 / 4 + rh * (1.0 / 5 + rh * (-1.0 / 6 + rh * (1.0 / 7))))));
+        const V lo = ((s1.lo + s2.lo) + (ed * t.ln2[1] + L.lo + r.lo)) + (tail - rh * r.lo);
+        return select(near, v_near, fast_two_sum(s2.hi, lo));
+    }
+
+    static void log(const double* in, double* out) {
+        const Tables& t = detail::tables();
+        const V x = load(in);
+        const M one = x == 1.0;
+        M ok = (x > 0.0) & (x <= 0x1.fffffffffffffp1023) & ~one;
+        V v;
+        ok &= rounded_quick(log_quick(t, select(ok, x, V{} + 2.0)), v);
+        store(out, select(one, V{}, v));
+        const M done = ok | one;
+        if (!all(done))
+            for (int i = 0; i < width; ++i)
+                if (done[i] == 0) out[i] = crmath::log(in[i]);
+    }
+
+    // atan_quick and reflect of crmath.cpp.
+    static VDD atan_quick(const Tables& t, V a, V b) {
+        const V th = a / b;
+        const VDD pb = two_prod(th, b);
+        const V tl = ((a - pb.hi) - pb.lo) / b;
+        const V jd = nearest_integer(th * 64);
+        const M j = integer_of(jd);
+        const M reduce = j != 0;
+        const V c = jd / 64;
+        const V nh = th - c;
+        const VDD q = two_prod(th, c);
+        const VDD den = fast_two_sum(V{} + 1.0, q.hi);
+        const V dl = den.lo + q.lo + tl * c;
+        const V uh_r = nh / den.hi;
+        const VDD ru = two_prod(uh_r, den.hi);
+        const V ul_r = ((((nh - ru.hi) - ru.lo) + tl) - uh_r * dl) / den.hi;
+        const V uh = select(reduce, uh_r, th);
+        const V ul = select(reduce, ul_r, tl);
+        const V z = uh * uh;
+        const V d =
+            uh * z * (-1.0 / 3 + z * (1.0 / 5 + z * (-1.0 / 7 + z * (1.0 / 9 + z * (-1.0 / 11)))));
+        const VDD A = gather(t.atan_64, j);
+        const VDD u = fast_two_sum(A.hi, uh);
+        return fast_two_sum(u.hi, ((u.lo + A.lo) + ul) + d);
+    }
+    static VDD reflect(detail::DD c, VDD v) {
+        const VDD u = fast_two_sum(V{} + c.hi, -v.hi);
+        return fast_two_sum(u.hi, u.lo + (c.lo - v.lo));
+    }
+
+    // atan2's quick phase: both parts within 2^-900 .. 2^900 in magnitude
+    // and the smaller at least 2^-500 of the larger.
+    static void atan2(const double* y_in, const double* x_in, double* out) {
+        const Tables& t = detail::tables();
+        const V y = load(y_in);
+        const V x = load(x_in);
+        const V ay = magnitude(y);
+        const V ax = magnitude(x);
+        const M steep = ay > ax;
+        const V a0 = select(steep, ax, ay);
+        const V b0 = select(steep, ay, ax);
+        M ok = (ay > 0x1p-900) & (ay < 0x1p900) & (ax > 0x1p-900) & (ax < 0x1p900);
+        ok &= a0 >= 0x1p-500 * b0;
+        const V a = select(ok, a0, V{} + 1.0);
+        const V b = select(ok, b0, V{} + 1.0);
+        VDD q = atan_quick(t, a, b);
+        q = select(steep, reflect(t.pi_half, q), q);
+        q = select(x < 0.0, reflect(t.pi, q), q);
+        V v;
+        ok &= rounded_quick(q, v);
+        store(out, select(y < 0.0, -v, v));
+        if (!all(ok))
+            for (int i = 0; i < width; ++i)
+                if (ok[i] == 0) out[i] = crmath::atan2(y_in[i], x_in[i]);
+    }
+
+    static constexpr Block block() {
+        return {width, exp, sin, cos, sincos, sinh, cosh, sinhcosh, log, atan2};
+    }
 };
 
 }  // namespace

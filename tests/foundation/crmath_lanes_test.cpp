@@ -68,7 +68,20 @@ const double hard[] = {0x1.380cf326fb218p+2,
                        0x1.fffffffffffffp-27,
                        0x1.5p-60,
                        23.0,
-                       23.5};
+                       23.5,
+                       0x1.3dc68f89d2e5fp+7,
+                       0x1.4704ced93c652p+7,
+                       0x1.00968274faf9ap+6,
+                       1.0,
+                       0x1.0000000000001p+0,
+                       0x1.fffffffffffffp-1,
+                       0x1.02p+0,
+                       0.9921875,
+                       0x1.6a09e667f3bcdp+0,
+                       0x1.6a09e667f3bccp+0,
+                       0x1.23p-1060,
+                       0x1p-1022,
+                       1e-6};
 
 // Arguments over the engine's ranges, which the quick phases mostly accept.
 std::vector<double> easy(int n) {
@@ -105,6 +118,7 @@ const Function functions[] = {
          crmath::lanes::sincos(x, s.data(), out, n);
      },
      crmath::cos},
+    {"log", crmath::lanes::log, crmath::log},
     {"sinh", crmath::lanes::sinh, crmath::sinh},
     {"cosh", crmath::lanes::cosh, crmath::cosh},
     {"sinhcosh.sinh",
@@ -186,6 +200,43 @@ TEST_P(LanesTest, RefusedLanesGoToTheScalarFunction) {
     crmath::lanes::sin(x.data(), out.data(), w);
     EXPECT_GT(crmath::second_phases(), before);
     for (int i = 0; i < w; ++i) EXPECT_EQ(bits(out[i]), bits(crmath::sin(x[i])));
+}
+
+// atan2 over every pair of a set of parts (all quadrants, both orders of
+// size, the range limits of the quick phase, signed zeros, infinities,
+// NaN), in one call and with each hard pair at every lane position.
+TEST_P(LanesTest, Atan2OfEveryPair) {
+    const int w = GetParam();
+    std::vector<double> parts = easy(40);
+    for (double h : {0.0, -0.0, inf, -inf, nan, 0x1p-900, 0x1p900, 0x1p-1074, 1e300, 1e-300,
+                     0x1.134b7d58787dap+6, 0x1.537d09b8bbe18p+4, 0x1.72e63fe355c9ap+6,
+                     0x1.0edd47f6dfdeap+5, 0x1.0b91c9068d9dep+7, 0x1.23e2af0ce0dccp+5}) {
+        parts.push_back(h);
+        parts.push_back(-h);
+    }
+    std::vector<double> y, x;
+    for (double a : parts)
+        for (double b : parts) {
+            y.push_back(a);
+            x.push_back(b);
+        }
+    std::vector<double> out(y.size());
+    crmath::lanes::atan2(y.data(), x.data(), out.data(), static_cast<int>(y.size()));
+    for (size_t i = 0; i < y.size(); ++i)
+        EXPECT_EQ(bits(out[i]), bits(crmath::atan2(y[i], x[i]))) << y[i] << ", " << x[i];
+    const std::vector<double> fill = easy(2 * w);
+    for (size_t k = 40; k < parts.size(); ++k) {
+        for (int p = 0; p < w; ++p) {
+            std::vector<double> ys(fill.begin(), fill.begin() + w),
+                xs(fill.begin() + w, fill.end());
+            ys[static_cast<size_t>(p)] = parts[k];
+            xs[static_cast<size_t>(p)] = parts[(k * 7) % parts.size()];
+            std::vector<double> o(static_cast<size_t>(w));
+            crmath::lanes::atan2(ys.data(), xs.data(), o.data(), w);
+            for (int i = 0; i < w; ++i)
+                EXPECT_EQ(bits(o[i]), bits(crmath::atan2(ys[i], xs[i]))) << "lane " << p;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, LanesTest, ::testing::Values(1, 4, 8),

@@ -321,6 +321,8 @@ const LaneFunction lane_functions[] = {
          double s[64];
          crmath::lanes::sincos(x, s, out, n);
      }},
+    {"log", draw_log, crmath::log, crmath::lanes::log},
+    {"atan2", draw_atan2, nullptr, nullptr},
     {"sinh", draw_hyperbolic, crmath::sinh, crmath::lanes::sinh},
     {"cosh", draw_hyperbolic, crmath::cosh, crmath::lanes::cosh},
     {"sinhcosh.sinh", draw_hyperbolic, crmath::sinh,
@@ -354,13 +356,22 @@ int check_lanes(uint64_t count, int threads, uint64_t seed) {
                     const uint64_t n = count / threads + (uint64_t(t) < count % threads ? 1 : 0);
                     uint64_t my_wrong = 0;
                     std::vector<std::string> my_examples;
-                    double x[64], out[64];
+                    double x[64], y[64], out[64];
                     for (uint64_t i = 0; i < n; i += 64) {
                         const int m = static_cast<int>(n - i < 64 ? n - i : 64);
-                        for (int k = 0; k < m; ++k) x[k] = f.draw(g).x;
-                        f.lanes(x, out, m);
                         for (int k = 0; k < m; ++k) {
-                            const double want = f.scalar(x[k]);
+                            const Args a = f.draw(g);
+                            x[k] = a.x;
+                            y[k] = a.y;
+                        }
+                        // atan2 (the one function of two arguments) takes y, x.
+                        if (f.lanes != nullptr)
+                            f.lanes(x, out, m);
+                        else
+                            crmath::lanes::atan2(x, y, out, m);
+                        for (int k = 0; k < m; ++k) {
+                            const double want =
+                                f.scalar != nullptr ? f.scalar(x[k]) : crmath::atan2(x[k], y[k]);
                             if (std::bit_cast<uint64_t>(out[k]) == std::bit_cast<uint64_t>(want))
                                 continue;
                             ++my_wrong;

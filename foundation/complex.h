@@ -104,8 +104,8 @@ double report_error(int16_t type, const char* name, double arg1, double arg2, do
 // it calls keep_errors_in(&flag): from then on a failing function on that
 // thread only sets flag and returns the library's own result, and the
 // drawing thread computes that work again itself. nullptr tells the hook
-// again.
-void keep_errors_in(bool* flag);
+// again. Returns the flag it replaces.
+bool* keep_errors_in(bool* flag);
 
 // Whether a result is an error: a non-finite result of finite arguments (a
 // non-finite argument makes a non-finite result nobody's error).

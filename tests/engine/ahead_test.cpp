@@ -132,15 +132,15 @@ TEST_F(AheadTest, WorkersDrawTheSamePicturesAsOneThread) {
     EXPECT_TRUE(saw_cycling);
 }
 
-// The workers of kinds 5 and 8 compute several pixels of a row at once on
+// The workers of kinds 5, 8 and 9 compute several pixels of a row at once on
 // the vector lanes: the same pictures at every width this CPU offers as one
 // thread with none.
 TEST_F(AheadTest, WorkersInLanesDrawTheSamePicturesAsOneThread) {
-    for (int32_t seed : {8, 30, 31, 34, 45, 4, 12, 13, 14, 17}) {
+    for (int32_t seed : {8, 30, 31, 34, 45, 4, 12, 13, 14, 17, 5, 15, 18, 20, 22}) {
         crmath::lanes::use(1);
         int16_t kind = -1;
         const Drawn one = picture(seed, Workers::none, 64, 48, &kind);
-        ASSERT_TRUE(kind == 5 || kind == 8) << "seed " << seed;
+        ASSERT_TRUE(kind == 5 || kind == 8 || kind == 9) << "seed " << seed;
         for (int lanes : {1, 4, 8}) {
             if (crmath::lanes::use(lanes) != lanes) continue;
             EXPECT_EQ(picture(seed, Workers::all_ready), one) << "seed " << seed << " " << lanes;
@@ -234,19 +234,23 @@ class AheadMathErrorTest : public AheadTest {
 };
 
 TEST_F(AheadMathErrorTest, ErrorsMetByWorkersReachTheHookInDrawingOrder) {
-    const Drawn one = draw(Workers::none);
-    const std::vector<Reported> on_one_thread = reported;
-    ASSERT_FALSE(on_one_thread.empty());
-    EXPECT_EQ(on_one_thread[0].name, "exp");
-    int unset = 0;
-    for (uint8_t slot : one.slots) unset += slot == 0;
-    EXPECT_GT(unset, 0);
-    EXPECT_LT(unset, 16 * 12);
+    for (int lanes : {1, 4, 8}) {
+        if (crmath::lanes::use(lanes) != lanes) continue;
+        const Drawn one = draw(Workers::none);
+        const std::vector<Reported> on_one_thread = reported;
+        ASSERT_FALSE(on_one_thread.empty());
+        EXPECT_EQ(on_one_thread[0].name, "exp");
+        int unset = 0;
+        for (uint8_t slot : one.slots) unset += slot == 0;
+        EXPECT_GT(unset, 0);
+        EXPECT_LT(unset, 16 * 12);
 
-    for (Workers workers : {Workers::all_ready, Workers::racing}) {
-        EXPECT_EQ(draw(workers), one);
-        EXPECT_EQ(reported, on_one_thread);
+        for (Workers workers : {Workers::all_ready, Workers::racing}) {
+            EXPECT_EQ(draw(workers), one) << lanes;
+            EXPECT_EQ(reported, on_one_thread) << lanes;
+        }
     }
+    crmath::lanes::use(crmath::lanes::max_width);
 }
 
 // A kind 5 picture, whose workers compute rows in lanes, over rows either

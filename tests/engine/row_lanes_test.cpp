@@ -20,8 +20,8 @@
 
 namespace {
 
-// Application seeds whose first pictures are of kinds 5 and 8.
-constexpr int32_t seeds[] = {8, 30, 31, 34, 45, 4, 12, 13, 14, 17};
+// Application seeds whose first pictures are of kinds 5, 8 and 9.
+constexpr int32_t seeds[] = {8, 30, 31, 34, 45, 4, 12, 13, 14, 17, 5, 15, 18, 20, 22};
 
 struct Recorder final : pixel::RowSink {
     int32_t end;
@@ -67,7 +67,7 @@ TEST_P(RowLanesTest, EachPixelAsIterateComputesIt) {
     const std::atomic<bool> stop{false};
     for (int32_t seed : seeds) {
         std::unique_ptr<Mandel> m = chosen(seed, width, height);
-        ASSERT_TRUE(m->kind == 5 || m->kind == 8) << "seed " << seed;
+        ASSERT_TRUE(m->kind == 5 || m->kind == 8 || m->kind == 9) << "seed " << seed;
         const Fractal f = m->fractal();
         ASSERT_TRUE(pixel::row_in_lanes(f));
         const float sx = static_cast<float>(2.0 / width);
@@ -154,6 +154,88 @@ TEST_P(RowLanesTest, MathErrorsMarkTheirPixels) {
     maths::keep_errors_in(nullptr);
     EXPECT_GT(marked, 0);
     EXPECT_LT(marked, 5 * width);
+}
+
+// Formula programs of random op codes (every code, and some no op knows)
+// over rows of points near the origin and far out, and two whose powers
+// overflow: each pixel's count, last value and maths-error mark as one
+// pixel at a time gives them.
+TEST_P(RowLanesTest, RandomProgramsAsIterateComputesThem) {
+    uint64_t state = 2024;
+    auto next = [&state](uint32_t n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<uint32_t>((state >> 33) % n);
+    };
+    const int width = 24;
+    const float sx = static_cast<float>(2.0 / width);
+    const std::atomic<bool> stop{false};
+    bool flag = false;
+    maths::keep_errors_in(&flag);
+    ValueStack stack;
+    int marked = 0, long_orbits = 0;
+    bool seen[27] = {};
+    for (int program = 0; program < 400; ++program) {
+        Fractal f;
+        f.kind = 9;
+        f.julia = next(2) == 0;
+        f.norm_bailout = next(2) == 0;
+        f.bailout = next(2) == 0 ? 4.0 : 1000.0;
+        f.size = 60;
+        f.chosen_c = Complex{next(200) / 50.0 - 2, next(200) / 50.0 - 2};
+        // Large exponents overflow exp in the powers.
+        const double reach = next(3) == 0 ? 300.0 : 5.0;
+        f.p = Complex{reach * (next(100) / 50.0 - 1), next(3) == 0 ? 0.0 : next(100) / 10.0 - 5};
+        f.q = f.p;
+        const float scale = next(3) == 0 ? 400.0f : 2.0f;
+        f.half_width = f.half_height = scale;
+        f.centre_x = static_cast<float>(next(5)) - 2.0f;
+        f.centre_y = static_cast<float>(next(5)) - 2.0f;
+        f.program_length = static_cast<int16_t>(1 + next(12));
+        for (int16_t i = 0; i < f.program_length; ++i) {
+            f.program[i] = static_cast<int16_t>(next(i < 2 ? 3 : 27));
+            seen[f.program[i]] = true;
+        }
+        for (float& k : f.constants) k = static_cast<float>(next(400) / 100.0 - 2);
+        if (program < 2) {
+            // Values a bound cannot reach before the power overflows exp:
+            // c^z over z near 90 + 90i with c = -99 - 0.5i, and z^p with
+            // p = 300.
+            f.julia = true;
+            f.chosen_c = Complex{-99, -0.5};
+            f.p = Complex{300, 0};
+            f.centre_x = f.centre_y = 89.5f;
+            f.half_width = f.half_height = 9.5f;
+            f.bailout = 150;
+            f.norm_bailout = false;
+            f.program_length = program == 0 ? 3 : 2;
+            const int16_t ops[] = {0, 1, 10};
+            const int16_t power[] = {0, 9};
+            for (int16_t i = 0; i < f.program_length; ++i)
+                f.program[i] = program == 0 ? ops[i] : power[i];
+        }
+        for (float fy : {-0.75f, 0.5f}) {
+            Recorder row(width);
+            ASSERT_TRUE(pixel::iterate_row(f, fy, sx, 0, row, pixel::UntilStopped{&stop}));
+            ASSERT_EQ(row.results.size(), size_t(width));
+            for (int x = 0; x < width; ++x) {
+                flag = false;
+                const float fx = static_cast<float>(x * double(sx) - 1.0);
+                const IterateResult want = pixel::iterate(f, fx, fy, stack, pixel::NeverStop{});
+                const IterateResult& got = row.results[x];
+                EXPECT_EQ(got.count, want.count) << "program " << program << " at " << x;
+                EXPECT_TRUE(same(got.z, want.z))
+                    << "program " << program << " at " << x << ": " << got.z << " " << want.z;
+                EXPECT_EQ(got.maths_error, flag) << "program " << program << " at " << x;
+                marked += flag;
+                long_orbits += want.count > 5;
+            }
+        }
+        if (HasFailure()) break;
+    }
+    maths::keep_errors_in(nullptr);
+    for (int op = 0; op < 27; ++op) EXPECT_TRUE(seen[op]) << op;
+    EXPECT_GT(marked, 0);
+    EXPECT_GT(long_orbits, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, RowLanesTest, ::testing::Values(4, 8),

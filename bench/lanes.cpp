@@ -191,7 +191,7 @@ int register_all() {
             ->Arg(4)
             ->Arg(8);
     benchmark::RegisterBenchmark("BM_Pixels", BM_Pixels)
-        ->ArgsProduct({{1, 4, 8}, {10, 8}})
+        ->ArgsProduct({{1, 4, 8}, {10, 0, 5, 8, 9}})
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
         ->UseRealTime();

@@ -256,8 +256,8 @@ namespace {
 
 // One op code of a program (the i-th) on the stack v with its top; returns
 // the new top.
-inline int16_t apply_op(const Fractal& f, int16_t i, int16_t op, Complex* v, int16_t top,
-                        const Complex& zz, const Complex& cc) {
+[[gnu::always_inline]] inline int16_t apply_op(const Fractal& f, int16_t i, int16_t op, Complex* v,
+                                               int16_t top, const Complex& zz, const Complex& cc) {
     switch (op) {
         case 0:
             v[++top] = zz;

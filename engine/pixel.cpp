@@ -195,8 +195,8 @@ struct Step5 {
 // finished lane takes the next pixel at once, so the lanes stay full until
 // the row runs out. (An inactive lane computes on 0.)
 template <class Step>
-bool row_in_lanes(const Fractal& f, float fy, float sx, int32_t first, RowSink& sink,
-                  UntilStopped keep_going, Step&& step) {
+bool run_lanes(const Fractal& f, float fy, float sx, int32_t first, RowSink& sink,
+               UntilStopped keep_going, Step&& step) {
     const int lanes = crmath::lanes::width();
     const uint32_t size = f.size;
     const double radius = f.bailout;
@@ -671,9 +671,9 @@ class Step9 {
 
 bool iterate_row(const Fractal& f, float fy, float sx, int32_t first, RowSink& sink,
                  UntilStopped keep_going) {
-    if (f.kind == 5) return row_in_lanes(f, fy, sx, first, sink, keep_going, Step5{});
-    if (f.kind == 9) return row_in_lanes(f, fy, sx, first, sink, keep_going, Step9{f});
-    return row_in_lanes(f, fy, sx, first, sink, keep_going, Step8{});
+    if (f.kind == 5) return run_lanes(f, fy, sx, first, sink, keep_going, Step5{});
+    if (f.kind == 9) return run_lanes(f, fy, sx, first, sink, keep_going, Step9{f});
+    return run_lanes(f, fy, sx, first, sink, keep_going, Step8{});
 }
 
 int16_t colour_index(const Fractal& f, uint32_t count, const Complex& last) {

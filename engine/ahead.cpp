@@ -132,12 +132,22 @@ void PixelsAhead::compute_rows() {
     const pixel::UntilStopped keep_going{&stop_};
     const float sx = static_cast<float>(2.0 / width_);
     const float sy = static_cast<float>(2.0 / height_);
+    const bool lanes = pixel::row_in_lanes(fractal_);
+    std::unique_ptr<bool[]> ready;
+    if (lanes) {
+        ready.reset(new (std::nothrow) bool[static_cast<size_t>(width_)]);
+        if (!ready) return finish_worker();
+    }
     while (!stop_.load(std::memory_order_relaxed)) {
         const int32_t y = next_row_.fetch_add(1, std::memory_order_relaxed);
         if (y >= height_) break;
         Row& row = rows_[y];
         int16_t* out = &indexes_[static_cast<size_t>(y) * width_];
         const float fy = static_cast<float>(y * static_cast<double>(sy) - 1.0);
+        if (lanes) {
+            if (!compute_row_in_lanes(y, fy, sx, ready.get(), maths_error)) break;
+            continue;
+        }
         for (int32_t x = 0; x < row.limit.load(std::memory_order_relaxed); ++x) {
             maths_error = false;
             const float fx = static_cast<float>(x * static_cast<double>(sx) - 1.0);
@@ -150,8 +160,45 @@ void PixelsAhead::compute_rows() {
             if (x + 1 == width_) rows_done_.fetch_add(1, std::memory_order_release);
         }
     }
+    finish_worker();
+}
+
+void PixelsAhead::finish_worker() {
     maths::keep_errors_in(nullptr);
     workers_running.fetch_sub(1, std::memory_order_release);
+}
+
+// The pixels of a row finish out of order in lanes; they are published as
+// the scalar loop publishes them, in order: `done` counts the finished
+// pixels from the row's start.
+bool PixelsAhead::compute_row_in_lanes(int32_t y, float fy, float sx, bool* ready,
+                                       bool& maths_error) {
+    struct Publisher final : pixel::RowSink {
+        PixelsAhead& ahead;
+        Row& row;
+        int16_t* out;
+        bool* ready;
+        bool& maths_error;
+        int32_t done = 0;
+        Publisher(PixelsAhead& a, Row& r, int16_t* o, bool* f, bool& e)
+            : ahead(a), row(r), out(o), ready(f), maths_error(e) {}
+        int32_t limit() override { return row.limit.load(std::memory_order_relaxed); }
+        void finished(int32_t x, const IterateResult& r) override {
+            const Fractal& f = ahead.fractal_;
+            maths_error = r.maths_error;
+            const int16_t index = r.count < f.size ? pixel::colour_index(f, r.count, r.z) : unset;
+            out[x] = maths_error ? recompute : index;
+            ready[x] = true;
+            if (x != done) return;
+            while (done < ahead.width_ && ready[done]) ++done;
+            row.done.store(done, std::memory_order_release);
+            if (done == ahead.width_) ahead.rows_done_.fetch_add(1, std::memory_order_release);
+        }
+    };
+    Row& row = rows_[y];
+    for (int32_t x = 0; x < width_; ++x) ready[x] = false;
+    Publisher publisher(*this, row, &indexes_[static_cast<size_t>(y) * width_], ready, maths_error);
+    return pixel::iterate_row(fractal_, fy, sx, 0, publisher, pixel::UntilStopped{&stop_});
 }
 
 int drawing_threads() {

@@ -85,6 +85,11 @@ class PixelsAhead {
 
     static void* work(void* self);
     void compute_rows();
+    void finish_worker();
+    // One row of a kind the vector maths computes several pixels of at
+    // once; false when told to stop. `ready` has room for a row;
+    // maths_error is the flag the thread's maths errors go to.
+    bool compute_row_in_lanes(int32_t y, float fy, float sx, bool* ready, bool& maths_error);
 
     const Fractal fractal_;
     const int32_t width_;

@@ -30,10 +30,11 @@ struct ValueStack {
 };
 
 struct IterateResult {
-    uint32_t count = 0;      // orbit steps until escape; the palette's size: never escaped
-    bool cut_short = false;  // told to stop before the end: the count is not final
-    Complex z{};             // the last orbit value, which the colouring reads
-    Complex c{};             // the constant of the orbit: the point itself in Mandelbrot mode
+    uint32_t count = 0;        // orbit steps until escape; the palette's size: never escaped
+    bool cut_short = false;    // told to stop before the end: the count is not final
+    Complex z{};               // the last orbit value, which the colouring reads
+    Complex c{};               // the constant of the orbit: the point itself in Mandelbrot mode
+    bool maths_error = false;  // iterate_row: the orbit met a maths error (see there)
 };
 
 // Everything one pixel's computation reads.
@@ -94,6 +95,35 @@ int16_t colour_index(const Fractal& f, uint32_t count, const Complex& last);
 // The guarded power: zero for a zero base and exponent, or an exponent with
 // a part above 100 or below 0.01 in magnitude; else b^e.
 Complex guarded_power(const Complex& b, const Complex& e);
+
+// Several pixels of one row at once, each in a lane of the vector maths
+// (foundation/crmath_lanes.h); an orbit that ends leaves its lane to the
+// next pixel. Only for the kinds where that pays, and only when the CPU has
+// more than one lane.
+bool row_in_lanes(const Fractal& f);
+
+// What a row computed in lanes reports as it goes.
+class RowSink {
+  public:
+    // Pixels from this x on are no longer wanted (read before each pixel
+    // starts and once per orbit step; it may fall).
+    virtual int32_t limit() = 0;
+    // Pixel x is done; pixels finish in any order.
+    virtual void finished(int32_t x, const IterateResult& result) = 0;
+
+  protected:
+    ~RowSink() = default;
+};
+
+// The pixels x = first, first + 1, ... of the row at fy (sx: the step of
+// fx per pixel, as the drawing computes fx), each with exactly the result
+// iterate gives it. False when keep_going said to stop (the pixels not yet
+// finished are then dropped). For threads that keep their maths errors
+// (maths::keep_errors_in): an orbit that meets one goes on with the
+// library's values, as it would there one pixel at a time, and its result
+// says so (maths_error); the hook is never told here.
+bool iterate_row(const Fractal& f, float fy, float sx, int32_t first, RowSink& sink,
+                 UntilStopped keep_going);
 
 extern template IterateResult iterate(const Fractal&, float, float, ValueStack&, NeverStop);
 extern template IterateResult iterate(const Fractal&, float, float, ValueStack&, UntilMessage);

@@ -28,8 +28,10 @@ double report_error(int16_t type, const char* name, double arg1, double arg2, do
     return result;
 }
 
-void keep_errors_in(bool* flag) {
+bool* keep_errors_in(bool* flag) {
+    bool* previous = kept_error;
     kept_error = flag;
+    return previous;
 }
 
 }  // namespace maths

@@ -104,16 +104,21 @@ double report_error(int16_t type, const char* name, double arg1, double arg2, do
 // it calls keep_errors_in(&flag): from then on a failing function on that
 // thread only sets flag and returns the library's own result, and the
 // drawing thread computes that work again itself. nullptr tells the hook
-// again.
-void keep_errors_in(bool* flag);
+// again. Returns the flag it replaces.
+bool* keep_errors_in(bool* flag);
 
-// Classifies a non-finite result of finite arguments; a non-finite argument
-// makes a non-finite result nobody's error.
+// Whether a result is an error: a non-finite result of finite arguments (a
+// non-finite argument makes a non-finite result nobody's error).
+inline bool fails(double result, double arg1, double arg2) {
+    return !std::isfinite(result) && std::isfinite(arg1) && std::isfinite(arg2);
+}
+
+// Classifies the result if it fails, and reports it.
 inline double checked(double result, const char* name, double arg1, double arg2,
                       int16_t infinite_type) {
     if (std::isfinite(result)) [[likely]]
         return result;
-    if (!std::isfinite(arg1) || !std::isfinite(arg2)) return result;
+    if (!fails(result, arg1, arg2)) return result;
     return report_error(std::isnan(result) ? int16_t{MATH_DOMAIN} : infinite_type, name, arg1, arg2,
                         result);
 }
@@ -239,9 +244,29 @@ inline Complex sinh(const Complex& z) {
     maths::sincos(z.im, s, c);
     return {sh * c, ch * s};
 }
+// tan z = sin z / cos z and tanh z = sinh z / cosh z, with the real
+// functions computed once for both halves. Each pair is still checked twice,
+// as the two complex functions would check it, denominator first (the order
+// in which the quotient of two calls has always been evaluated by the
+// build's compiler), so that a hook sees the same calls in the same order and
+// its answers land where they did.
 inline Complex tan(const Complex& z) {
-    return sin(z) / cos(z);
+    double s, c, sh_raw, ch_raw;
+    maths::sincos(z.re, s, c);
+    crmath::sinhcosh(z.im, sh_raw, ch_raw);
+    const double den_ch = maths::checked(ch_raw, "cosh", z.im, 0.0, MATH_OVERFLOW);
+    const double den_sh = maths::checked(sh_raw, "sinh", z.im, 0.0, MATH_OVERFLOW);
+    const double num_ch = maths::checked(ch_raw, "cosh", z.im, 0.0, MATH_OVERFLOW);
+    const double num_sh = maths::checked(sh_raw, "sinh", z.im, 0.0, MATH_OVERFLOW);
+    return Complex{s * num_ch, c * num_sh} / Complex{c * den_ch, -s * den_sh};
 }
 inline Complex tanh(const Complex& z) {
-    return sinh(z) / cosh(z);
+    double s, c, sh_raw, ch_raw;
+    crmath::sinhcosh(z.re, sh_raw, ch_raw);
+    const double den_ch = maths::checked(ch_raw, "cosh", z.re, 0.0, MATH_OVERFLOW);
+    const double den_sh = maths::checked(sh_raw, "sinh", z.re, 0.0, MATH_OVERFLOW);
+    const double num_sh = maths::checked(sh_raw, "sinh", z.re, 0.0, MATH_OVERFLOW);
+    const double num_ch = maths::checked(ch_raw, "cosh", z.re, 0.0, MATH_OVERFLOW);
+    maths::sincos(z.im, s, c);
+    return Complex{num_sh * c, num_ch * s} / Complex{den_ch * c, den_sh * s};
 }

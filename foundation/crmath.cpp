@@ -30,6 +30,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "foundation/crmath_tables.h"
+
 // The benchmarks build this file a second time with CRMATH_HOST_SWITCH, so
 // that one run can time the engine with these functions and with the host
 // library's; the program itself never has the switch.
@@ -53,10 +55,7 @@ thread_local uint64_t second_phase_count = 0;
 
 // ------------------------------------------------------- double-double
 
-struct DD {
-    double hi;
-    double lo;
-};
+using detail::DD;
 
 // a + b exactly, when |a| >= |b| or a is 0.
 inline DD fast_two_sum(double a, double b) {
@@ -164,125 +163,112 @@ inline double nearest_integer(double x) {
 
 // ------------------------------------------------------------- tables
 
-// Tables and split constants, computed once (thread-safely, as a function
-// local static) with MPFR at 256 bits and rounded to double-doubles.
-struct Tables {
-    DD exp2_64[64];            // 2^(j/64)
-    double ln2_64[3];          // ln 2 / 64: 36 + 36 + 53 bits
-    double inv_ln2_64;         // 64 / ln 2, rounded
-    double ln2[3];             // ln 2: 42 + 53 + 53 bits
-    double log_inv[96];        // 1 / (0.6875 + (j + 0.5) / 128), rounded
-    DD log_minus[96];          // -log(log_inv[j])
-    double log_inv_fine[384];  // 1 / (0.6875 + (j + 0.5) / 512), rounded
-    DD log_minus_fine[384];    // -log(log_inv_fine[j])
-    double pi_2[4];            // pi / 2: 33 + 33 + 33 + 53 bits
-    double inv_pi_2;           // 2 / pi, rounded
-    DD sin_64[56];             // sin(j / 64)
-    DD cos_64[56];             // cos(j / 64)
-    DD atan_64[65];            // atan(j / 64)
-    DD pi;
-    DD pi_half;
-    DD reciprocal[6];     // 1/n
-    DD inv_factorial[6];  // 1/n!
+using detail::Tables;
+using detail::tables;
 
-    Tables() {
-        mpfr_t v, w;
-        mpfr_init2(v, 256);
-        mpfr_init2(w, 256);
-        auto to_dd = [&](mpfr_t value) {
-            DD d;
-            d.hi = mpfr_get_d(value, MPFR_RNDN);
-            mpfr_sub_d(w, value, d.hi, MPFR_RNDN);
-            d.lo = mpfr_get_d(w, MPFR_RNDN);
-            return d;
-        };
-        // Splits value into parts of the given bit counts (the last one
-        // rounded to nearest); value is consumed.
-        auto parts = [&](mpfr_t value, const int* bits, int n, double* out) {
-            mpfr_t p;
-            mpfr_init2(p, 53);
-            for (int i = 0; i < n; ++i) {
-                mpfr_set_prec(p, bits[i]);
-                mpfr_set(p, value, i + 1 < n ? MPFR_RNDZ : MPFR_RNDN);
-                out[i] = mpfr_get_d(p, MPFR_RNDN);
-                mpfr_sub_d(value, value, out[i], MPFR_RNDN);
-            }
-            mpfr_clear(p);
-        };
-        for (int j = 0; j < 64; ++j) {
-            mpfr_set_si(v, j, MPFR_RNDN);
-            mpfr_div_ui(v, v, 64, MPFR_RNDN);
-            mpfr_exp2(v, v, MPFR_RNDN);
-            exp2_64[j] = to_dd(v);
+}  // namespace
+
+// Computed once (thread-safely, as a function-local static) with MPFR at
+// 256 bits and rounded to double-doubles.
+detail::Tables::Tables() {
+    mpfr_t v, w;
+    mpfr_init2(v, 256);
+    mpfr_init2(w, 256);
+    auto to_dd = [&](mpfr_t value) {
+        DD d;
+        d.hi = mpfr_get_d(value, MPFR_RNDN);
+        mpfr_sub_d(w, value, d.hi, MPFR_RNDN);
+        d.lo = mpfr_get_d(w, MPFR_RNDN);
+        return d;
+    };
+    // Splits value into parts of the given bit counts (the last one
+    // rounded to nearest); value is consumed.
+    auto parts = [&](mpfr_t value, const int* bits, int n, double* out) {
+        mpfr_t p;
+        mpfr_init2(p, 53);
+        for (int i = 0; i < n; ++i) {
+            mpfr_set_prec(p, bits[i]);
+            mpfr_set(p, value, i + 1 < n ? MPFR_RNDZ : MPFR_RNDN);
+            out[i] = mpfr_get_d(p, MPFR_RNDN);
+            mpfr_sub_d(value, value, out[i], MPFR_RNDN);
         }
-        const int exp_bits[3] = {36, 36, 53};
-        mpfr_const_log2(v, MPFR_RNDN);
+        mpfr_clear(p);
+    };
+    for (int j = 0; j < 64; ++j) {
+        mpfr_set_si(v, j, MPFR_RNDN);
         mpfr_div_ui(v, v, 64, MPFR_RNDN);
-        parts(v, exp_bits, 3, ln2_64);
-        mpfr_const_log2(v, MPFR_RNDN);
-        mpfr_ui_div(v, 64, v, MPFR_RNDN);
-        inv_ln2_64 = mpfr_get_d(v, MPFR_RNDN);
-        const int log_bits[3] = {42, 53, 53};
-        mpfr_const_log2(v, MPFR_RNDN);
-        parts(v, log_bits, 3, ln2);
-        for (int j = 0; j < 96; ++j) {
-            log_inv[j] = 1.0 / (0.6875 + (j + 0.5) / 128);
-            mpfr_set_d(v, log_inv[j], MPFR_RNDN);
-            mpfr_log(v, v, MPFR_RNDN);
-            mpfr_neg(v, v, MPFR_RNDN);
-            log_minus[j] = to_dd(v);
-        }
-        for (int j = 0; j < 384; ++j) {
-            log_inv_fine[j] = 1.0 / (0.6875 + (j + 0.5) / 512);
-            mpfr_set_d(v, log_inv_fine[j], MPFR_RNDN);
-            mpfr_log(v, v, MPFR_RNDN);
-            mpfr_neg(v, v, MPFR_RNDN);
-            log_minus_fine[j] = to_dd(v);
-        }
-        const int pi_bits[4] = {33, 33, 33, 53};
-        mpfr_const_pi(v, MPFR_RNDN);
-        pi = to_dd(v);
-        mpfr_div_2ui(v, v, 1, MPFR_RNDN);
-        pi_half = to_dd(v);
-        parts(v, pi_bits, 4, pi_2);
-        mpfr_const_pi(v, MPFR_RNDN);
-        mpfr_ui_div(v, 2, v, MPFR_RNDN);
-        inv_pi_2 = mpfr_get_d(v, MPFR_RNDN);
-        for (int j = 0; j < 56; ++j) {
-            mpfr_set_si(v, j, MPFR_RNDN);
-            mpfr_div_ui(v, v, 64, MPFR_RNDN);
-            mpfr_sin_cos(v, w, v, MPFR_RNDN);
-            mpfr_t c;
-            mpfr_init2(c, 256);
-            mpfr_set(c, w, MPFR_RNDN);
-            sin_64[j] = to_dd(v);
-            cos_64[j] = to_dd(c);
-            mpfr_clear(c);
-        }
-        for (int j = 0; j <= 64; ++j) {
-            mpfr_set_si(v, j, MPFR_RNDN);
-            mpfr_div_ui(v, v, 64, MPFR_RNDN);
-            mpfr_atan(v, v, MPFR_RNDN);
-            atan_64[j] = to_dd(v);
-        }
-        for (int n = 1; n < 6; ++n) {
-            mpfr_set_ui(v, 1, MPFR_RNDN);
-            mpfr_div_ui(v, v, n, MPFR_RNDN);
-            reciprocal[n] = to_dd(v);
-            mpfr_fac_ui(v, n, MPFR_RNDN);
-            mpfr_ui_div(v, 1, v, MPFR_RNDN);
-            inv_factorial[n] = to_dd(v);
-        }
-        mpfr_clear(v);
-        mpfr_clear(w);
-        mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
+        mpfr_exp2(v, v, MPFR_RNDN);
+        exp2_64[j] = to_dd(v);
     }
-};
+    const int exp_bits[3] = {36, 36, 53};
+    mpfr_const_log2(v, MPFR_RNDN);
+    mpfr_div_ui(v, v, 64, MPFR_RNDN);
+    parts(v, exp_bits, 3, ln2_64);
+    mpfr_const_log2(v, MPFR_RNDN);
+    mpfr_ui_div(v, 64, v, MPFR_RNDN);
+    inv_ln2_64 = mpfr_get_d(v, MPFR_RNDN);
+    const int log_bits[3] = {42, 53, 53};
+    mpfr_const_log2(v, MPFR_RNDN);
+    parts(v, log_bits, 3, ln2);
+    for (int j = 0; j < 96; ++j) {
+        log_inv[j] = 1.0 / (0.6875 + (j + 0.5) / 128);
+        mpfr_set_d(v, log_inv[j], MPFR_RNDN);
+        mpfr_log(v, v, MPFR_RNDN);
+        mpfr_neg(v, v, MPFR_RNDN);
+        log_minus[j] = to_dd(v);
+    }
+    for (int j = 0; j < 384; ++j) {
+        log_inv_fine[j] = 1.0 / (0.6875 + (j + 0.5) / 512);
+        mpfr_set_d(v, log_inv_fine[j], MPFR_RNDN);
+        mpfr_log(v, v, MPFR_RNDN);
+        mpfr_neg(v, v, MPFR_RNDN);
+        log_minus_fine[j] = to_dd(v);
+    }
+    const int pi_bits[4] = {33, 33, 33, 53};
+    mpfr_const_pi(v, MPFR_RNDN);
+    pi = to_dd(v);
+    mpfr_div_2ui(v, v, 1, MPFR_RNDN);
+    pi_half = to_dd(v);
+    parts(v, pi_bits, 4, pi_2);
+    mpfr_const_pi(v, MPFR_RNDN);
+    mpfr_ui_div(v, 2, v, MPFR_RNDN);
+    inv_pi_2 = mpfr_get_d(v, MPFR_RNDN);
+    for (int j = 0; j < 56; ++j) {
+        mpfr_set_si(v, j, MPFR_RNDN);
+        mpfr_div_ui(v, v, 64, MPFR_RNDN);
+        mpfr_sin_cos(v, w, v, MPFR_RNDN);
+        mpfr_t c;
+        mpfr_init2(c, 256);
+        mpfr_set(c, w, MPFR_RNDN);
+        sin_64[j] = to_dd(v);
+        cos_64[j] = to_dd(c);
+        mpfr_clear(c);
+    }
+    for (int j = 0; j <= 64; ++j) {
+        mpfr_set_si(v, j, MPFR_RNDN);
+        mpfr_div_ui(v, v, 64, MPFR_RNDN);
+        mpfr_atan(v, v, MPFR_RNDN);
+        atan_64[j] = to_dd(v);
+    }
+    for (int n = 1; n < 6; ++n) {
+        mpfr_set_ui(v, 1, MPFR_RNDN);
+        mpfr_div_ui(v, v, n, MPFR_RNDN);
+        reciprocal[n] = to_dd(v);
+        mpfr_fac_ui(v, n, MPFR_RNDN);
+        mpfr_ui_div(v, 1, v, MPFR_RNDN);
+        inv_factorial[n] = to_dd(v);
+    }
+    mpfr_clear(v);
+    mpfr_clear(w);
+    mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
+}
 
-inline const Tables& tables() {
+const detail::Tables& detail::tables() {
     static const Tables t;
     return t;
 }
+
+namespace {
 
 // ------------------------------------------------------------ kernels
 

@@ -17,6 +17,7 @@
 #include "colour/surface.h"
 #include "engine/mandel2.h"
 #include "foundation/complex.h"
+#include "foundation/crmath_lanes.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/overflow_picture.h"
 
@@ -131,6 +132,24 @@ TEST_F(AheadTest, WorkersDrawTheSamePicturesAsOneThread) {
     EXPECT_TRUE(saw_cycling);
 }
 
+// The workers of kinds 5, 8 and 9 compute several pixels of a row at once on
+// the vector lanes: the same pictures at every width this CPU offers as one
+// thread with none.
+TEST_F(AheadTest, WorkersInLanesDrawTheSamePicturesAsOneThread) {
+    for (int32_t seed : {8, 30, 31, 34, 45, 4, 12, 13, 14, 17, 5, 15, 18, 20, 22}) {
+        crmath::lanes::use(1);
+        int16_t kind = -1;
+        const Drawn one = picture(seed, Workers::none, 64, 48, &kind);
+        ASSERT_TRUE(kind == 5 || kind == 8 || kind == 9) << "seed " << seed;
+        for (int lanes : {1, 4, 8}) {
+            if (crmath::lanes::use(lanes) != lanes) continue;
+            EXPECT_EQ(picture(seed, Workers::all_ready), one) << "seed " << seed << " " << lanes;
+            EXPECT_EQ(picture(seed, Workers::racing), one) << "seed " << seed << " " << lanes;
+        }
+    }
+    crmath::lanes::use(crmath::lanes::max_width);
+}
+
 TEST_F(AheadTest, AStepCutShortMidRowResumesWhereItStopped) {
     // A kind 9 picture; its colours stand still, so each pixel taken from
     // the workers costs the drawing exactly one look at the queue.
@@ -193,7 +212,7 @@ class AheadMathErrorTest : public AheadTest {
     // 99 + 99i: where Re(z log c) passes 709, exp overflows. The hook makes
     // those pixels zero, which never escapes; elsewhere the huge value is
     // bounded and escapes at once.
-    Drawn draw(Workers workers) {
+    Drawn draw(Workers workers, void (*make)(Mandel&) = test_support::make_overflowing_picture) {
         TearDown();
         SetUp();
         start(w16::DisplayKind::vga256, 16, 12, 1);
@@ -202,7 +221,7 @@ class AheadMathErrorTest : public AheadTest {
         set_math_error_hook(recording_hook);
         saver_host.threads = workers == Workers::none ? 1 : threads;
         std::unique_ptr<Mandel> m = next_saver();
-        test_support::make_overflowing_picture(*m);
+        make(*m);
         if (workers == Workers::all_ready) compute_all_ahead(*m);
         draw_whole(*m);
         if (workers == Workers::all_ready) {
@@ -215,19 +234,55 @@ class AheadMathErrorTest : public AheadTest {
 };
 
 TEST_F(AheadMathErrorTest, ErrorsMetByWorkersReachTheHookInDrawingOrder) {
-    const Drawn one = draw(Workers::none);
-    const std::vector<Reported> on_one_thread = reported;
-    ASSERT_FALSE(on_one_thread.empty());
-    EXPECT_EQ(on_one_thread[0].name, "exp");
-    int unset = 0;
-    for (uint8_t slot : one.slots) unset += slot == 0;
-    EXPECT_GT(unset, 0);
-    EXPECT_LT(unset, 16 * 12);
+    for (int lanes : {1, 4, 8}) {
+        if (crmath::lanes::use(lanes) != lanes) continue;
+        const Drawn one = draw(Workers::none);
+        const std::vector<Reported> on_one_thread = reported;
+        ASSERT_FALSE(on_one_thread.empty());
+        EXPECT_EQ(on_one_thread[0].name, "exp");
+        int unset = 0;
+        for (uint8_t slot : one.slots) unset += slot == 0;
+        EXPECT_GT(unset, 0);
+        EXPECT_LT(unset, 16 * 12);
 
-    for (Workers workers : {Workers::all_ready, Workers::racing}) {
-        EXPECT_EQ(draw(workers), one);
-        EXPECT_EQ(reported, on_one_thread);
+        for (Workers workers : {Workers::all_ready, Workers::racing}) {
+            EXPECT_EQ(draw(workers), one) << lanes;
+            EXPECT_EQ(reported, on_one_thread) << lanes;
+        }
     }
+    crmath::lanes::use(crmath::lanes::max_width);
+}
+
+// A kind 5 picture, whose workers compute rows in lanes, over rows either
+// side of cosh's overflow at Im z = 710.5: there the hook's zeros make a
+// product that never escapes.
+void make_overflowing_kind5(Mandel& m) {
+    m.chosen = 1;
+    m.kind = 5;
+    m.julia = 0;
+    m.mandelbrot = 1;
+    m.norm_bailout = 0;
+    m.bailout = 1000;
+    m.centre_x = 0.0f;
+    m.half_width = 2.0f;
+    m.centre_y = 705.0f;
+    m.half_height = 20.0f;
+    m.cycle_dir = 0;
+}
+
+TEST_F(AheadMathErrorTest, ErrorsMetInLanesReachTheHookInDrawingOrder) {
+    for (int lanes : {1, 4, 8}) {
+        if (crmath::lanes::use(lanes) != lanes) continue;
+        const Drawn one = draw(Workers::none, make_overflowing_kind5);
+        const std::vector<Reported> on_one_thread = reported;
+        ASSERT_FALSE(on_one_thread.empty());
+        EXPECT_EQ(on_one_thread[0].name, "cosh");
+        for (Workers workers : {Workers::all_ready, Workers::racing}) {
+            EXPECT_EQ(draw(workers, make_overflowing_kind5), one) << lanes;
+            EXPECT_EQ(reported, on_one_thread) << lanes;
+        }
+    }
+    crmath::lanes::use(crmath::lanes::max_width);
 }
 
 TEST_F(AheadTest, PicturesEndedEarlyLeaveNoThreadBehind) {

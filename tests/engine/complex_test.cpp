@@ -2,7 +2,9 @@
 // functions, and the maths-error hook that takes the place of matherr.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -93,6 +95,57 @@ TEST_F(MathErrorTest, WithoutAHookTheLibraryResultStands) {
     set_math_error_hook(nullptr);
     EXPECT_EQ(maths::exp(1000), std::numeric_limits<double>::infinity());
     EXPECT_TRUE(reported.empty());
+}
+
+// The hook's answers numbered, so that a test sees where each one lands.
+int numbering_hook(MathError* e) {
+    reported.push_back({e->type, e->name, e->arg1, e->arg2});
+    e->retval = static_cast<double>(reported.size());
+    return 1;
+}
+
+// tan and tanh compute their real functions once for both halves of the
+// quotient: the same bits as sin z / cos z and sinh z / cosh z with the
+// denominator computed first, and the hook asked as often, in the same
+// order, its answers used in the same places.
+TEST_F(MathErrorTest, FusedTanAndTanhMatchTheQuotients) {
+    set_math_error_hook(numbering_hook);
+    const double values[] = {0.0, -0.0, 1e-9, 0.3, -1.25, 2.5, 7.0, -40.0, 709.5, -800.0, 1e300};
+    for (double a : values) {
+        for (double b : values) {
+            const Complex z{a, b};
+            struct Pair {
+                const char* name;
+                Complex (*fused)(const Complex&);
+                Complex (*quotient)(const Complex&);
+            };
+            for (Pair p : {Pair{"tan", [](const Complex& v) { return tan(v); },
+                                [](const Complex& v) {
+                                    const Complex den = cos(v);
+                                    return sin(v) / den;
+                                }},
+                           Pair{"tanh", [](const Complex& v) { return tanh(v); },
+                                [](const Complex& v) {
+                                    const Complex den = cosh(v);
+                                    return sinh(v) / den;
+                                }}}) {
+                reported.clear();
+                const Complex want = p.quotient(z);
+                const std::vector<Reported> want_calls = reported;
+                reported.clear();
+                const Complex got = p.fused(z);
+                SCOPED_TRACE(testing::Message() << p.name << z);
+                EXPECT_EQ(std::bit_cast<uint64_t>(got.re), std::bit_cast<uint64_t>(want.re));
+                EXPECT_EQ(std::bit_cast<uint64_t>(got.im), std::bit_cast<uint64_t>(want.im));
+                ASSERT_EQ(reported.size(), want_calls.size());
+                for (size_t i = 0; i < reported.size(); ++i) {
+                    EXPECT_EQ(reported[i].name, want_calls[i].name);
+                    EXPECT_EQ(reported[i].type, want_calls[i].type);
+                    EXPECT_EQ(reported[i].arg1, want_calls[i].arg1);
+                }
+            }
+        }
+    }
 }
 
 class ProgramMathErrorTest : public EngineFixture {

@@ -3,6 +3,7 @@
 // correctly rounded result, on several threads at once.
 //
 //   maths-check [COUNT] [THREADS] [SEED]
+//   maths-check --lanes [COUNT] [THREADS] [SEED]
 //
 // The arguments mix the ranges the engine produces with the whole double
 // range: thresholds of overflow and underflow, subnormals, values near 1 and
@@ -11,6 +12,11 @@
 // that went to MPFR (overall, and among the arguments drawn from the
 // engine's ranges, with the double-double evaluations there), and the first
 // few wrong arguments.
+//
+// With --lanes it checks the vector forms of crmath_lanes.h instead, at
+// every width this CPU offers, against the scalar functions on the same
+// arguments (blocks of them mix lanes the quick test accepts with lanes it
+// refuses): every difference is printed as wrong, and there must be none.
 #include <bit>
 #include <cinttypes>
 #include <cstdint>
@@ -22,6 +28,7 @@
 #include <vector>
 
 #include "foundation/crmath.h"
+#include "foundation/crmath_lanes.h"
 
 namespace {
 
@@ -293,12 +300,119 @@ bool same(double a, double b) {
     return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
 }
 
+struct LaneFunction {
+    const char* name;
+    Draw draw;
+    double (*scalar)(double);
+    void (*lanes)(const double* x, double* out, int n);
+};
+
+const LaneFunction lane_functions[] = {
+    {"exp", draw_exp, crmath::exp, crmath::lanes::exp},
+    {"sin", draw_trig, crmath::sin, crmath::lanes::sin},
+    {"cos", draw_trig, crmath::cos, crmath::lanes::cos},
+    {"sincos.sin", draw_trig, crmath::sin,
+     [](const double* x, double* out, int n) {
+         double c[64];
+         crmath::lanes::sincos(x, out, c, n);
+     }},
+    {"sincos.cos", draw_trig, crmath::cos,
+     [](const double* x, double* out, int n) {
+         double s[64];
+         crmath::lanes::sincos(x, s, out, n);
+     }},
+    {"log", draw_log, crmath::log, crmath::lanes::log},
+    {"atan2", draw_atan2, nullptr, nullptr},
+    {"sinh", draw_hyperbolic, crmath::sinh, crmath::lanes::sinh},
+    {"cosh", draw_hyperbolic, crmath::cosh, crmath::lanes::cosh},
+    {"sinhcosh.sinh", draw_hyperbolic, crmath::sinh,
+     [](const double* x, double* out, int n) {
+         double c[64];
+         crmath::lanes::sinhcosh(x, out, c, n);
+     }},
+    {"sinhcosh.cosh", draw_hyperbolic, crmath::cosh,
+     [](const double* x, double* out, int n) {
+         double s[64];
+         crmath::lanes::sinhcosh(x, s, out, n);
+     }},
+};
+
+// The vector forms against the scalar functions, in calls of 64 arguments.
+int check_lanes(uint64_t count, int threads, uint64_t seed) {
+    uint64_t total_wrong = 0;
+    for (int width : {4, 8}) {
+        if (crmath::lanes::use(width) != width) {
+            std::printf("%d lanes: not on this CPU\n", width);
+            continue;
+        }
+        for (const LaneFunction& f : lane_functions) {
+            std::mutex lock;
+            uint64_t wrong = 0;
+            std::vector<std::string> examples;
+            std::vector<std::thread> workers;
+            for (int t = 0; t < threads; ++t) {
+                workers.emplace_back([&, t] {
+                    Generator g{0x1a4e0000ULL + uint64_t(t) * 7919 + (seed << 40)};
+                    const uint64_t n = count / threads + (uint64_t(t) < count % threads ? 1 : 0);
+                    uint64_t my_wrong = 0;
+                    std::vector<std::string> my_examples;
+                    double x[64], y[64], out[64];
+                    for (uint64_t i = 0; i < n; i += 64) {
+                        const int m = static_cast<int>(n - i < 64 ? n - i : 64);
+                        for (int k = 0; k < m; ++k) {
+                            const Args a = f.draw(g);
+                            x[k] = a.x;
+                            y[k] = a.y;
+                        }
+                        // atan2 (the one function of two arguments) takes y, x.
+                        if (f.lanes != nullptr)
+                            f.lanes(x, out, m);
+                        else
+                            crmath::lanes::atan2(x, y, out, m);
+                        for (int k = 0; k < m; ++k) {
+                            const double want =
+                                f.scalar != nullptr ? f.scalar(x[k]) : crmath::atan2(x[k], y[k]);
+                            if (std::bit_cast<uint64_t>(out[k]) == std::bit_cast<uint64_t>(want))
+                                continue;
+                            ++my_wrong;
+                            if (my_examples.size() < 5) {
+                                char line[200];
+                                std::snprintf(line, sizeof line, "  %s(%a) = %a, scalar %a", f.name,
+                                              x[k], out[k], want);
+                                my_examples.push_back(line);
+                            }
+                        }
+                    }
+                    std::lock_guard<std::mutex> hold(lock);
+                    wrong += my_wrong;
+                    for (auto& e : my_examples)
+                        if (examples.size() < 5) examples.push_back(e);
+                });
+            }
+            for (auto& w : workers) w.join();
+            std::printf("%d lanes %-13s %" PRIu64 " arguments, %" PRIu64
+                        " differ from the scalar function\n",
+                        width, f.name, count, wrong);
+            for (auto& e : examples) std::printf("%s\n", e.c_str());
+            std::fflush(stdout);
+            total_wrong += wrong;
+        }
+    }
+    return total_wrong == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool lanes = argc > 1 && std::string(argv[1]) == "--lanes";
+    if (lanes) {
+        --argc;
+        ++argv;
+    }
     const uint64_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10000000;
     const int threads = argc > 2 ? std::atoi(argv[2]) : 6;
     const uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 0;
+    if (lanes) return check_lanes(count, threads, seed);
     uint64_t total_wrong = 0;
     for (const Function& f : functions) {
         std::mutex lock;

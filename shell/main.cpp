@@ -4,6 +4,9 @@
 // one command line, as the desktop hands it over, the display starts on the
 // backend chosen at run time, and the program entry does the rest.
 //
+// With a password, a saver that owns an X screen hands it to the guardian
+// (shell/guardian_start.h), which starts this program again to draw.
+//
 // The host's words (--help, --version, -root, --window-id N) are taken out
 // first (shell/host_args.h). A saver drawing into a window its host gave it
 // (-root, --window-id, XSCREENSAVER_WINDOW) owns no screen: every such copy
@@ -28,9 +31,11 @@
 #include "resources/resources.h"
 #include "shell/app.h"
 #include "shell/entry.h"
+#include "shell/guardian_start.h"
 #include "shell/host_args.h"
 #include "shell/savewin.h"
 #ifdef ZEPHLUME_HAVE_SDL
+#include "platform/sdl/guarded_link.h"
 #include "platform/sdl/host_window.h"
 #include "platform/sdl/sdl_backend.h"
 #endif
@@ -78,8 +83,15 @@ int main(int argc, char** argv) {
     // runs: no window should flash up for them.
     if (mode == RunMode::preview || FindWindow(saver_window_class, nullptr) != 0) use_sdl = false;
 
+    // With a password, the screen is held by the guardian, which starts
+    // this program again to draw (--guarded).
+    if (use_sdl && mode == RunMode::saver && !host.in_host_window()) {
+        hand_screen_to_guardian(std::vector<std::string>(argv + 1, argv + argc));
+    }
+
     if (use_sdl) {
 #ifdef ZEPHLUME_HAVE_SDL
+        if (host.guarded_fd >= 0) sdl::set_guardian_channel(host.guarded_fd);
         if (host.window_id) {
             sdl::set_host_window(*host.window_id);
         } else if (const char* given = std::getenv("XSCREENSAVER_WINDOW");

@@ -193,6 +193,7 @@ void SaveWin::wake() {
     if (password.length() != 0) {
         check_password();
     } else {
+        end_accepted();
         SendMessage(hwnd, WM_CLOSE, 0, 0);
     }
 }
@@ -212,6 +213,9 @@ void SaveWin::check_password() {
     std::fill(password_entry.begin(), password_entry.end(), '\0');
     password_entry.clear();
     if (matches) {
+        // Told before the saver starts to end, so that the screen is free
+        // at once.
+        end_accepted();
         SendMessage(hwnd, WM_CLOSE, 0, 0);
     } else {
         invalidate();

@@ -218,6 +218,12 @@ void instance_lock_unclaim(const char* class_name) {
     drop_if_unused(it);
 }
 
+int instance_lock_fd(const char* class_name) {
+    if (!class_name) return -1;
+    auto it = held.find(key_of(class_name));
+    return it == held.end() ? -1 : it->second.fd;
+}
+
 bool instance_lock_held_elsewhere(const char* class_name, const char* title) {
     if (!locks_enabled || !class_name || !*class_name) return false;
     auto it = held.find(key_of(class_name));

@@ -27,6 +27,9 @@ void instance_lock_release(const char* class_name);
 // instance_lock_unclaim gives it back.
 bool instance_lock_claim(const char* class_name, const char* title);
 void instance_lock_unclaim(const char* class_name);
+// The open file of a lock this process holds (-1: none), for a program
+// that takes the lock over across exec: the lock lasts while it is open.
+int instance_lock_fd(const char* class_name);
 // True when another process holds the lock of `class_name` (and its first
 // window has `title`, when title is not null).
 bool instance_lock_held_elsewhere(const char* class_name, const char* title);

@@ -60,16 +60,27 @@ void complain_once(const std::string& text) {
     std::fprintf(stderr, "zephlume: %s\n", text.c_str());
 }
 
+// The place follows the user id alone, never a variable that may differ
+// between two starts (XDG_RUNTIME_DIR, HOME, TMPDIR): the runtime folder
+// the system made for the user when it is theirs and private, else a
+// private folder under /tmp.
 std::vector<std::string> default_candidates() {
     std::vector<std::string> folders;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime) folders.push_back(std::string(runtime) + "/zephlume");
-    folders.push_back("/tmp/zephlume-" + std::to_string(getuid()));
-    // The last resort lies in the user's home, where no one else can put
-    // a folder first.
-    const std::string state = state_folder_path();
-    if (!state.empty()) folders.push_back(state + "/locks");
+    const std::string uid = std::to_string(getuid());
+    const std::string runtime = "/run/user/" + uid;
+    if (exists(runtime) && not_private(runtime).empty()) folders.push_back(runtime + "/zephlume");
+    folders.push_back("/tmp/zephlume-" + uid);
     return folders;
+}
+
+// The screen a saver covers: two savers on one display never both run,
+// savers on distinct X servers do. Without a display, one name for all.
+std::string screen_name() {
+    const char* x = std::getenv("DISPLAY");
+    if (x != nullptr && *x != 0) return normalised_display(x);
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland != nullptr && *wayland != 0) return std::string("wayland-") + wayland;
+    return "";
 }
 
 std::string file_name(const char* class_name) {
@@ -104,7 +115,9 @@ std::string lock_folder(bool create) {
 std::string lock_path(const char* class_name, bool create) {
     std::string dir = lock_folder(create);
     if (dir.empty()) return {};
-    return dir + "/" + file_name(class_name);
+    const std::string screen = screen_name();
+    return dir + "/" +
+           file_name(screen.empty() ? class_name : (std::string(class_name) + "@" + screen).c_str());
 }
 
 std::string key_of(const char* class_name) {
@@ -169,6 +182,19 @@ std::string first_private_folder(const std::vector<std::string>& candidates) {
         complain_once("not using " + dir + " for the single-saver lock: " + why);
     }
     return "";
+}
+
+std::string normalised_display(const std::string& display) {
+    std::string name = display;
+    // "unix:1" is ":1" by another name.
+    if (name.rfind("unix:", 0) == 0) name.erase(0, 4);
+    // ":1.0" and ":1" are the same server: the screen number goes.
+    const size_t colon = name.rfind(':');
+    if (colon != std::string::npos) {
+        const size_t dot = name.find('.', colon);
+        if (dot != std::string::npos) name.erase(dot);
+    }
+    return name;
 }
 
 std::string instance_lock_dir() {

@@ -1,9 +1,11 @@
 // Which Zephlume processes of this user have a top-level window of a class:
-// each such process holds an flock on a lock file named after the class in
-// a folder of the user's own ($XDG_RUNTIME_DIR/zephlume, else
-// /tmp/zephlume-<uid>, else ~/.local/state/zephlume/locks; mode 0700). A
-// folder that is a link, belongs to another user or lets others in is never
-// used: it is passed over with one line on standard error. The lock goes
+// each such process holds an flock on a lock file named after the class and
+// the display it shows on ($DISPLAY, ":1.0" and ":1" alike) in a folder of
+// the user's own, found from the user id alone (/run/user/<uid>/zephlume
+// when /run/user/<uid> is the user's and private, else /tmp/zephlume-<uid>;
+// mode 0700), so that no environment lets two savers of a user run on one
+// screen. A folder that is a link, belongs to another user or lets others
+// in is never used: it is passed over with one line on standard error. The lock goes
 // with the last window of the class, or with the process, so a crashed saver
 // never blocks the next one. FindWindow asks here when no window of this
 // process matches.
@@ -37,6 +39,9 @@ bool instance_lock_held_elsewhere(const char* class_name, const char* title);
 // at a folder of their own so parallel test runs never see each other.
 void set_instance_lock_dir(const std::string& dir);
 std::string instance_lock_dir();
+// The display name as the lock knows it: the screen number and a "unix"
+// host dropped (":1.0", "unix:1" and ":1" are one server).
+std::string normalised_display(const std::string& display);
 // The first of `candidates` that is a private folder, made (mode 0700,
 // with any folder above it that is missing) when missing; each that is there but not private is
 // passed over with one line on standard error. Empty when none will do.

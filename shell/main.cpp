@@ -19,7 +19,9 @@
 // ZEPHLUME_RESOLUTION choose the emulated screen.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,29 @@
 
 using namespace w16;
 
+namespace {
+
+// An exception nothing catches (memory that could not be had, on any
+// thread) ends the program with one line and the fault code, never an
+// abort that looks like a crash nor 0.
+[[noreturn]] void on_terminate() {
+    const char* what = "an internal error";
+    if (const std::exception_ptr thrown = std::current_exception()) {
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const std::bad_alloc&) {
+            what = "memory that could not be had";
+        } catch (...) {
+        }
+    }
+    std::fprintf(stderr, "zephlume: the saver ended on %s\n", what);
+    std::_Exit(fault_exit_code);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    std::set_terminate(on_terminate);
     const HostArguments host =
         split_host_arguments(std::vector<std::string>(argv + 1, argv + argc));
     if (const int answered = answer_host_words(host); answered >= 0) return answered;

@@ -62,7 +62,12 @@ void on_fault_signal(int) {
             ::close(fd);
         }
     }
-    ::_exit(0);
+    // Not 0: a host (or the guardian) must see that the saver did not end
+    // as asked.
+    static const char said[] = "zephlume: the saver ended on a fault (bad memory access or arithmetic)\n";
+    ssize_t written = ::write(2, said, sizeof said - 1);
+    (void)written;
+    ::_exit(fault_exit_code);
 }
 
 void install_fault_handlers() {

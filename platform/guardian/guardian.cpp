@@ -210,10 +210,12 @@ void raise_covers() {
 }
 
 // ------------------------------------------------------------ drawing savers
+void saver_failed(Cover& cover, int status);
+
 void start_saver(Cover& cover) {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
-        say("cannot make a channel for the drawing saver");
+        saver_failed(cover, -1);
         return;
     }
     const std::string word = std::to_string(ends[1]) + ":" + std::to_string(cover.window);
@@ -239,8 +241,10 @@ void start_saver(Cover& cover) {
     }
     close(ends[1]);
     if (pid < 0) {
+        // No process to be had (a process limit): a failure like any other,
+        // so that the prompt comes after a few.
         close(ends[0]);
-        say("cannot start the drawing saver");
+        saver_failed(cover, -1);
         return;
     }
     cover.pid = pid;
@@ -249,14 +253,17 @@ void start_saver(Cover& cover) {
 
 void start_prompt();
 
-// A drawing saver ended without "released": the screen stays as it is.
+// A drawing saver ended without "released" (status: its wait status, or
+// -1 when none could be started): the screen stays as it is.
 void saver_failed(Cover& cover, int status) {
     if (cover.channel >= 0) close(cover.channel);
     cover.channel = -1;
     cover.pid = -1;
     if (prompting) return;
     char how[64];
-    if (WIFSIGNALED(status)) {
+    if (status == -1) {
+        std::snprintf(how, sizeof how, "could not be started (%s)", std::strerror(errno));
+    } else if (WIFSIGNALED(status)) {
         std::snprintf(how, sizeof how, "was killed by signal %d", WTERMSIG(status));
     } else {
         std::snprintf(how, sizeof how, "ended with exit code %d", WEXITSTATUS(status));

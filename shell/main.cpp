@@ -28,6 +28,7 @@
 #include "colour/palette.h"
 #include "colour/screen.h"
 #include "platform/dialog/dialog.h"
+#include "platform/dialog/font.h"
 #include "platform/display.h"
 #include "platform/user/instance_lock.h"
 #include "resources/resources.h"
@@ -142,6 +143,10 @@ int main(int argc, char** argv) {
         }
         start_display(config);
     }
+    // The wake-up dialog's font is loaded now, not at the first key: loading
+    // it (fontconfig) is what may fail when memory or stack is short, and
+    // that must happen before the saver holds the screen, never at wake-up.
+    if (mode == RunMode::saver) ui::dialog_font();
     res::register_resources();
     dlg::use_dialog_message_boxes();
     start_up_on_display();

@@ -11,6 +11,7 @@ busy; of two savers with different runtime folders one runs."""
 
 import fcntl
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -183,12 +184,7 @@ def test_own_prompt_after_repeated_failures(binary):
         check(e2e.wait_until(lambda: any(b"asks for the password itself" in line
                                          for line in said), 10),
               f"the guardian did not say it asks for the password: {said}")
-
-        def white():
-            shot = s.shot()
-            return sum(1 for i in range(0, len(shot), 3) if shot[i:i + 3] == b"\xff\xff\xff")
-
-        e2e.shows(s, p, lambda: white() > 50, "the guardian's own prompt did not show")
+        e2e.shows(s, p, lambda: white_pixels(s) > 50, "the guardian's own prompt did not show")
         check(children(p.pid) == [], "a drawing saver still runs beside the prompt")
         s.type("wrong")
         s.key("Return")
@@ -282,7 +278,7 @@ def test_sent_crossing_events_change_nothing(binary):
 
 
 def test_alt_tab_gives_no_window_a_key(binary):
-    for tool in ("openbox", "xterm"):
+    for tool in ("openbox", "xterm", "xprop"):
         if shutil.which(tool) is None:
             print(f"SKIP: {tool} is not installed")
             sys.exit(e2e.SKIP)
@@ -290,6 +286,14 @@ def test_alt_tab_gives_no_window_a_key(binary):
         wm = subprocess.Popen(["openbox", "--sm-disable"], env=s.env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         s.programs.append(wm)
+
+        def managing():
+            r = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=s.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            return b"window id" in r.stdout
+
+        # A window mapped while the manager starts may be left unmanaged.
+        check(e2e.wait_until(managing, 20, 0.05), "the window manager did not start")
         typed = os.path.join(s.home, "typed")
         open(typed, "w").close()
         term = subprocess.Popen(["xterm", "-title", "victim", "-e", "sh", "-c",
@@ -359,9 +363,42 @@ def test_free_within_0_3_s_with_every_core_busy(binary):
                 b.wait()
 
 
+def white_pixels(s):
+    shot = s.shot()
+    return sum(1 for i in range(0, len(shot), 3) if shot[i:i + 3] == b"\xff\xff\xff")
+
+
+def test_limits_never_end_it_without_the_password(binary):
+    cases = [("RLIMIT_NPROC 1", resource.RLIMIT_NPROC, 1)]
+    # The sanitizers' shadow memory and deep frames need far more than these.
+    if e2e.SLOWDOWN == 1:
+        cases += [("RLIMIT_AS 40 MB", resource.RLIMIT_AS, 40 << 20),
+                  ("RLIMIT_AS 50 MB", resource.RLIMIT_AS, 50 << 20),
+                  ("a 64 KB stack", resource.RLIMIT_STACK, 64 << 10)]
+    for what, limit, value in cases:
+        with e2e.Screen() as s:
+            guard_test.set_password(s, binary)
+            p = s.start(binary, "/s", env=TINY,
+                        preexec_fn=lambda: resource.setrlimit(limit, (value, value)))
+            said = collect_stderr(p)
+            e2e.shows(s, p, lambda: e2e.non_black(s.shot()) > 0, f"{what}: nothing covers")
+            s.key("ctrl")
+            # The wake-up dialog, or the guardian's own prompt when no
+            # drawing saver could be kept running.
+            e2e.shows(s, p, lambda: guard_test.face_pixels(s, s.shot()) > 500 or
+                      white_pixels(s) > 50, f"{what}: no password dialog after a key")
+            s.type(WORD)
+            s.key("Return")
+            code = e2e.ends_within(p, 10)
+            check(code == 0, f"{what}: the password did not end the saver ({code}): {said}")
+            check(not any(b"exit code 0" in line for line in said),
+                  f"{what}: a drawing saver ended with exit code 0: {said}")
+
+
 if __name__ == "__main__":
     e2e.main([test_kill_9_of_the_drawing_saver, test_own_prompt_after_repeated_failures,
               test_a_grab_held_at_the_start_is_taken_at_its_release, test_the_cover_comes_back,
               test_sent_crossing_events_change_nothing, test_alt_tab_gives_no_window_a_key,
               test_two_savers_with_other_runtime_folders,
-              test_free_within_0_3_s_with_every_core_busy], sys.argv[1])
+              test_free_within_0_3_s_with_every_core_busy,
+              test_limits_never_end_it_without_the_password], sys.argv[1])

@@ -25,6 +25,7 @@
 #include "shell/app.h"
 #include "shell/command_line.h"
 #include "shell/options_dialog.h"
+#include "platform/user/instance_lock.h"
 #include "shell/password.h"
 #include "shell/settings.h"
 
@@ -67,6 +68,7 @@ void on_fault_signal(int) {
     static const char said[] = "zephlume: the saver ended on a fault (bad memory access or arithmetic)\n";
     ssize_t written = ::write(2, said, sizeof said - 1);
     (void)written;
+    instance_locks_close_at_exit();
     ::_exit(fault_exit_code);
 }
 

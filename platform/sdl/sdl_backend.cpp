@@ -146,6 +146,14 @@ class SdlBackend final : public DisplayBackend {
 
     void end_accepted() override { sdl::tell_guardian(guard::msg_released); }
 
+    void release_screen() override {
+        guard_.reset();
+        if (screen_ == nullptr || embedded_) return;
+        if (presenter_) presenter_->wait_idle();
+        SDL_HideWindow(screen_);
+        SDL_PumpEvents();  // sends what is queued for the server
+    }
+
     void topmost_changed(HWND, bool topmost) override {
         if (screen_ != nullptr && !embedded_) {
             SDL_SetWindowAlwaysOnTop(screen_, topmost ? SDL_TRUE : SDL_FALSE);

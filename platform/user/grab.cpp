@@ -16,4 +16,9 @@ void end_accepted() {
     g_backend->end_accepted();
 }
 
+void release_screen() {
+    ensure_display();
+    g_backend->release_screen();
+}
+
 }  // namespace w16

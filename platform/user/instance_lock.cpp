@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,23 @@ struct Held {
     int claims = 0;   // instance_lock_claim calls not yet released
 };
 std::map<std::string, Held> held;
+// The open lock files, for instance_locks_close_at_exit (no map there).
+std::atomic<int> open_files[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+
+void note_open(int fd) {
+    for (std::atomic<int>& slot : open_files) {
+        int none = -1;
+        if (slot.compare_exchange_strong(none, fd)) return;
+    }
+}
+
+void close_file(int fd) {
+    for (std::atomic<int>& slot : open_files) {
+        int same = fd;
+        if (slot.compare_exchange_strong(same, -1)) break;
+    }
+    close(fd);
+}
 std::string chosen_dir;
 bool locks_enabled = true;
 
@@ -163,12 +181,13 @@ bool take(Held& h, const char* class_name, const char* title, bool without) {
         (void)ignored;
     }
     h.fd = fd;
+    note_open(fd);
     return true;
 }
 
 void drop_if_unused(std::map<std::string, Held>::iterator it) {
     if (it->second.windows > 0 || it->second.claims > 0) return;
-    if (it->second.fd >= 0) close(it->second.fd);
+    if (it->second.fd >= 0) close_file(it->second.fd);
     held.erase(it);
 }
 
@@ -242,6 +261,21 @@ void instance_lock_unclaim(const char* class_name) {
     if (it == held.end() || it->second.claims == 0) return;
     --it->second.claims;
     drop_if_unused(it);
+}
+
+void instance_lock_let_go(const char* class_name) {
+    if (!class_name) return;
+    auto it = held.find(key_of(class_name));
+    if (it == held.end() || it->second.fd < 0) return;
+    close_file(it->second.fd);
+    it->second.fd = -1;
+}
+
+void instance_locks_close_at_exit() {
+    for (std::atomic<int>& slot : open_files) {
+        const int fd = slot.exchange(-1);
+        if (fd >= 0) close(fd);
+    }
 }
 
 int instance_lock_fd(const char* class_name) {

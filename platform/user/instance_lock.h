@@ -29,6 +29,13 @@ void instance_lock_release(const char* class_name);
 // instance_lock_unclaim gives it back.
 bool instance_lock_claim(const char* class_name, const char* title);
 void instance_lock_unclaim(const char* class_name);
+// Lets go of the lock of `class_name` at once, whatever still counts on
+// it: the saver's end frees it before anything waits for idle workers.
+void instance_lock_let_go(const char* class_name);
+// Closes every lock file this process has open, for a process about to
+// _exit (async-signal-safe): the lock is free then, not once the last of
+// its threads has had the processor to end.
+void instance_locks_close_at_exit();
 // The open file of a lock this process holds (-1: none), for a program
 // that takes the lock over across exec: the lock lasts while it is open.
 int instance_lock_fd(const char* class_name);

@@ -339,28 +339,48 @@ def test_two_savers_with_other_runtime_folders(binary):
 
 
 def test_free_within_0_3_s_with_every_core_busy(binary):
-    with e2e.Screen() as s:
-        busy = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
-                for _ in range(os.cpu_count() or 1)]
-        try:
-            # The default threads: no ZEPHLUME_THREADS.
-            p, geometry = covered_saver(s, binary, env={})
-            check(not lock_free(s), "the saver does not hold the single-saver lock")
-            guard_test.wake_and_wait_for_dialog(s, p)
-            s.type(WORD)
-            s.xdotool("key", "Return")
-            pressed = time.monotonic()
-            check(e2e.wait_until(lambda: lock_free(s) and
-                                 grey_share(s, s.shot(), geometry) > 0.9, 10, 0.01),
-                  "the screen or the lock was not let go")
-            took = time.monotonic() - pressed
-            check(took <= e2e.within(0.3), f"let go {took:.2f} s after the password")
-            code = e2e.ends_within(p, 10)
-            check(code == 0, f"exit code {code}")
-        finally:
-            for b in busy:
-                b.kill()
-                b.wait()
+    busy = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
+            for _ in range(os.cpu_count() or 1)]
+    try:
+        for how in ("the password", "a key", "SIGTERM", "X loss"):
+            with e2e.Screen() as s:
+                protected = how == "the password"
+                if protected:
+                    # The default threads: no ZEPHLUME_THREADS.
+                    p, geometry = covered_saver(s, binary, env={})
+                else:
+                    host = s.host_window()
+                    check(host is not None, "no window under the saver")
+                    geometry = host[1]
+                    p = s.start(binary, "/s")
+                    e2e.shows(s, p, lambda: grey_share(s, s.shot(), geometry) == 0 and
+                              e2e.non_black(s.shot()) > 0, "the saver did not cover the screen")
+                check(e2e.wait_until(lambda: not lock_free(s), 10),
+                      "the saver does not hold the single-saver lock")
+                if protected:
+                    guard_test.wake_and_wait_for_dialog(s, p)
+                    s.type(WORD)
+                    s.xdotool("key", "Return")
+                elif how == "a key":
+                    s.xdotool("key", "x")
+                elif how == "SIGTERM":
+                    p.terminate()
+                else:
+                    s.xvfb.kill()
+                asked = time.monotonic()
+                if how == "X loss":
+                    free = lambda: lock_free(s)
+                else:
+                    free = lambda: lock_free(s) and grey_share(s, s.shot(), geometry) > 0.9
+                check(e2e.wait_until(free, 10, 0.01), f"{how}: the screen or the lock kept")
+                took = time.monotonic() - asked
+                check(took <= e2e.within(0.3), f"{how}: let go {took:.2f} s after it")
+                code = e2e.ends_within(p, 30)
+                check(code is not None, f"{how}: the saver did not end")
+    finally:
+        for b in busy:
+            b.kill()
+            b.wait()
 
 
 def white_pixels(s):

@@ -46,12 +46,12 @@ def hold_both(other):
 
 def send_crossing(other, window):
     """A LeaveNotify and an EnterNotify far from the pointer, sent (XSendEvent)."""
-    other.x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                   ctypes.POINTER(XCrossingEvent)]
     for kind, mask in ((8, 1 << 5), (7, 1 << 4)):  # LeaveNotify, EnterNotify
         e = XCrossingEvent(type=kind, display=other.d, window=window, root=other.root,
                            x=600, y=400, x_root=600, y_root=400, same_screen=1)
-        other.x.XSendEvent(other.d, window, 1, mask, ctypes.byref(e))
+        # Both records are an XEvent's size; XSendEvent takes any of them.
+        sent = ctypes.cast(ctypes.pointer(e), ctypes.POINTER(guard_test.XKeyEvent))
+        other.x.XSendEvent(other.d, window, 1, mask, sent)
     other.x.XSync(other.d, 0)
 
 

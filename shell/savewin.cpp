@@ -21,11 +21,11 @@
 #include "foundation/trace.h"
 #include "platform/display.h"
 #include "platform/kernel/files.h"
+#include "platform/user/instance_lock.h"
 #include "resources/ids.h"
 #include "shell/app.h"
 #include "shell/command_line.h"
 #include "shell/options_dialog.h"
-#include "platform/user/instance_lock.h"
 #include "shell/password.h"
 #include "shell/settings.h"
 
@@ -65,7 +65,8 @@ void on_fault_signal(int) {
     }
     // Not 0: a host (or the guardian) must see that the saver did not end
     // as asked.
-    static const char said[] = "zephlume: the saver ended on a fault (bad memory access or arithmetic)\n";
+    static const char said[] =
+        "zephlume: the saver ended on a fault (bad memory access or arithmetic)\n";
     ssize_t written = ::write(2, said, sizeof said - 1);
     (void)written;
     instance_locks_close_at_exit();

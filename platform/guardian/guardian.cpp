@@ -279,8 +279,8 @@ void saver_failed(Cover& cover, int status) {
         start_prompt();
         return;
     }
-    std::fprintf(stderr, "zephlume: the drawing saver %s; the screen stays locked, starting another\n",
-                 how);
+    std::fprintf(
+        stderr, "zephlume: the drawing saver %s; the screen stays locked, starting another\n", how);
     start_saver(cover);
 }
 
@@ -440,8 +440,7 @@ void handle(XEvent& event) {
             break;
         case MapNotify:
         case ConfigureNotify: {
-            const Window w =
-                event.type == MapNotify ? event.xmap.window : event.xconfigure.window;
+            const Window w = event.type == MapNotify ? event.xmap.window : event.xconfigure.window;
             if (!is_cover(w)) {
                 raise_covers();
                 try_grabs(true);
@@ -457,8 +456,7 @@ void handle(XEvent& event) {
             try_grabs(true);
             break;
         case Expose:
-            if (prompting && event.xexpose.window == covers[0].window &&
-                event.xexpose.count == 0) {
+            if (prompting && event.xexpose.window == covers[0].window && event.xexpose.count == 0) {
                 draw_prompt();
             }
             break;

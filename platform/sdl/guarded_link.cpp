@@ -14,6 +14,54 @@ namespace {
 
 int channel = -1;
 
+struct KeyPair {
+    uint32_t keysym;
+    SDL_Keycode sym;
+};
+
+// The keys beyond Latin-1 and the function and keypad digit ranges.
+constexpr KeyPair key_pairs[] = {
+    {XK_Return, SDLK_RETURN},
+    {XK_KP_Enter, SDLK_KP_ENTER},
+    {XK_Escape, SDLK_ESCAPE},
+    {XK_BackSpace, SDLK_BACKSPACE},
+    {XK_Tab, SDLK_TAB},
+    {XK_ISO_Left_Tab, SDLK_TAB},
+    {XK_Shift_L, SDLK_LSHIFT},
+    {XK_Shift_R, SDLK_RSHIFT},
+    {XK_Control_L, SDLK_LCTRL},
+    {XK_Control_R, SDLK_RCTRL},
+    {XK_Alt_L, SDLK_LALT},
+    {XK_Meta_L, SDLK_LALT},
+    {XK_Alt_R, SDLK_RALT},
+    {XK_Meta_R, SDLK_RALT},
+    {XK_ISO_Level3_Shift, SDLK_MODE},
+    {XK_Mode_switch, SDLK_MODE},
+    {XK_Caps_Lock, SDLK_CAPSLOCK},
+    {XK_Num_Lock, SDLK_NUMLOCKCLEAR},
+    {XK_Scroll_Lock, SDLK_SCROLLLOCK},
+    {XK_Pause, SDLK_PAUSE},
+    {XK_Print, SDLK_PRINTSCREEN},
+    {XK_Insert, SDLK_INSERT},
+    {XK_Delete, SDLK_DELETE},
+    {XK_Home, SDLK_HOME},
+    {XK_End, SDLK_END},
+    {XK_Prior, SDLK_PAGEUP},
+    {XK_Next, SDLK_PAGEDOWN},
+    {XK_Left, SDLK_LEFT},
+    {XK_Right, SDLK_RIGHT},
+    {XK_Up, SDLK_UP},
+    {XK_Down, SDLK_DOWN},
+    {XK_Clear, SDLK_CLEAR},
+    {XK_Help, SDLK_HELP},
+    {XK_KP_0, SDLK_KP_0},
+    {XK_KP_Multiply, SDLK_KP_MULTIPLY},
+    {XK_KP_Add, SDLK_KP_PLUS},
+    {XK_KP_Subtract, SDLK_KP_MINUS},
+    {XK_KP_Decimal, SDLK_KP_PERIOD},
+    {XK_KP_Divide, SDLK_KP_DIVIDE},
+};
+
 // The SDL key of an X keysym (the unshifted symbol of the key), so that
 // the keys the guardian passes on go through the same key map as the keys
 // SDL reports itself.
@@ -29,48 +77,9 @@ SDL_Keycode keycode_of(uint32_t keysym) {
     if (keysym >= XK_KP_1 && keysym <= XK_KP_9) {
         return static_cast<SDL_Keycode>(SDLK_KP_1 + static_cast<int>(keysym - XK_KP_1));
     }
-    switch (keysym) {
-        case XK_Return: return SDLK_RETURN;
-        case XK_KP_Enter: return SDLK_KP_ENTER;
-        case XK_Escape: return SDLK_ESCAPE;
-        case XK_BackSpace: return SDLK_BACKSPACE;
-        case XK_Tab:
-        case XK_ISO_Left_Tab: return SDLK_TAB;
-        case XK_Shift_L: return SDLK_LSHIFT;
-        case XK_Shift_R: return SDLK_RSHIFT;
-        case XK_Control_L: return SDLK_LCTRL;
-        case XK_Control_R: return SDLK_RCTRL;
-        case XK_Alt_L:
-        case XK_Meta_L: return SDLK_LALT;
-        case XK_Alt_R:
-        case XK_Meta_R: return SDLK_RALT;
-        case XK_ISO_Level3_Shift:
-        case XK_Mode_switch: return SDLK_MODE;
-        case XK_Caps_Lock: return SDLK_CAPSLOCK;
-        case XK_Num_Lock: return SDLK_NUMLOCKCLEAR;
-        case XK_Scroll_Lock: return SDLK_SCROLLLOCK;
-        case XK_Pause: return SDLK_PAUSE;
-        case XK_Print: return SDLK_PRINTSCREEN;
-        case XK_Insert: return SDLK_INSERT;
-        case XK_Delete: return SDLK_DELETE;
-        case XK_Home: return SDLK_HOME;
-        case XK_End: return SDLK_END;
-        case XK_Prior: return SDLK_PAGEUP;
-        case XK_Next: return SDLK_PAGEDOWN;
-        case XK_Left: return SDLK_LEFT;
-        case XK_Right: return SDLK_RIGHT;
-        case XK_Up: return SDLK_UP;
-        case XK_Down: return SDLK_DOWN;
-        case XK_Clear: return SDLK_CLEAR;
-        case XK_Help: return SDLK_HELP;
-        case XK_KP_0: return SDLK_KP_0;
-        case XK_KP_Multiply: return SDLK_KP_MULTIPLY;
-        case XK_KP_Add: return SDLK_KP_PLUS;
-        case XK_KP_Subtract: return SDLK_KP_MINUS;
-        case XK_KP_Decimal: return SDLK_KP_PERIOD;
-        case XK_KP_Divide: return SDLK_KP_DIVIDE;
-        default: return SDLK_UNKNOWN;
-    }
+    for (const KeyPair& pair : key_pairs)
+        if (pair.keysym == keysym) return pair.sym;
+    return SDLK_UNKNOWN;
 }
 
 }  // namespace

@@ -130,7 +130,8 @@ class SdlBackend final : public DisplayBackend {
 
     void show_cursor(bool visible) override {
         // The guardian's window: the guardian shows the pointer.
-        if (guarded()) sdl::tell_guardian(visible ? guard::msg_cursor_shown : guard::msg_cursor_hidden);
+        if (guarded())
+            sdl::tell_guardian(visible ? guard::msg_cursor_shown : guard::msg_cursor_hidden);
         if (embedded_) return;  // xscreensaver's window, xscreensaver's pointer
         SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     }

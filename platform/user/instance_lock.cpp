@@ -135,7 +135,8 @@ std::string lock_path(const char* class_name, bool create) {
     if (dir.empty()) return {};
     const std::string screen = screen_name();
     return dir + "/" +
-           file_name(screen.empty() ? class_name : (std::string(class_name) + "@" + screen).c_str());
+           file_name(screen.empty() ? class_name
+                                    : (std::string(class_name) + "@" + screen).c_str());
 }
 
 std::string key_of(const char* class_name) {

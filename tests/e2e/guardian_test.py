@@ -56,19 +56,50 @@ def send_crossing(other, window):
 
 
 def children(pid):
-    """The processes whose parent is `pid`."""
-    found = []
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
+    """The running processes whose parent is `pid` (a single-threaded one)."""
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            found = [int(c) for c in f.read().split()]
+    except OSError:
+        return []
+    running = []
+    for c in found:
         try:
-            with open(f"/proc/{name}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
+            with open(f"/proc/{c}/stat") as f:
+                if f.read().rsplit(")", 1)[1].split()[0] != "Z":
+                    running.append(c)
         except OSError:
-            continue
-        if int(fields[1]) == pid and fields[0] != "Z":
-            found.append(int(name))
-    return found
+            pass
+    return running
+
+
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("border_width", ctypes.c_int),
+                ("depth", ctypes.c_int), ("visual", ctypes.c_void_p), ("root", ctypes.c_ulong),
+                ("c_class", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int),
+                ("backing_planes", ctypes.c_ulong), ("backing_pixel", ctypes.c_ulong),
+                ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int),
+                ("all_event_masks", ctypes.c_long), ("your_event_mask", ctypes.c_long),
+                ("do_not_propagate_mask", ctypes.c_long), ("override_redirect", ctypes.c_int),
+                ("screen", ctypes.c_void_p)]
+
+
+ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+ignore_x_errors = ERROR_HANDLER(lambda display, error: 0)
+
+
+def viewable(other, window):
+    """Whether `window` is on the screen (a gone window is not): one round
+    trip, so a wait on it measures the program, not a screenshot."""
+    other.x.XSetErrorHandler(ignore_x_errors)
+    a = XWindowAttributes()
+    other.x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                             ctypes.POINTER(XWindowAttributes)]
+    found = other.x.XGetWindowAttributes(other.d, window, ctypes.byref(a))
+    return found != 0 and a.map_state == 2  # IsViewable
 
 
 def drawing_saver(p, other_than=None, timeout=e2e.PATIENCE):
@@ -142,9 +173,15 @@ def grabbed_and_covered(s, other, geometry):
     return other.can_grab() == (False, False) and grey_share(s, s.shot(), geometry) == 0
 
 
+# A killed process is gone (and the guardian told) only once each of its
+# threads has had the processor, and a busy machine runs idle-priority
+# workers last: the drawing savers here draw on one thread.
+ONE_THREAD = {"ZEPHLUME_THREADS": "1", **TINY}
+
+
 def test_kill_9_of_the_drawing_saver(binary):
     with e2e.Screen() as s:
-        p, geometry = covered_saver(s, binary, env={"ZEPHLUME_RESOLUTION": "160x120"})
+        p, geometry = covered_saver(s, binary, env=ONE_THREAD)
         said = collect_stderr(p)
         other = OtherClient(s.display)
         try:
@@ -154,7 +191,7 @@ def test_kill_9_of_the_drawing_saver(binary):
             killed = time.monotonic()
             replaced = None
             # Until the new one draws: never the desktop, never a grab free.
-            while time.monotonic() - killed < e2e.within(1.0):
+            while time.monotonic() - killed < 10:
                 shot = s.shot()
                 check(grey_share(s, shot, geometry) == 0, "the desktop showed after kill -9")
                 check(other.can_grab() == (False, False), "a grab was free after kill -9")
@@ -162,8 +199,9 @@ def test_kill_9_of_the_drawing_saver(binary):
                 if new and e2e.differing(shot, frozen) > 0:
                     replaced = time.monotonic() - killed
                     break
-            check(replaced is not None,
-                  f"no new drawing saver drew within {e2e.within(1.0):.1f} s of kill -9")
+            check(replaced is not None, "no new drawing saver drew after kill -9")
+            check(replaced <= e2e.within(1.0),
+                  f"the new drawing saver drew {replaced:.2f} s after kill -9")
         finally:
             other.close()
         check(any(b"starting another" in line for line in said),
@@ -175,7 +213,7 @@ def test_kill_9_of_the_drawing_saver(binary):
 
 def test_own_prompt_after_repeated_failures(binary):
     with e2e.Screen() as s:
-        p, _ = covered_saver(s, binary)
+        p, _ = covered_saver(s, binary, env=ONE_THREAD)
         said = collect_stderr(p)
         last = None
         for _ in range(5):
@@ -357,6 +395,8 @@ def test_free_within_0_3_s_with_every_core_busy(binary):
                               e2e.non_black(s.shot()) > 0, "the saver did not cover the screen")
                 check(e2e.wait_until(lambda: not lock_free(s), 10),
                       "the saver does not hold the single-saver lock")
+                other = OtherClient(s.display)
+                window = int(guard_test.saver_window(s))
                 if protected:
                     guard_test.wake_and_wait_for_dialog(s, p)
                     s.type(WORD)
@@ -366,14 +406,19 @@ def test_free_within_0_3_s_with_every_core_busy(binary):
                 elif how == "SIGTERM":
                     p.terminate()
                 else:
+                    other.close()
                     s.xvfb.kill()
                 asked = time.monotonic()
                 if how == "X loss":
                     free = lambda: lock_free(s)
                 else:
-                    free = lambda: lock_free(s) and grey_share(s, s.shot(), geometry) > 0.9
-                check(e2e.wait_until(free, 10, 0.01), f"{how}: the screen or the lock kept")
+                    free = lambda: lock_free(s) and not viewable(other, window)
+                check(e2e.wait_until(free, 10, 0.002), f"{how}: the screen or the lock kept")
                 took = time.monotonic() - asked
+                if how != "X loss":
+                    check(grey_share(s, s.shot(), geometry) > 0.9,
+                          f"{how}: the saver's window went, the desktop did not show")
+                    other.close()
                 check(took <= e2e.within(0.3), f"{how}: let go {took:.2f} s after it")
                 code = e2e.ends_within(p, 30)
                 check(code is not None, f"{how}: the saver did not end")

@@ -237,9 +237,9 @@ TEST(InstanceLock, ADisplayNamesItsServer) {
         const char* display;
         const char* server;
     };
-    for (const Case& c : {Case{":1", ":1"}, Case{":1.0", ":1"}, Case{":1.2", ":1"},
-                          Case{"unix:1.0", ":1"}, Case{"host.example:3.1", "host.example:3"},
-                          Case{":12", ":12"}, Case{"", ""}}) {
+    for (const Case& c :
+         {Case{":1", ":1"}, Case{":1.0", ":1"}, Case{":1.2", ":1"}, Case{"unix:1.0", ":1"},
+          Case{"host.example:3.1", "host.example:3"}, Case{":12", ":12"}, Case{"", ""}}) {
         SCOPED_TRACE(c.display);
         EXPECT_EQ(normalised_display(c.display), c.server);
     }

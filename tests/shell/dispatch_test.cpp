@@ -211,8 +211,7 @@ std::string command(const Folder& f, const char* arguments) {
     const fs::path binary =
         fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "zephlume";
     return "env ZEPHLUME_BACKEND=headless ZEPHLUME_RESOLUTION=64x48 DISPLAY=" + display_of(f) +
-           " XDG_RUNTIME_DIR=" +
-           (f.path / "run").string() + " XDG_CONFIG_HOME=" + f.path.string() +
+           " XDG_RUNTIME_DIR=" + (f.path / "run").string() + " XDG_CONFIG_HOME=" + f.path.string() +
            " TEMP=" + f.path.string() + " " + binary.string() + " " + arguments;
 }
 
@@ -245,8 +244,8 @@ TEST(Program, ASecondSaverOnTheMachineEndsAtOnce) {
     EXPECT_TRUE(fs::exists(lock)) << lock;
     EXPECT_EQ(exit_status(command(f, "/s")), 0);
     // Neither another runtime folder nor another home lets a second one run.
-    const std::string elsewhere = "XDG_RUNTIME_DIR=" + f.path.string() + " HOME=" +
-                                  f.path.string() + " TMPDIR=" + f.path.string() + " ";
+    const std::string elsewhere = "XDG_RUNTIME_DIR=" + f.path.string() +
+                                  " HOME=" + f.path.string() + " TMPDIR=" + f.path.string() + " ";
     EXPECT_EQ(exit_status("env " + elsewhere + command(f, "/s")), 0);
     kill(first, SIGTERM);
     int status = 0;

@@ -447,11 +447,19 @@ def test_limits_never_end_it_without_the_password(binary):
                         preexec_fn=lambda: resource.setrlimit(limit, (value, value)))
             said = collect_stderr(p)
             e2e.shows(s, p, lambda: e2e.non_black(s.shot()) > 0, f"{what}: nothing covers")
-            s.key("ctrl")
+
             # The wake-up dialog, or the guardian's own prompt when no
-            # drawing saver could be kept running.
-            e2e.shows(s, p, lambda: guard_test.face_pixels(s, s.shot()) > 500 or
-                      white_pixels(s) > 50, f"{what}: no password dialog after a key")
+            # drawing saver could be kept running (a key is lost while a
+            # new one starts: pressed again until one shows).
+            def asking():
+                if any(b"asks for the password itself" in line for line in said):
+                    return white_pixels(s) > 50
+                if guard_test.face_pixels(s, s.shot()) > 500:
+                    return True
+                s.key("ctrl")
+                return False
+
+            e2e.shows(s, p, asking, f"{what}: no password dialog after a key", step=0.5)
             s.type(WORD)
             s.key("Return")
             code = e2e.ends_within(p, 10)

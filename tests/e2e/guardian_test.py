@@ -451,10 +451,13 @@ def test_limits_never_end_it_without_the_password(binary):
             # The wake-up dialog, or the guardian's own prompt when no
             # drawing saver could be kept running (a key is lost while a
             # new one starts: pressed again until one shows).
+            # The dialog covers much of the small screen; a picture has some grey.
+            baseline = guard_test.face_pixels(s, s.shot())
+
             def asking():
                 if any(b"asks for the password itself" in line for line in said):
                     return white_pixels(s) > 50
-                if guard_test.face_pixels(s, s.shot()) > 500:
+                if guard_test.face_pixels(s, s.shot()) > baseline + 20000:
                     return True
                 s.key("ctrl")
                 return False

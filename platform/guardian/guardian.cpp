@@ -11,10 +11,10 @@
 // such ends within a minute this program asks for the password itself.
 //
 // It is a program of its own, not a mode of zephlume, so that after taking
-// the screen nothing is left to load: it links only Xlib and XRandR (no
-// SDL, no fontconfig, no engine), has one thread, and gets everything it
-// could fail on (the display, its font and cursor, the stored password)
-// before its first window is mapped. Afterwards it only makes X requests,
+// the screen nothing is left to load: it links only Xlib, XRandR and
+// Xinerama (to find the monitors; no SDL, no fontconfig, no engine), has
+// one thread, and gets everything it could fail on (the display, its font
+// and cursor, the stored password) before its first window is mapped. Afterwards it only makes X requests,
 // forks, reads sockets and reaps children.
 //
 // Started by zephlume itself, which has taken the single-saver lock and
@@ -24,6 +24,7 @@
 // SAVER is started as SAVER --guarded FD:WINDOW ARGUMENT...
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
@@ -211,6 +212,7 @@ void raise_covers() {
 
 // ------------------------------------------------------------ drawing savers
 void saver_failed(Cover& cover, int status);
+bool read_channel(Cover& cover, bool lead);
 
 void start_saver(Cover& cover) {
     int ends[2];
@@ -256,6 +258,10 @@ void start_prompt();
 // A drawing saver ended without "released" (status: its wait status, or
 // -1 when none could be started): the screen stays as it is.
 void saver_failed(Cover& cover, int status) {
+    // What it said before it ended still counts: a "released" sent just
+    // before a normal end may come in the same wake-up as the end.
+    while (cover.channel >= 0 && read_channel(cover, &cover == &covers[0])) {
+    }
     if (cover.channel >= 0) close(cover.channel);
     cover.channel = -1;
     cover.pid = -1;
@@ -306,16 +312,18 @@ void set_cursor(bool visible) {
     for (const Cover& c : covers) XDefineCursor(display, c.window, visible ? None : blank_cursor);
 }
 
-void read_channel(Cover& cover, bool lead) {
+// Reads one message of a drawing saver and acts on it; false when nothing
+// more waits.
+bool read_channel(Cover& cover, bool lead) {
     char buffer[64];
     const ssize_t n = recv(cover.channel, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
     if (n <= 0) {
         // Closed while the process may still run: it is of no use any more.
         close(cover.channel);
         cover.channel = -1;
         if (cover.pid > 0) kill(cover.pid, SIGKILL);
-        return;
+        return false;
     }
     for (ssize_t i = 0; i < n; ++i) {
         if (!lead) continue;  // only the lead sees the password
@@ -323,6 +331,7 @@ void read_channel(Cover& cover, bool lead) {
         if (buffer[i] == w16::guard::msg_cursor_shown) set_cursor(true);
         if (buffer[i] == w16::guard::msg_cursor_hidden) set_cursor(false);
     }
+    return true;
 }
 
 // ------------------------------------------------------------ the prompt
@@ -484,6 +493,19 @@ std::vector<XRectangle> monitors() {
         }
         XRRFreeMonitors(list);
     }
+    // A server with Xinerama instead (RandR is off under it).
+    int event_base = 0, error_base = 0;
+    if (found.empty() && XineramaQueryExtension(display, &event_base, &error_base) &&
+        XineramaIsActive(display)) {
+        if (XineramaScreenInfo* list = XineramaQueryScreens(display, &count)) {
+            for (int i = 0; i < count; ++i) {
+                found.push_back(XRectangle{list[i].x_org, list[i].y_org,
+                                           static_cast<unsigned short>(list[i].width),
+                                           static_cast<unsigned short>(list[i].height)});
+            }
+            XFree(list);
+        }
+    }
     if (found.empty()) {
         const int screen = DefaultScreen(display);
         found.push_back(XRectangle{0, 0, static_cast<unsigned short>(DisplayWidth(display, screen)),
@@ -610,6 +632,12 @@ int main(int argc, char** argv) {
             say("cannot wait for input");
             finish(1);
         }
+        // Messages first: a drawing saver's last word comes before its end.
+        for (size_t i = 2; i < watched.size(); ++i) {
+            if (watched[i].revents == 0) continue;
+            for (size_t k = 0; k < covers.size(); ++k)
+                if (covers[k].channel == watched[i].fd) read_channel(covers[k], k == 0);
+        }
         if (watched[1].revents & POLLIN) {
             unsigned char signals[16];
             ssize_t n;
@@ -621,11 +649,6 @@ int main(int argc, char** argv) {
             // Ended from outside (a saver daemon's SIGTERM): as the saver
             // itself ends on it.
             if (end) finish(0);
-        }
-        for (size_t i = 2; i < watched.size(); ++i) {
-            if (watched[i].revents == 0) continue;
-            for (size_t k = 0; k < covers.size(); ++k)
-                if (covers[k].channel == watched[i].fd) read_channel(covers[k], k == 0);
         }
     }
 }

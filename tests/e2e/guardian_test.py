@@ -186,6 +186,9 @@ def test_kill_9_of_the_drawing_saver(binary):
         other = OtherClient(s.display)
         try:
             first = drawing_saver(p)
+            # With the wake-up dialog open, what the next one draws (a
+            # picture, without it) cannot look like what this one left.
+            guard_test.wake_and_wait_for_dialog(s, p)
             frozen = s.shot()
             os.kill(first, 9)
             killed = time.monotonic()
@@ -196,7 +199,7 @@ def test_kill_9_of_the_drawing_saver(binary):
                 check(grey_share(s, shot, geometry) == 0, "the desktop showed after kill -9")
                 check(other.can_grab() == (False, False), "a grab was free after kill -9")
                 new = [c for c in children(p.pid) if c != first]
-                if new and e2e.differing(shot, frozen) > 0:
+                if new and e2e.differing(shot, frozen) > len(shot) // 3 // 20:
                     replaced = time.monotonic() - killed
                     break
             check(replaced is not None, "no new drawing saver drew after kill -9")

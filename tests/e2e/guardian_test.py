@@ -115,6 +115,12 @@ def drawing_saver(p, other_than=None, timeout=e2e.PATIENCE):
     return found[0]
 
 
+def covered(s, shot, geometry):
+    """The other program's window does not show: at most a few pixels of its
+    grey, which a picture's palette may hold too."""
+    return grey_share(s, shot, geometry) < 0.05
+
+
 def grey_share(s, shot, geometry):
     x, y, w, h = geometry
     grey = sum(1 for yy in range(y, y + h, 2) for xx in range(x, x + w, 2)
@@ -164,13 +170,13 @@ def covered_saver(s, binary, env=None):
     _, geometry = host
     guard_test.set_password(s, binary)
     p = s.start(binary, "/s", env=env if env is not None else TINY)
-    e2e.shows(s, p, lambda: grey_share(s, s.shot(), geometry) == 0 and
+    e2e.shows(s, p, lambda: covered(s, s.shot(), geometry) and
               e2e.non_black(s.shot()) > 0, "the saver did not cover the screen")
     return p, geometry
 
 
 def grabbed_and_covered(s, other, geometry):
-    return other.can_grab() == (False, False) and grey_share(s, s.shot(), geometry) == 0
+    return other.can_grab() == (False, False) and covered(s, s.shot(), geometry)
 
 
 # A killed process is gone (and the guardian told) only once each of its
@@ -196,7 +202,7 @@ def test_kill_9_of_the_drawing_saver(binary):
             # Until the new one draws: never the desktop, never a grab free.
             while time.monotonic() - killed < 10:
                 shot = s.shot()
-                check(grey_share(s, shot, geometry) == 0, "the desktop showed after kill -9")
+                check(covered(s, shot, geometry), "the desktop showed after kill -9")
                 check(other.can_grab() == (False, False), "a grab was free after kill -9")
                 new = [c for c in children(p.pid) if c != first]
                 if new and e2e.differing(shot, frozen) > len(shot) // 3 // 20:
@@ -290,7 +296,7 @@ def test_the_cover_comes_back(binary):
                 stdout=subprocess.DEVNULL).returncode == 0, 10), "the other window did not map")
             mapped = time.monotonic()
             over = (50, 50, 200, 150)
-            check(e2e.wait_until(lambda: grey_share(s, s.shot(), over) == 0, 5, 0.02),
+            check(e2e.wait_until(lambda: covered(s, s.shot(), over), 5, 0.02),
                   "a window mapped over the cover stayed on top")
             check(time.monotonic() - mapped <= e2e.within(0.5), "the cover came back too late")
             check(other.can_grab() == (False, False), "a grab was free")
@@ -394,7 +400,7 @@ def test_free_within_0_3_s_with_every_core_busy(binary):
                     check(host is not None, "no window under the saver")
                     geometry = host[1]
                     p = s.start(binary, "/s")
-                    e2e.shows(s, p, lambda: grey_share(s, s.shot(), geometry) == 0 and
+                    e2e.shows(s, p, lambda: covered(s, s.shot(), geometry) and
                               e2e.non_black(s.shot()) > 0, "the saver did not cover the screen")
                 check(e2e.wait_until(lambda: not lock_free(s), 10),
                       "the saver does not hold the single-saver lock")

@@ -202,7 +202,9 @@ def test_kill_9_of_the_drawing_saver(binary):
             # Until the new one draws: never the desktop, never a grab free.
             while time.monotonic() - killed < 10:
                 shot = s.shot()
-                check(covered(s, shot, geometry), "the desktop showed after kill -9")
+                check(covered(s, shot, geometry),
+                      f"the desktop showed after kill -9 ({grey_share(s, shot, geometry):.0%} "
+                      f"of the other window, {time.monotonic() - killed:.2f} s after)")
                 check(other.can_grab() == (False, False), "a grab was free after kill -9")
                 new = [c for c in children(p.pid) if c != first]
                 if new and e2e.differing(shot, frozen) > len(shot) // 3 // 20:

@@ -4,7 +4,9 @@
 // answers every record the guardian passes on with one byte on its
 // standard output. A key press is made with XTest; the time is taken until
 // that byte arrives, so the figure is an upper bound of the guardian's own
-// delay. Reports p50 and p99 in microseconds. Skipped without Xvfb or
+// delay; DirectKeyToClient times the same path with a plain client holding
+// the keyboard instead, so the difference is what the guardian adds.
+// Reports p50 and p99 in microseconds. Skipped without Xvfb or
 // zephlume-guardian (beside this program's folder).
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -80,6 +82,89 @@ pid_t start_xvfb(std::string* display) {
     return pid;
 }
 
+// The same path without the guardian, for comparison: an X client of its
+// own holds the keyboard and answers each key press with a byte.
+[[noreturn]] void answer_keys(const char* display_name, int out) {
+    Display* x = XOpenDisplay(display_name);
+    if (x == nullptr) _exit(1);
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.event_mask = KeyPressMask | KeyReleaseMask;
+    const Window w =
+        XCreateWindow(x, DefaultRootWindow(x), 0, 0, 320, 240, 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWEventMask, &a);
+    XMapRaised(x, w);
+    XSync(x, False);
+    if (XGrabKeyboard(x, w, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess ||
+        write(out, "r", 1) != 1) {
+        _exit(1);
+    }
+    for (;;) {
+        XEvent event;
+        XNextEvent(x, &event);
+        if ((event.type == KeyPress || event.type == KeyRelease) && write(out, "k", 1) != 1) {
+            _exit(0);
+        }
+    }
+}
+
+// Presses a key and takes the time until its answer, `state`'s iterations
+// long; the releases are answered too, untimed.
+void time_keys(benchmark::State& state, Display* x, int in) {
+    std::vector<double> us;
+    const KeyCode key = XKeysymToKeycode(x, XK_a);
+    for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
+        XTestFakeKeyEvent(x, key, True, 0);
+        XFlush(x);
+        const bool pressed = answered(in);
+        const auto took = std::chrono::steady_clock::now() - began;
+        if (pressed) us.push_back(std::chrono::duration<double, std::micro>(took).count());
+        state.PauseTiming();
+        XTestFakeKeyEvent(x, key, False, 0);
+        XFlush(x);
+        if (pressed) answered(in);
+        state.ResumeTiming();
+    }
+    state.counters["answered"] = static_cast<double>(us.size());
+    if (!us.empty()) {
+        std::sort(us.begin(), us.end());
+        state.counters["p50_us"] = us[us.size() / 2];
+        state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    }
+}
+
+void DirectKeyToClient(benchmark::State& state) {
+    std::string display;
+    const pid_t xvfb = start_xvfb(&display);
+    if (xvfb < 0) {
+        state.SkipWithError("no Xvfb");
+        return;
+    }
+    int out[2];
+    if (pipe(out) != 0) return;
+    const pid_t client = fork();
+    if (client == 0) {
+        close(out[0]);
+        answer_keys(display.c_str(), out[1]);
+    }
+    close(out[1]);
+    Display* x = XOpenDisplay(display.c_str());
+    char c = 0;
+    if (x != nullptr && read(out[0], &c, 1) == 1 && c == 'r') {
+        time_keys(state, x, out[0]);
+    } else {
+        state.SkipWithError("the client did not hold the keyboard");
+    }
+    if (x != nullptr) XCloseDisplay(x);
+    kill(client, SIGKILL);
+    waitpid(client, nullptr, 0);
+    close(out[0]);
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+}
+BENCHMARK(DirectKeyToClient)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
 void GuardianKeyToSaver(benchmark::State& state) {
     std::string display;
     const pid_t xvfb = start_xvfb(&display);
@@ -114,30 +199,10 @@ void GuardianKeyToSaver(benchmark::State& state) {
     char c = 0;
     Display* x = XOpenDisplay(display.c_str());
     const bool ready = read(out[0], &c, 1) == 1 && c == 'r' && x != nullptr;
-    std::vector<double> us;
     if (ready) {
-        const KeyCode key = XKeysymToKeycode(x, XK_a);
-        for (auto _ : state) {
-            const auto began = std::chrono::steady_clock::now();
-            XTestFakeKeyEvent(x, key, True, 0);
-            XFlush(x);
-            const bool pressed = answered(out[0]);
-            const auto took = std::chrono::steady_clock::now() - began;
-            if (pressed) us.push_back(std::chrono::duration<double, std::micro>(took).count());
-            state.PauseTiming();
-            XTestFakeKeyEvent(x, key, False, 0);
-            XFlush(x);
-            if (pressed) answered(out[0]);
-            state.ResumeTiming();
-        }
-        state.counters["answered"] = static_cast<double>(us.size());
+        time_keys(state, x, out[0]);
     } else {
         state.SkipWithError("the guardian did not start its drawing saver");
-    }
-    if (!us.empty()) {
-        std::sort(us.begin(), us.end());
-        state.counters["p50_us"] = us[us.size() / 2];
-        state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
     }
     if (x != nullptr) XCloseDisplay(x);
     kill(held, SIGTERM);

@@ -258,6 +258,7 @@ void start_prompt();
 // A drawing saver ended without "released" (status: its wait status, or
 // -1 when none could be started): the screen stays as it is.
 void saver_failed(Cover& cover, int status) {
+    const int why = errno;  // when none could be started
     // What it said before it ended still counts: a "released" sent just
     // before a normal end may come in the same wake-up as the end.
     while (cover.channel >= 0 && read_channel(cover, &cover == &covers[0])) {
@@ -268,7 +269,7 @@ void saver_failed(Cover& cover, int status) {
     if (prompting) return;
     char how[64];
     if (status == -1) {
-        std::snprintf(how, sizeof how, "could not be started (%s)", std::strerror(errno));
+        std::snprintf(how, sizeof how, "could not be started (%s)", std::strerror(why));
     } else if (WIFSIGNALED(status)) {
         std::snprintf(how, sizeof how, "was killed by signal %d", WTERMSIG(status));
     } else {

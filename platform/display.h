@@ -119,6 +119,13 @@ class DisplayBackend {
     // other programs make up (sent events) is then ignored too. Backends
     // without a desktop of others have nothing to do.
     virtual void grab_input(bool on) { (void)on; }
+    // The saver ends as its user asked and its settings allow (the right
+    // password, or none is set): a guardian holding the screen for it may
+    // let go. Any other end leaves the screen held.
+    virtual void end_accepted() {}
+    // The saver's loop has ended: the screen and the input are let go now,
+    // before the program waits for anything (idle-priority workers).
+    virtual void release_screen() {}
 };
 
 // A window of its own: a dialog or message box without an owner, drawn by
@@ -142,6 +149,9 @@ void hide_surface(uint32_t id);
 // Asks the backend for all keyboard and pointer input (see
 // DisplayBackend::grab_input); called on changes only.
 void grab_input(bool on);
+// DisplayBackend::end_accepted and release_screen on the running backend.
+void end_accepted();
+void release_screen();
 
 // Starting the display: the kind and size of the emulated screen and the
 // backend that shows it. Without a backend the display is headless.

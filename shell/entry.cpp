@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/block_pool.h"
+#include "platform/display.h"
 #include "platform/user/instance_lock.h"
 #include "shell/app.h"
 #include "shell/options_dialog.h"
@@ -24,6 +25,10 @@ void run_saver_window(App& application, SaveWin* window) {
     if (window->hwnd) {
         window->set_topmost(window->stay_on_top);
         application.run();
+        // The screen and the lock go first: what follows waits for the
+        // workers, which a busy machine runs last.
+        release_screen();
+        instance_lock_let_go(saver_window_class);
     } else {
         // Without its window the saver cannot run; say so in the exit code.
         application.exit_code = 1;

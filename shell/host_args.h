@@ -5,6 +5,10 @@
 // "-h..." nor "--root" as "-r" (a seed of 0). Every other argument is joined,
 // one blank between, into the command line the switch search reads as
 // before (scripts and stored command lines may rely on it).
+//
+// "--guarded FD:WINDOW" is no word for users: the guardian starts the
+// drawing saver with it (platform/guardian/protocol.h), which then draws
+// into WINDOW as into a host's window and takes its input from FD.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +21,7 @@ struct HostArguments {
     bool version = false;
     bool root = false;                  // draw on the root window (or xscreensaver's)
     std::optional<uint64_t> window_id;  // --window-id N: draw into window N
+    int guarded_fd = -1;                // --guarded: the guardian's channel
     std::string command_line;           // the rest, for the switch search
     std::string error;                  // not empty: a host word without its value
     // -root or --window-id: the host hands over a window to draw into.

@@ -4,6 +4,9 @@
 // one command line, as the desktop hands it over, the display starts on the
 // backend chosen at run time, and the program entry does the rest.
 //
+// With a password, a saver that owns an X screen hands it to the guardian
+// (shell/guardian_start.h), which starts this program again to draw.
+//
 // The host's words (--help, --version, -root, --window-id N) are taken out
 // first (shell/host_args.h). A saver drawing into a window its host gave it
 // (-root, --window-id, XSCREENSAVER_WINDOW) owns no screen: every such copy
@@ -16,28 +19,55 @@
 // ZEPHLUME_RESOLUTION choose the emulated screen.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "colour/palette.h"
 #include "colour/screen.h"
 #include "platform/dialog/dialog.h"
+#include "platform/dialog/font.h"
 #include "platform/display.h"
 #include "platform/user/instance_lock.h"
 #include "resources/resources.h"
 #include "shell/app.h"
 #include "shell/entry.h"
+#include "shell/guardian_start.h"
 #include "shell/host_args.h"
 #include "shell/savewin.h"
 #ifdef ZEPHLUME_HAVE_SDL
+#include "platform/sdl/guarded_link.h"
 #include "platform/sdl/host_window.h"
 #include "platform/sdl/sdl_backend.h"
 #endif
 
 using namespace w16;
 
+namespace {
+
+// An exception nothing catches (memory that could not be had, on any
+// thread) ends the program with one line and the fault code, never an
+// abort that looks like a crash nor 0.
+[[noreturn]] void on_terminate() {
+    const char* what = "an internal error";
+    if (const std::exception_ptr thrown = std::current_exception()) {
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const std::bad_alloc&) {
+            what = "memory that could not be had";
+        } catch (...) {
+        }
+    }
+    std::fprintf(stderr, "zephlume: the saver ended on %s\n", what);
+    std::_Exit(fault_exit_code);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    std::set_terminate(on_terminate);
     const HostArguments host =
         split_host_arguments(std::vector<std::string>(argv + 1, argv + argc));
     if (const int answered = answer_host_words(host); answered >= 0) return answered;
@@ -78,8 +108,15 @@ int main(int argc, char** argv) {
     // runs: no window should flash up for them.
     if (mode == RunMode::preview || FindWindow(saver_window_class, nullptr) != 0) use_sdl = false;
 
+    // With a password, the screen is held by the guardian, which starts
+    // this program again to draw (--guarded).
+    if (use_sdl && mode == RunMode::saver && !host.in_host_window()) {
+        hand_screen_to_guardian(std::vector<std::string>(argv + 1, argv + argc));
+    }
+
     if (use_sdl) {
 #ifdef ZEPHLUME_HAVE_SDL
+        if (host.guarded_fd >= 0) sdl::set_guardian_channel(host.guarded_fd);
         if (host.window_id) {
             sdl::set_host_window(*host.window_id);
         } else if (const char* given = std::getenv("XSCREENSAVER_WINDOW");
@@ -106,6 +143,10 @@ int main(int argc, char** argv) {
         }
         start_display(config);
     }
+    // The wake-up dialog's font is loaded now, not at the first key: loading
+    // it (fontconfig) is what may fail when memory or stack is short, and
+    // that must happen before the saver holds the screen, never at wake-up.
+    if (mode == RunMode::saver) ui::dialog_font();
     res::register_resources();
     dlg::use_dialog_message_boxes();
     start_up_on_display();

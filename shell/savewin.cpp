@@ -21,6 +21,7 @@
 #include "foundation/trace.h"
 #include "platform/display.h"
 #include "platform/kernel/files.h"
+#include "platform/user/instance_lock.h"
 #include "resources/ids.h"
 #include "shell/app.h"
 #include "shell/command_line.h"
@@ -62,7 +63,14 @@ void on_fault_signal(int) {
             ::close(fd);
         }
     }
-    ::_exit(0);
+    // Not 0: a host (or the guardian) must see that the saver did not end
+    // as asked.
+    static const char said[] =
+        "zephlume: the saver ended on a fault (bad memory access or arithmetic)\n";
+    ssize_t written = ::write(2, said, sizeof said - 1);
+    (void)written;
+    instance_locks_close_at_exit();
+    ::_exit(fault_exit_code);
 }
 
 void install_fault_handlers() {
@@ -193,6 +201,7 @@ void SaveWin::wake() {
     if (password.length() != 0) {
         check_password();
     } else {
+        end_accepted();
         SendMessage(hwnd, WM_CLOSE, 0, 0);
     }
 }
@@ -212,6 +221,9 @@ void SaveWin::check_password() {
     std::fill(password_entry.begin(), password_entry.end(), '\0');
     password_entry.clear();
     if (matches) {
+        // Told before the saver starts to end, so that the screen is free
+        // at once.
+        end_accepted();
         SendMessage(hwnd, WM_CLOSE, 0, 0);
     } else {
         invalidate();

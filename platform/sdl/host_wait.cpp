@@ -58,11 +58,11 @@ void HostWait::wait(int ms, const std::function<bool()>& stop) {
             if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || (stop && stop())) return;
         }
     }
-    pollfd watched{fd_, POLLIN, 0};
+    pollfd watched[2] = {{fd_, POLLIN, 0}, {extra_fd_, POLLIN, 0}};
     timespec limit{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
     const bool watch = ms < 0 || ms > frame_ms_;
-    ppoll(watch ? &watched : nullptr, watch ? 1 : 0, ms < 0 ? nullptr : &limit,
-          &blocked.previous());
+    const nfds_t count = !watch ? 0 : extra_fd_ >= 0 ? 2 : 1;
+    ppoll(watch ? watched : nullptr, count, ms < 0 ? nullptr : &limit, &blocked.previous());
 }
 
 }  // namespace w16::sdl

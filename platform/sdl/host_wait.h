@@ -27,6 +27,8 @@ class HostWait {
     explicit HostWait(int frame_ms = 0) : frame_ms_(frame_ms) {}
     // Learns the X connection from a window of the display (once).
     void watch(SDL_Window* window);
+    // A second descriptor whose data ends a wait too (the guardian's channel).
+    void also_watch(int fd) { extra_fd_ = fd; }
     // Waits up to `ms` milliseconds (less than 0: no limit) for host input,
     // or until `stop` (asked once the end signals are held back and the
     // connection read) says there is something to do without any.
@@ -36,6 +38,7 @@ class HostWait {
   private:
     int frame_ms_;
     int fd_ = -1;  // the X connection; -1 while unknown (or not X)
+    int extra_fd_ = -1;
 };
 
 // The signals that end the program, blocked on the calling thread while

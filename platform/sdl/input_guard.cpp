@@ -8,9 +8,8 @@
 namespace w16::sdl {
 namespace {
 
-// How long a grab another client holds is waited for, and how often it is
-// asked for meanwhile.
-constexpr uint64_t give_up_after_ms = 5000;
+// How often a grab another client holds is asked for again (for the whole
+// run: a client that lets go late must not leave the saver ungrabbed).
 constexpr uint64_t retry_every_ms = 100;
 
 bool is_input(Uint32 type) {
@@ -29,9 +28,11 @@ bool is_input(Uint32 type) {
     }
 }
 
+// Crossing events count: SDL makes pointer motion of them, and a sent
+// LeaveNotify far away would look like a jump of the mouse.
 bool is_x_input(int type) {
     return type == KeyPress || type == KeyRelease || type == ButtonPress || type == ButtonRelease ||
-           type == MotionNotify;
+           type == MotionNotify || type == EnterNotify || type == LeaveNotify;
 }
 
 }  // namespace
@@ -60,8 +61,7 @@ void InputGuard::set_wanted(bool on) {
         // made from it, so the filter sees which X event they come from.
         SDL_SetEventFilter(filter, this);
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-        gave_up_ = false;
-        first_try_ms_ = last_try_ms_ = SDL_GetTicks64();
+        last_try_ms_ = SDL_GetTicks64();
         try_grab();
     } else {
         SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
@@ -72,7 +72,7 @@ void InputGuard::set_wanted(bool on) {
 }
 
 void InputGuard::after_pump(bool focus_moved) {
-    if (!wanted_ || gave_up_) return;
+    if (!wanted_) return;
     if (focus_moved) {
         // SDL may have let go; asking again is harmless when we still hold it.
         keyboard_ = pointer_ = false;
@@ -82,17 +82,17 @@ void InputGuard::after_pump(bool focus_moved) {
     const uint64_t now = SDL_GetTicks64();
     if (!focus_moved && now - last_try_ms_ < retry_every_ms) return;
     last_try_ms_ = now;
-    if (try_grab()) return;
-    if (now - first_try_ms_ < give_up_after_ms) return;
-    gave_up_ = true;
-    std::fprintf(stderr, "zephlume: another program holds the %s; running without grabbing it\n",
+    if (try_grab() || said_) return;
+    said_ = true;
+    std::fprintf(stderr, "zephlume: another program holds the %s; trying again every %d ms\n",
                  !keyboard_ && !pointer_ ? "keyboard and the pointer"
                  : !keyboard_            ? "keyboard"
-                                         : "pointer");
+                                         : "pointer",
+                 static_cast<int>(retry_every_ms));
 }
 
 int InputGuard::ms_until_retry() const {
-    if (!wanted_ || gave_up_ || (keyboard_ && pointer_)) return -1;
+    if (!wanted_ || (keyboard_ && pointer_)) return -1;
     const uint64_t now = SDL_GetTicks64();
     const uint64_t due = last_try_ms_ + retry_every_ms;
     return due > now ? static_cast<int>(due - now) : 0;
@@ -110,12 +110,7 @@ bool InputGuard::try_grab() {
                                 None, CurrentTime) == GrabSuccess;
     }
     XFlush(display);
-    if (keyboard_ && pointer_) {
-        // Held (again): a later failure starts a new round of tries.
-        first_try_ms_ = SDL_GetTicks64();
-        return true;
-    }
-    return false;
+    return keyboard_ && pointer_;
 }
 
 void InputGuard::release() {

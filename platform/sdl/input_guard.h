@@ -5,8 +5,9 @@
 // with XSendEvent, so that no program can type the password.
 //
 // Another client may hold a grab when the saver starts (a menu that is
-// open): the grab is tried again for a few seconds, then the saver runs on
-// without it, saying so once on standard error. SDL lets the grab go when
+// open): the grab is tried again every 100 ms for the whole run, said once
+// on standard error. (This is the saver holding the screen itself, when no
+// guardian can: see platform/guardian.) SDL lets the grab go when
 // the focus moves between the program's windows; the backend calls
 // after_pump after each event pump, which takes it again.
 #pragma once
@@ -30,7 +31,7 @@ class InputGuard {
     // may have made SDL let the grab go.
     void after_pump(bool focus_moved);
     // How long a wait may sleep before the next try at a grab another
-    // client holds is due; -1 while no try is due (held, given up, unwanted).
+    // client holds is due; -1 while no try is due (held or unwanted).
     int ms_until_retry() const;
 
   private:
@@ -43,8 +44,7 @@ class InputGuard {
     bool wanted_ = false;
     bool keyboard_ = false;  // held now
     bool pointer_ = false;
-    bool gave_up_ = false;
-    uint64_t first_try_ms_ = 0;
+    bool said_ = false;  // the line about a grab held elsewhere
     uint64_t last_try_ms_ = 0;
     bool dropping_ = false;  // the X event being turned into SDL events was sent
 };

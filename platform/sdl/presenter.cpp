@@ -1,10 +1,11 @@
 #include "platform/sdl/presenter.h"
 
-#include "platform/sdl/host_wait.h"
-
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <utility>
+
+#include "platform/sdl/host_wait.h"
 
 namespace w16::sdl {
 
@@ -59,10 +60,16 @@ bool direct_layout(const SDL_PixelFormat* f, PixelLayout* layout) {
 }  // namespace
 
 SurfacePusher::SurfacePusher(SDL_Window* window) : window_(window) {
-    thread_ = quiet_thread([this] { run(); });
+    try {
+        thread_ = quiet_thread([this] { run(); });
+    } catch (const std::system_error&) {
+        // No thread to be had (a process limit): the caller's thread hands
+        // each rectangle over itself.
+    }
 }
 
 SurfacePusher::~SurfacePusher() {
+    if (!thread_.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
@@ -72,6 +79,10 @@ SurfacePusher::~SurfacePusher() {
 }
 
 void SurfacePusher::push(const SDL_Rect& rect) {
+    if (!thread_.joinable()) {
+        if (SDL_UpdateWindowSurfaceRects(window_, &rect, 1) != 0) failed_ = true;
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(rect);
@@ -248,10 +259,16 @@ bool WindowPainter::show(const FrameView& frame, const FrameView* previous) {
 
 Presenter::Presenter(SDL_Window* window, int refresh_us) : painter_(window, true) {
     (void)refresh_us;  // the platform paces the frames it hands in
-    thread_ = quiet_thread([this] { run(); });
+    try {
+        thread_ = quiet_thread([this] { run(); });
+    } catch (const std::system_error&) {
+        // No thread to be had (a process limit): frames are shown on the
+        // program's thread as they come.
+    }
 }
 
 Presenter::~Presenter() {
+    if (!thread_.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
@@ -261,6 +278,10 @@ Presenter::~Presenter() {
 }
 
 void Presenter::submit(const FrameView& frame) {
+    if (!thread_.joinable()) {
+        show_now(frame);
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         pending_.take(frame);
@@ -278,6 +299,12 @@ void Presenter::show_now(const FrameView& frame) {
 }
 
 void Presenter::repaint() {
+    if (!thread_.joinable()) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        repaint_ = true;
+        show_next(lock);
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         repaint_ = true;

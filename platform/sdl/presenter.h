@@ -3,7 +3,8 @@
 // screen (a few milliseconds at 1920 x 1080) never holds up the drawing: the
 // program's thread only copies the frame buffer (and only when a pixel
 // changed) and carries on. While the program rests it shows the frame
-// itself (show_now), which wakes no other thread.
+// itself (show_now), which wakes no other thread. Without a thread to be
+// had, every frame is shown on the program's thread.
 //
 // The platform hands in at most one frame per refresh of the real display;
 // only the rows that changed since the frame shown last are converted,

@@ -12,6 +12,7 @@
 #include "platform/gdi/dialog_scale.h"
 #include "platform/sdl/beep.h"
 #include "platform/sdl/end_signals.h"
+#include "platform/sdl/guarded_link.h"
 #include "platform/sdl/host_wait.h"
 #include "platform/sdl/host_window.h"
 #include "platform/sdl/input_guard.h"
@@ -61,6 +62,7 @@ class SdlBackend final : public DisplayBackend {
           scale_(dialog_scale),
           host_wait_((refresh_us + 999) / 1000) {
         host_wait_.watch(screen_);
+        if (guarded()) host_wait_.also_watch(sdl::guardian_channel());
         if (screen_ != nullptr) {
             presenter_ = std::make_unique<Presenter>(screen_, refresh_us_);
             if (!embedded_) {
@@ -97,6 +99,7 @@ class SdlBackend final : public DisplayBackend {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
         flush_key();
+        if (guarded()) pump_guardian();
         if (guard_) guard_->after_pump(focus_moved_);
         focus_moved_ = false;
         if (end_asked() && !quit_posted_) {
@@ -126,6 +129,9 @@ class SdlBackend final : public DisplayBackend {
     }
 
     void show_cursor(bool visible) override {
+        // The guardian's window: the guardian shows the pointer.
+        if (guarded())
+            sdl::tell_guardian(visible ? guard::msg_cursor_shown : guard::msg_cursor_hidden);
         if (embedded_) return;  // xscreensaver's window, xscreensaver's pointer
         SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     }
@@ -138,6 +144,16 @@ class SdlBackend final : public DisplayBackend {
     }
 
     int refresh_us() const override { return refresh_us_; }
+
+    void end_accepted() override { sdl::tell_guardian(guard::msg_released); }
+
+    void release_screen() override {
+        guard_.reset();
+        if (screen_ == nullptr || embedded_) return;
+        if (presenter_) presenter_->wait_idle();
+        SDL_HideWindow(screen_);
+        SDL_PumpEvents();  // sends what is queued for the server
+    }
 
     void topmost_changed(HWND, bool topmost) override {
         if (screen_ != nullptr && !embedded_) {
@@ -219,6 +235,48 @@ class SdlBackend final : public DisplayBackend {
     // saver gets from its own window, with exit code 0).
     bool end_asked() const {
         return sdl::end_signalled() || (screen_ != nullptr && sdl::window_lost());
+    }
+
+    // Drawing into a guardian's window, with input from its channel.
+    bool guarded() const { return embedded_ && sdl::guardian_channel() >= 0; }
+
+    void pump_guardian() {
+        guard::InputRecord record;
+        bool gone = false;
+        while (sdl::next_guardian_record(&record, &gone)) {
+            switch (record.kind) {
+                case guard::key_down:
+                case guard::key_up:
+                    if (const std::optional<KeyInput> key = sdl::key_of_record(record)) {
+                        input_key(*key);
+                    }
+                    break;
+                case guard::motion: {
+                    const POINT p = screen_point(SDL_GetWindowID(screen_), record.x, record.y);
+                    input_mouse_move(p.x, p.y);
+                    break;
+                }
+                case guard::button_down:
+                case guard::button_up: {
+                    const bool down = record.kind == guard::button_down;
+                    UINT message = 0;
+                    if (record.button == 1) message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+                    if (record.button == 2) message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+                    if (record.button == 3) message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+                    if (message == 0) break;
+                    const POINT p = screen_point(SDL_GetWindowID(screen_), record.x, record.y);
+                    input_mouse_button(message, p.x, p.y);
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+        // The guardian gone, its window is too: nothing left to draw on.
+        if (gone && !quit_posted_) {
+            quit_posted_ = true;
+            PostQuitMessage(0);
+        }
     }
 
     static void take_focus(SDL_Window* window) {

@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+#include "platform/user/instance_lock.h"
+
 namespace w16::sdl {
 namespace {
 
@@ -28,6 +30,8 @@ bool installed = false;
     static const char line[] = "zephlume: lost the connection to the X display\n";
     ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
     (void)written;
+    // Free at once, not when the last idle-priority worker has ended.
+    instance_locks_close_at_exit();
     _exit(1);
 }
 

@@ -1,6 +1,7 @@
 // The input grab: a saver with a password that owns the screen asks for all
 // keyboard and pointer input, so no other window can take a key meant to
-// wake it (or the password typed into it).
+// wake it (or the password typed into it). When a guardian holds the
+// screen, the end the user asked for is what lets it go.
 #include "platform/gdi/state.h"
 
 namespace w16 {
@@ -8,6 +9,16 @@ namespace w16 {
 void grab_input(bool on) {
     ensure_display();
     g_backend->grab_input(on);
+}
+
+void end_accepted() {
+    ensure_display();
+    g_backend->end_accepted();
+}
+
+void release_screen() {
+    ensure_display();
+    g_backend->release_screen();
 }
 
 }  // namespace w16

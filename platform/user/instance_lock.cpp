@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,23 @@ struct Held {
     int claims = 0;   // instance_lock_claim calls not yet released
 };
 std::map<std::string, Held> held;
+// The open lock files, for instance_locks_close_at_exit (no map there).
+std::atomic<int> open_files[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+
+void note_open(int fd) {
+    for (std::atomic<int>& slot : open_files) {
+        int none = -1;
+        if (slot.compare_exchange_strong(none, fd)) return;
+    }
+}
+
+void close_file(int fd) {
+    for (std::atomic<int>& slot : open_files) {
+        int same = fd;
+        if (slot.compare_exchange_strong(same, -1)) break;
+    }
+    close(fd);
+}
 std::string chosen_dir;
 bool locks_enabled = true;
 
@@ -60,16 +78,27 @@ void complain_once(const std::string& text) {
     std::fprintf(stderr, "zephlume: %s\n", text.c_str());
 }
 
+// The place follows the user id alone, never a variable that may differ
+// between two starts (XDG_RUNTIME_DIR, HOME, TMPDIR): the runtime folder
+// the system made for the user when it is theirs and private, else a
+// private folder under /tmp.
 std::vector<std::string> default_candidates() {
     std::vector<std::string> folders;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime) folders.push_back(std::string(runtime) + "/zephlume");
-    folders.push_back("/tmp/zephlume-" + std::to_string(getuid()));
-    // The last resort lies in the user's home, where no one else can put
-    // a folder first.
-    const std::string state = state_folder_path();
-    if (!state.empty()) folders.push_back(state + "/locks");
+    const std::string uid = std::to_string(getuid());
+    const std::string runtime = "/run/user/" + uid;
+    if (exists(runtime) && not_private(runtime).empty()) folders.push_back(runtime + "/zephlume");
+    folders.push_back("/tmp/zephlume-" + uid);
     return folders;
+}
+
+// The screen a saver covers: two savers on one display never both run,
+// savers on distinct X servers do. Without a display, one name for all.
+std::string screen_name() {
+    const char* x = std::getenv("DISPLAY");
+    if (x != nullptr && *x != 0) return normalised_display(x);
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland != nullptr && *wayland != 0) return std::string("wayland-") + wayland;
+    return "";
 }
 
 std::string file_name(const char* class_name) {
@@ -104,7 +133,10 @@ std::string lock_folder(bool create) {
 std::string lock_path(const char* class_name, bool create) {
     std::string dir = lock_folder(create);
     if (dir.empty()) return {};
-    return dir + "/" + file_name(class_name);
+    const std::string screen = screen_name();
+    return dir + "/" +
+           file_name(screen.empty() ? class_name
+                                    : (std::string(class_name) + "@" + screen).c_str());
 }
 
 std::string key_of(const char* class_name) {
@@ -150,12 +182,13 @@ bool take(Held& h, const char* class_name, const char* title, bool without) {
         (void)ignored;
     }
     h.fd = fd;
+    note_open(fd);
     return true;
 }
 
 void drop_if_unused(std::map<std::string, Held>::iterator it) {
     if (it->second.windows > 0 || it->second.claims > 0) return;
-    if (it->second.fd >= 0) close(it->second.fd);
+    if (it->second.fd >= 0) close_file(it->second.fd);
     held.erase(it);
 }
 
@@ -169,6 +202,19 @@ std::string first_private_folder(const std::vector<std::string>& candidates) {
         complain_once("not using " + dir + " for the single-saver lock: " + why);
     }
     return "";
+}
+
+std::string normalised_display(const std::string& display) {
+    std::string name = display;
+    // "unix:1" is ":1" by another name.
+    if (name.rfind("unix:", 0) == 0) name.erase(0, 4);
+    // ":1.0" and ":1" are the same server: the screen number goes.
+    const size_t colon = name.rfind(':');
+    if (colon != std::string::npos) {
+        const size_t dot = name.find('.', colon);
+        if (dot != std::string::npos) name.erase(dot);
+    }
+    return name;
 }
 
 std::string instance_lock_dir() {
@@ -216,6 +262,27 @@ void instance_lock_unclaim(const char* class_name) {
     if (it == held.end() || it->second.claims == 0) return;
     --it->second.claims;
     drop_if_unused(it);
+}
+
+void instance_lock_let_go(const char* class_name) {
+    if (!class_name) return;
+    auto it = held.find(key_of(class_name));
+    if (it == held.end() || it->second.fd < 0) return;
+    close_file(it->second.fd);
+    it->second.fd = -1;
+}
+
+void instance_locks_close_at_exit() {
+    for (std::atomic<int>& slot : open_files) {
+        const int fd = slot.exchange(-1);
+        if (fd >= 0) close(fd);
+    }
+}
+
+int instance_lock_fd(const char* class_name) {
+    if (!class_name) return -1;
+    auto it = held.find(key_of(class_name));
+    return it == held.end() ? -1 : it->second.fd;
 }
 
 bool instance_lock_held_elsewhere(const char* class_name, const char* title) {

@@ -1,9 +1,11 @@
 // Which Zephlume processes of this user have a top-level window of a class:
-// each such process holds an flock on a lock file named after the class in
-// a folder of the user's own ($XDG_RUNTIME_DIR/zephlume, else
-// /tmp/zephlume-<uid>, else ~/.local/state/zephlume/locks; mode 0700). A
-// folder that is a link, belongs to another user or lets others in is never
-// used: it is passed over with one line on standard error. The lock goes
+// each such process holds an flock on a lock file named after the class and
+// the display it shows on ($DISPLAY, ":1.0" and ":1" alike) in a folder of
+// the user's own, found from the user id alone (/run/user/<uid>/zephlume
+// when /run/user/<uid> is the user's and private, else /tmp/zephlume-<uid>;
+// mode 0700), so that no environment lets two savers of a user run on one
+// screen. A folder that is a link, belongs to another user or lets others
+// in is never used: it is passed over with one line on standard error. The lock goes
 // with the last window of the class, or with the process, so a crashed saver
 // never blocks the next one. FindWindow asks here when no window of this
 // process matches.
@@ -27,6 +29,16 @@ void instance_lock_release(const char* class_name);
 // instance_lock_unclaim gives it back.
 bool instance_lock_claim(const char* class_name, const char* title);
 void instance_lock_unclaim(const char* class_name);
+// Lets go of the lock of `class_name` at once, whatever still counts on
+// it: the saver's end frees it before anything waits for idle workers.
+void instance_lock_let_go(const char* class_name);
+// Closes every lock file this process has open, for a process about to
+// _exit (async-signal-safe): the lock is free then, not once the last of
+// its threads has had the processor to end.
+void instance_locks_close_at_exit();
+// The open file of a lock this process holds (-1: none), for a program
+// that takes the lock over across exec: the lock lasts while it is open.
+int instance_lock_fd(const char* class_name);
 // True when another process holds the lock of `class_name` (and its first
 // window has `title`, when title is not null).
 bool instance_lock_held_elsewhere(const char* class_name, const char* title);
@@ -34,6 +46,9 @@ bool instance_lock_held_elsewhere(const char* class_name, const char* title);
 // at a folder of their own so parallel test runs never see each other.
 void set_instance_lock_dir(const std::string& dir);
 std::string instance_lock_dir();
+// The display name as the lock knows it: the screen number and a "unix"
+// host dropped (":1.0", "unix:1" and ":1" are one server).
+std::string normalised_display(const std::string& display);
 // The first of `candidates` that is a private folder, made (mode 0700,
 // with any folder above it that is missing) when missing; each that is there but not private is
 // passed over with one line on standard error. Empty when none will do.

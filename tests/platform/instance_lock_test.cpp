@@ -231,5 +231,19 @@ TEST(InstanceLock, FoldersThatAreNotPrivateArePassedOverAloud) {
     testing::internal::GetCapturedStderr();
 }
 
+// ":1" and ":1.0" are one screen; distinct servers are distinct screens.
+TEST(InstanceLock, ADisplayNamesItsServer) {
+    struct Case {
+        const char* display;
+        const char* server;
+    };
+    for (const Case& c :
+         {Case{":1", ":1"}, Case{":1.0", ":1"}, Case{":1.2", ":1"}, Case{"unix:1.0", ":1"},
+          Case{"host.example:3.1", "host.example:3"}, Case{":12", ":12"}, Case{"", ""}}) {
+        SCOPED_TRACE(c.display);
+        EXPECT_EQ(normalised_display(c.display), c.server);
+    }
+}
+
 }  // namespace
 }  // namespace w16

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/user/instance_lock.h"
 #include "shell/command_line.h"
 #include "shell/entry.h"
 #include "shell/password.h"
@@ -198,12 +199,19 @@ struct Folder {
     fs::path path;
 };
 
+// The display name of a test's savers: one no other run uses, since the
+// lock's place is the user's own, whatever the environment says.
+std::string display_of(const Folder&) {
+    static const std::string name = ":program-test-" + std::to_string(getpid());
+    return name;
+}
+
 // The real executable on the headless display, with a home of its own.
 std::string command(const Folder& f, const char* arguments) {
     const fs::path binary =
         fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "zephlume";
-    return "env ZEPHLUME_BACKEND=headless ZEPHLUME_RESOLUTION=64x48 XDG_RUNTIME_DIR=" +
-           (f.path / "run").string() + " XDG_CONFIG_HOME=" + f.path.string() +
+    return "env ZEPHLUME_BACKEND=headless ZEPHLUME_RESOLUTION=64x48 DISPLAY=" + display_of(f) +
+           " XDG_RUNTIME_DIR=" + (f.path / "run").string() + " XDG_CONFIG_HOME=" + f.path.string() +
            " TEMP=" + f.path.string() + " " + binary.string() + " " + arguments;
 }
 
@@ -221,6 +229,7 @@ TEST(Program, PreviewEndsAtOnceWithZero) {
 
 TEST(Program, ASecondSaverOnTheMachineEndsAtOnce) {
     Folder f;
+    const std::string display = display_of(f);
     const pid_t first = fork();
     ASSERT_GE(first, 0);
     if (first == 0) {
@@ -229,13 +238,19 @@ TEST(Program, ASecondSaverOnTheMachineEndsAtOnce) {
         _exit(127);
     }
     // The first saver holds its lock once its window exists.
-    const fs::path locks = f.path / "run" / "zephlume";
-    for (int i = 0; i < 1000 && (!fs::exists(locks) || fs::is_empty(locks)); ++i) usleep(10000);
-    EXPECT_TRUE(fs::exists(locks) && !fs::is_empty(locks));
+    const fs::path lock = fs::path(w16::instance_lock_dir()) /
+                          ("windowsscreensaverclass%40%3a" + display.substr(1) + ".lock");
+    for (int i = 0; i < 1000 && !fs::exists(lock); ++i) usleep(10000);
+    EXPECT_TRUE(fs::exists(lock)) << lock;
     EXPECT_EQ(exit_status(command(f, "/s")), 0);
+    // Neither another runtime folder nor another home lets a second one run.
+    const std::string elsewhere = "XDG_RUNTIME_DIR=" + f.path.string() +
+                                  " HOME=" + f.path.string() + " TMPDIR=" + f.path.string() + " ";
+    EXPECT_EQ(exit_status("env " + elsewhere + command(f, "/s")), 0);
     kill(first, SIGTERM);
     int status = 0;
     waitpid(first, &status, 0);
+    fs::remove(lock);
 }
 
 }  // namespace program

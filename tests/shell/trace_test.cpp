@@ -221,7 +221,7 @@ bool not_a_clean_exit(int status) {
     return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-TEST_F(TraceTest, BadMemoryAccessOrArithmeticSignalEndsWithZeroAndKeepsTheTrace) {
+TEST_F(TraceTest, BadMemoryAccessOrArithmeticSignalEndsWithAFaultCodeAndKeepsTheTrace) {
     GTEST_FLAG_SET(death_test_style, "fast");
     for (int signal_number : {SIGSEGV, SIGFPE}) {
         std::error_code ec;
@@ -231,7 +231,7 @@ TEST_F(TraceTest, BadMemoryAccessOrArithmeticSignalEndsWithZeroAndKeepsTheTrace)
                 start_saver("/s -l");
                 std::raise(signal_number);
             },
-            ::testing::ExitedWithCode(0), "");
+            ::testing::ExitedWithCode(fault_exit_code), "ended on a fault");
         const std::string text = trace_text();
         EXPECT_NE(text.find("app.rand.seed()"), std::string::npos);
         EXPECT_NE(text.find("Error caught by signal\r\n"), std::string::npos) << text;

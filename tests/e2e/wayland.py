@@ -125,6 +125,12 @@ class Desktop(e2e.Screen):
         full = dict(self.env)
         full["WAYLAND_DISPLAY"] = SOCKET
         del full["DISPLAY"]
+        # Mesa's GL drivers, which SDL's Wayland window surface loads, are
+        # unloaded before the sanitizer build's leak check, so what they keep
+        # cannot be told from a leak by the module's name (lsan.supp): leaks
+        # are looked for in the X11 tests. (No effect on a plain build.)
+        full["ASAN_OPTIONS"] = ":".join(filter(None, [full.get("ASAN_OPTIONS"),
+                                                      "detect_leaks=0"]))
         for name, value in (env or {}).items():
             if value is None:
                 full.pop(name, None)

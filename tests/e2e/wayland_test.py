@@ -18,6 +18,11 @@ from e2e import check
 # colour cycling.
 SEED = "-r2"
 EXIT_CANNOT_HOLD = 3
+# Drawing on one thread: a process ends only once each of its threads has
+# had the processor again, and the workers' lowest priority leaves that to
+# the machine's scheduler on a busy machine (see host_faults_test.py); the
+# promises checked here are about the saver's own reaction.
+ONE_THREAD = {"ZEPHLUME_THREADS": "1"}
 
 
 def recoloured(before, after):
@@ -28,7 +33,7 @@ def recoloured(before, after):
 
 def start_saver(s, binary, *args, outputs=(0,)):
     s.move(300, 200)  # over the first output, before the saver's window comes
-    p = s.start(binary, "/s", SEED, *args)
+    p = s.start(binary, "/s", SEED, *args, env=ONE_THREAD)
     return p, wayland.wait_drawn(s, p, outputs)
 
 
@@ -128,7 +133,7 @@ def test_protected_start_refused(binary):
         # grab would hold only X clients' input).
         for env in ({}, {"DISPLAY": s.display, "SDL_VIDEODRIVER": "x11"}):
             s.move(300, 200)
-            p = s.start(binary, "/s", SEED, env=env)
+            p = s.start(binary, "/s", SEED, env={**ONE_THREAD, **env})
             code = e2e.ends_within(p, e2e.within(5))
             lines = e2e.stderr_of(p).splitlines()
             check(code == EXIT_CANNOT_HOLD,

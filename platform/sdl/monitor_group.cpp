@@ -130,11 +130,16 @@ const std::vector<int>& group_fds() {
     return fds_;
 }
 
-void end_followers() {
-    if (followers_.empty()) return;
+void signal_followers() {
+    if (owner_write_ < 0) return;
     for (const Follower& f : followers_) kill(f.pid, SIGTERM);
-    if (owner_write_ >= 0) close(owner_write_);
+    close(owner_write_);
     owner_write_ = -1;
+}
+
+void end_followers() {
+    signal_followers();
+    if (followers_.empty()) return;
     // Each ends within a fraction of a second of SIGTERM; one stuck is
     // not waited for past two seconds, then killed.
     const timespec nap{0, 10 * 1000 * 1000};

@@ -38,7 +38,10 @@ void start_followers(int own_display, int displays);
 bool group_ended();
 // The pipes a wait should wake on (their end is the group's end).
 const std::vector<int>& group_fds();
-// In the owner: ends every follower and waits for them, briefly.
+// In the owner: tells every follower to end (SIGTERM, and the pipe), then
+// end_followers waits for them, briefly; the owner's own end goes on in
+// between.
+void signal_followers();
 void end_followers();
 
 }  // namespace w16::sdl

@@ -76,7 +76,8 @@ class SdlBackend final : public DisplayBackend {
     }
 
     ~SdlBackend() override {
-        sdl::end_followers();
+        // The other monitors' savers end while this one does.
+        sdl::signal_followers();
         guard_.reset();
         presenter_.reset();
         beeper_.reset();
@@ -86,6 +87,7 @@ class SdlBackend final : public DisplayBackend {
         if (screen_ != nullptr) SDL_DestroyWindow(screen_);
         SDL_ShowCursor(SDL_ENABLE);
         SDL_Quit();
+        sdl::end_followers();
     }
 
     void present(const FrameView& frame) override {

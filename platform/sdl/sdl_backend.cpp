@@ -105,7 +105,8 @@ class SdlBackend final : public DisplayBackend {
         SDL_PumpEvents();
         link_->end_if_lost();
         SDL_Event event;
-        while (SDL_PollEvent(&event)) handle(event);
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+            handle(event);
         flush_key();
         if (guard_) guard_->after_pump(focus_moved_);
         focus_moved_ = false;

@@ -42,7 +42,9 @@ def test_draws_and_cycles(binary):
         p, first = start_saver(s, binary)
         e2e.shows(s, p, lambda: recoloured(first, s.shot()) > 1000,
                   "the colours of the picture did not cycle")
-        check(e2e.stop(p) == 0, f"SIGTERM: exit code not 0{e2e.said(p)}")
+        s.key("x")
+        code = e2e.ends_within(p, e2e.within(2))
+        check(code == 0, f"a key did not end the saver (exit {code}){e2e.said(p)}")
 
 
 def test_every_output(binary):

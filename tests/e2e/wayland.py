@@ -12,8 +12,10 @@ can only draw through Wayland: a saver that fell back to X would show
 nothing on the outputs.
 """
 
+import ctypes
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -45,6 +47,13 @@ path=/bin/true
 """
 
 
+def ends_with_the_test():
+    """In the child before exec: a compositor whose X server is gone keeps
+    running, so it is ended with the test's process, however that ends."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
 class Desktop(e2e.Screen):
     """A private weston with `outputs` outputs, side by side."""
 
@@ -72,7 +81,7 @@ class Desktop(e2e.Screen):
             ["weston", "--backend=x11-backend.so", f"--width={OUTPUT_W}",
              f"--height={OUTPUT_H}", f"--output-count={self.outputs}", f"--socket={SOCKET}",
              f"--config={ini}"],
-            env=self.env, stdout=subprocess.DEVNULL, stderr=log)
+            env=self.env, stdout=subprocess.DEVNULL, stderr=log, preexec_fn=ends_with_the_test)
         log.close()
         socket = os.path.join(runtime, SOCKET)
 

@@ -68,6 +68,12 @@ struct KeyInput {
 void input_key(const KeyInput& key);
 void input_mouse_move(INT x, INT y);
 void input_mouse_button(UINT message, INT x, INT y);  // WM_LBUTTONDOWN ... WM_MBUTTONUP
+// A host that learns where the pointer is only once it moves over the
+// program's window (Wayland) says so at start: the cursor's place is then
+// not known until the next input_mouse_move, and the first move is where
+// the pointer was, not a move. A new display knows it (the middle).
+void cursor_position_unknown();
+bool cursor_position_known();
 
 struct SurfaceView;
 

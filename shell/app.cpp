@@ -2,6 +2,7 @@
 
 #include "colour/palette.h"
 #include "colour/screen.h"
+#include "platform/display.h"
 #include "shell/window.h"
 
 using namespace w16;
@@ -9,6 +10,7 @@ using namespace w16;
 App app;
 int32_t program_start_ms = 0;
 POINT mouse_ref{0, 0};
+bool mouse_ref_known = true;
 
 App::App() {
     app_rand = &rand;
@@ -65,6 +67,7 @@ void start_up_on_display() {
     program_start_ms = clock_ms();
     mouse_ref = POINT{0, 0};
     GetCursorPos(&mouse_ref);
+    mouse_ref_known = cursor_position_known();
     screen.width = GetSystemMetrics(SM_CXSCREEN);
     screen.height = GetSystemMetrics(SM_CYSCREEN);
 }

@@ -47,6 +47,9 @@ extern App app;
 extern int32_t program_start_ms;
 // Reference position of the mouse test: 0,0, then the cursor at start-up.
 extern w16::POINT mouse_ref;
+// mouse_ref is where the pointer was (false: the host did not know yet, and
+// the first move only tells where it is).
+extern bool mouse_ref_known;
 
 // The start-up work that reads the display: the start time, the cursor
 // position and the size of `screen`. The display starts when the program

@@ -12,6 +12,15 @@
 
 using namespace w16;
 
+int saver_monitor = 0;
+
+int32_t seed_for_monitor(int32_t seed, int monitor) {
+    // A step by the golden ratio of 2^32: odd, so every monitor of a
+    // group lands on a seed of its own.
+    return static_cast<int32_t>(static_cast<uint32_t>(seed) +
+                                static_cast<uint32_t>(monitor) * 0x9E3779B9u);
+}
+
 RunMode mode_of(const char* line) {
     const auto has = [line](const char* text) { return line && std::strstr(line, text); };
     if (has("/p")) return RunMode::preview;

@@ -8,6 +8,8 @@
 // screen; anything else -> the options dialog.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win16.h"
 
 class App;
@@ -24,3 +26,10 @@ void run_saver_window(App& application, SaveWin* window);
 // running, no previous instance).
 enum class RunMode { preview, password, saver, options };
 RunMode mode_of(const char* command_line);
+
+// Which monitor this copy draws on when one saver draws on each (0: the
+// screen owner's, or the only one). The start seed mixes it in, so that
+// copies started in the same second draw different pictures; the trace
+// shows the seed each one used.
+extern int saver_monitor;
+int32_t seed_for_monitor(int32_t seed, int monitor);

@@ -64,6 +64,15 @@ HostArguments split_host_arguments(const std::vector<std::string>& arguments) {
             }
             host.window_id = window;
             ++i;
+        } else if (word == "--monitor") {
+            const std::optional<uint64_t> k =
+                i + 1 < arguments.size() ? window_number(arguments[i + 1]) : std::nullopt;
+            if (!k || *k > 64) {
+                host.error = word + " needs a monitor number (1 to 64)";
+                return host;
+            }
+            host.monitor = static_cast<int>(*k);
+            ++i;
         } else {
             if (!host.command_line.empty()) host.command_line += ' ';
             host.command_line += word;

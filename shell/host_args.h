@@ -1,6 +1,8 @@
 // The host's conventions on the zephlume command line, taken before the
 // switch search sees it. Whole arguments that are exactly "--help",
-// "--version", "-root" / "--root" or "-window-id" / "--window-id" N are
+// "--version", "-root" / "--root", "-window-id" / "--window-id" N or
+// "--monitor" K (the word a saver that owns several monitors starts the
+// savers for the others with, platform/sdl/monitor_group.h) are
 // words, not text to search: they are removed, so "--help" never counts as
 // "-h..." nor "--root" as "-r" (a seed of 0). Every other argument is joined,
 // one blank between, into the command line the switch search reads as
@@ -22,6 +24,7 @@ struct HostArguments {
     bool root = false;                  // draw on the root window (or xscreensaver's)
     std::optional<uint64_t> window_id;  // --window-id N: draw into window N
     int guarded_fd = -1;                // --guarded: the guardian's channel
+    std::optional<int> monitor;         // --monitor K: a follower the screen owner started
     std::string command_line;           // the rest, for the switch search
     std::string error;                  // not empty: a host word without its value
     // -root or --window-id: the host hands over a window to draw into.

@@ -11,7 +11,13 @@
 // first (shell/host_args.h). A saver drawing into a window its host gave it
 // (-root, --window-id, XSCREENSAVER_WINDOW) owns no screen: every such copy
 // runs (xscreensaver starts one per monitor), the single-saver rule is for
-// the saver that owns the screen.
+// the saver that owns the screen. The saver that owns the screen without a
+// password draws on every monitor: it starts one follower per other
+// monitor (--monitor K), which takes no lock (the owner holds it).
+//
+// A protected start (a password set, the saver owning the screen) on a
+// desktop that lets no program hold the screen (Wayland) ends before any
+// window with one line and exit code 3 (shell/screen_hold.h).
 //
 // ZEPHLUME_BACKEND picks the backend: "sdl" (a real window, the default
 // when the program is built with SDL2) or "headless" (an in-memory screen;
@@ -27,6 +33,7 @@
 
 #include "colour/palette.h"
 #include "colour/screen.h"
+#include "foundation/block_pool.h"
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/font.h"
 #include "platform/display.h"
@@ -36,11 +43,16 @@
 #include "shell/entry.h"
 #include "shell/guardian_start.h"
 #include "shell/host_args.h"
+#include "shell/password.h"
 #include "shell/savewin.h"
+#include "shell/screen_hold.h"
+#include "shell/settings.h"
 #ifdef ZEPHLUME_HAVE_SDL
 #include "platform/sdl/guarded_link.h"
 #include "platform/sdl/host_window.h"
+#include "platform/sdl/monitor_group.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/wayland_session.h"
 #endif
 
 using namespace w16;
@@ -73,7 +85,7 @@ int main(int argc, char** argv) {
     if (const int answered = answer_host_words(host); answered >= 0) return answered;
     const std::string& command_line = host.command_line;
     const RunMode mode = mode_of(command_line.c_str());
-    if (host.in_host_window()) set_instance_locks_enabled(false);
+    if (host.in_host_window() || host.monitor) set_instance_locks_enabled(false);
 
     // Width and height 0: the size of the real screen (the SDL display), or
     // 640 x 480 headless, unless ZEPHLUME_RESOLUTION says otherwise.
@@ -104,19 +116,47 @@ int main(int argc, char** argv) {
     if (mode == RunMode::saver && !instance_lock_claim(saver_window_class, saver_window_title))
         return 0;
     bool use_sdl = backend_name ? std::strcmp(backend_name, "sdl") == 0 : have_sdl;
+    const bool owns_screen = mode == RunMode::saver && !host.in_host_window() && !host.monitor;
+    bool password_set = false;
+    if (owns_screen) {
+        ensure_block_pool();
+        password_set = stored_password(saver_read_size).length() != 0;
+    }
+#ifdef ZEPHLUME_HAVE_SDL
+    if (use_sdl && owns_screen) {
+        DesktopHold desktop;
+        desktop.wayland = sdl::in_wayland_session();
+        desktop.session_lock =
+            password_set && desktop.wayland && sdl::wayland_offers_session_lock();
+        if (screen_hold_for(password_set, desktop) == ScreenHold::refused) {
+            std::fputs(cannot_hold_screen_line, stderr);
+            return kExitCannotHoldScreen;
+        }
+    }
+#endif
     // A preview ends at once, and so does every mode while another saver
     // runs: no window should flash up for them.
     if (mode == RunMode::preview || FindWindow(saver_window_class, nullptr) != 0) use_sdl = false;
 
     // With a password, the screen is held by the guardian, which starts
     // this program again to draw (--guarded).
-    if (use_sdl && mode == RunMode::saver && !host.in_host_window()) {
+    if (use_sdl && owns_screen && password_set) {
         hand_screen_to_guardian(std::vector<std::string>(argv + 1, argv + argc));
     }
 
     if (use_sdl) {
 #ifdef ZEPHLUME_HAVE_SDL
         if (host.guarded_fd >= 0) sdl::set_guardian_channel(host.guarded_fd);
+        if (host.monitor) {
+            std::string why;
+            if (!sdl::become_follower(*host.monitor, &why)) {
+                std::fprintf(stderr, "zephlume: %s\n", why.c_str());
+                return 2;
+            }
+            saver_monitor = *host.monitor;
+        } else if (owns_screen && !password_set) {
+            sdl::lead_monitors(command_line);
+        }
         if (host.window_id) {
             sdl::set_host_window(*host.window_id);
         } else if (const char* given = std::getenv("XSCREENSAVER_WINDOW");

@@ -25,6 +25,7 @@
 #include "resources/ids.h"
 #include "shell/app.h"
 #include "shell/command_line.h"
+#include "shell/entry.h"
 #include "shell/options_dialog.h"
 #include "shell/password.h"
 #include "shell/settings.h"
@@ -136,7 +137,10 @@ SaveWin::SaveWin() : MainWindow(saver_window_class) {
     set_math_error_hook(on_math_error);
     drawing_enabled = true;
     if (command_line_contains("-r")) app.rand.reseed(seed_switch_value(app.command_line));
-    trace_on = option_on(key_trace) || command_line_contains("-l");
+    if (saver_monitor > 0) app.rand.reseed(seed_for_monitor(app.rand.seed(), saver_monitor));
+    // One trace file for a group of savers on several monitors: the
+    // screen owner's (the others would write over it).
+    trace_on = saver_monitor == 0 && (option_on(key_trace) || command_line_contains("-l"));
     if (trace_on && !dev_mode) move_trace_aside();
     cursor_hidden = false;
     ignore_mouse = false;
@@ -368,8 +372,9 @@ BOOL SaveWin::on_key(MessageRecord& r) {
 }
 
 BOOL SaveWin::on_mouse(UINT message, POINT, WPARAM) {
-    if (message == WM_MOUSEMOVE && !moved_far()) {
+    if (message == WM_MOUSEMOVE && (!mouse_ref_known || !moved_far())) {
         GetCursorPos(&mouse_ref);
+        mouse_ref_known = true;
     } else if (dialog_open) {
         GetCursorPos(&mouse_ref);
     } else if (!ignore_mouse) {

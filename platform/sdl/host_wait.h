@@ -1,8 +1,9 @@
 // Sleeping until the host has something for the program, without waking in
 // between: the SDL backend's waits for input, and the threads it starts.
 //
-// A wait sleeps on the X connection's socket (where every key, click and
-// window event arrives) until data comes, the time is up, or a signal
+// A wait sleeps on the display connection's socket (X11 or Wayland, where
+// every key, click and window event arrives) and on the pipes of a group of
+// savers (monitor_group.h) until data comes, the time is up, or a signal
 // arrives: SIGTERM, SIGINT and SIGHUP end such a sleep at once, because the
 // backend's own threads leave those signals to the program's thread. SDL's
 // own wait is not used: it wakes itself with an X event sent to one of our
@@ -25,19 +26,19 @@ class HostWait {
     // watching the connection; input waits until it ends. The server's
     // note that it has copied the last frame then wakes nothing.
     explicit HostWait(int frame_ms = 0) : frame_ms_(frame_ms) {}
-    // Learns the X connection from a window of the display (once).
-    void watch(SDL_Window* window);
+    // The display connection's socket (-1: none known, short naps instead).
+    void watch_socket(int fd) { fd_ = fd; }
     // A second descriptor whose data ends a wait too (the guardian's channel).
     void also_watch(int fd) { extra_fd_ = fd; }
     // Waits up to `ms` milliseconds (less than 0: no limit) for host input,
     // or until `stop` (asked once the end signals are held back and the
     // connection read) says there is something to do without any.
-    // Nothing else may read the X connection meanwhile.
+    // Nothing else may read the connection meanwhile.
     void wait(int ms, const std::function<bool()>& stop = {});
 
   private:
     int frame_ms_;
-    int fd_ = -1;  // the X connection; -1 while unknown (or not X)
+    int fd_ = -1;  // the display connection; -1 while unknown
     int extra_fd_ = -1;
 };
 

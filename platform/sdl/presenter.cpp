@@ -228,7 +228,7 @@ bool WindowPainter::show(const FrameView& frame, const FrameView* previous) {
     const int stripe_rows = std::max(1, kStripe / fit.scale);
     // A palette change recolours the whole frame: one hand-over (one round
     // trip to the server) rather than one per stripe.
-    if (direct && !whole && !palette_changed && !SDL_MUSTLOCK(target) &&
+    if (helper_threads_ && direct && !whole && !palette_changed && !SDL_MUSTLOCK(target) &&
         rows.last - rows.first > 2 * stripe_rows) {
         if (!pusher_) pusher_ = std::make_unique<SurfacePusher>(window_);
         for (int first = rows.first; first < rows.last; first += stripe_rows) {
@@ -257,18 +257,21 @@ bool WindowPainter::show(const FrameView& frame, const FrameView* previous) {
     return rect.h <= 0 || SDL_UpdateWindowSurfaceRects(window_, &rect, 1) == 0;
 }
 
-Presenter::Presenter(SDL_Window* window, int refresh_us) : painter_(window, true) {
+Presenter::Presenter(SDL_Window* window, int refresh_us, bool own_thread)
+    : painter_(window, true, own_thread), own_thread_(own_thread) {
     (void)refresh_us;  // the platform paces the frames it hands in
+    if (!own_thread_) return;
     try {
         thread_ = quiet_thread([this] { run(); });
     } catch (const std::system_error&) {
         // No thread to be had (a process limit): frames are shown on the
         // program's thread as they come.
+        own_thread_ = false;
     }
 }
 
 Presenter::~Presenter() {
-    if (!thread_.joinable()) return;
+    if (!own_thread_) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
@@ -278,7 +281,7 @@ Presenter::~Presenter() {
 }
 
 void Presenter::submit(const FrameView& frame) {
-    if (!thread_.joinable()) {
+    if (!own_thread_) {
         show_now(frame);
         return;
     }
@@ -299,16 +302,13 @@ void Presenter::show_now(const FrameView& frame) {
 }
 
 void Presenter::repaint() {
-    if (!thread_.joinable()) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        repaint_ = true;
+    std::unique_lock<std::mutex> lock(mutex_);
+    repaint_ = true;
+    if (!own_thread_) {
         show_next(lock);
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        repaint_ = true;
-    }
+    lock.unlock();
     wake_.notify_one();
 }
 

@@ -3,8 +3,9 @@
 // screen (a few milliseconds at 1920 x 1080) never holds up the drawing: the
 // program's thread only copies the frame buffer (and only when a pixel
 // changed) and carries on. While the program rests it shows the frame
-// itself (show_now), which wakes no other thread. Without a thread to be
-// had, every frame is shown on the program's thread.
+// itself (show_now), which wakes no other thread. Where the window may only
+// be drawn from the program's thread (Wayland), or no thread is to be had
+// (a process limit), every frame is shown there, as it comes.
 //
 // The platform hands in at most one frame per refresh of the real display;
 // only the rows that changed since the frame shown last are converted,
@@ -75,10 +76,12 @@ class SurfacePusher {
 
 // Converts frames into one window's surface, or, asked for `shared`, into
 // pixels shared with the X server where it can (see xshm_target.h).
+// `helper_threads`: large updates may be handed over from a thread of its
+// own (see SurfacePusher); false: all on the calling thread.
 class WindowPainter {
   public:
-    explicit WindowPainter(SDL_Window* window, bool shared = false)
-        : window_(window), try_shared_(shared) {}
+    explicit WindowPainter(SDL_Window* window, bool shared = false, bool helper_threads = true)
+        : window_(window), try_shared_(shared), helper_threads_(helper_threads) {}
     ~WindowPainter();
     WindowPainter(const WindowPainter&) = delete;
     WindowPainter& operator=(const WindowPainter&) = delete;
@@ -91,6 +94,7 @@ class WindowPainter {
 
     SDL_Window* window_;
     bool try_shared_;
+    bool helper_threads_;
     std::unique_ptr<XShmTarget> shared_;
     SDL_Surface* surface_ = nullptr;  // the surface painted last; a new one is painted whole
     int surface_width_ = 0;
@@ -102,7 +106,8 @@ class WindowPainter {
 
 class Presenter {
   public:
-    Presenter(SDL_Window* window, int refresh_us);
+    // `own_thread` false: no thread; every frame is shown on the caller's.
+    Presenter(SDL_Window* window, int refresh_us, bool own_thread = true);
     ~Presenter();
     Presenter(const Presenter&) = delete;
     Presenter& operator=(const Presenter&) = delete;
@@ -133,6 +138,7 @@ class Presenter {
     bool repaint_ = false;
     bool busy_ = false;  // a frame is being shown (by the thread or show_now)
     bool stop_ = false;
+    bool own_thread_;
     FrameCopy working_;  // being shown
     FrameCopy shown_;    // what the window shows
     std::thread thread_;

@@ -11,12 +11,14 @@
 
 #include "platform/gdi/dialog_scale.h"
 #include "platform/sdl/beep.h"
+#include "platform/sdl/display_link.h"
 #include "platform/sdl/end_signals.h"
 #include "platform/sdl/guarded_link.h"
 #include "platform/sdl/host_wait.h"
 #include "platform/sdl/host_window.h"
 #include "platform/sdl/input_guard.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/monitor_group.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/scanout.h"
 #include "platform/sdl/x_faults.h"
@@ -51,9 +53,10 @@ class SdlBackend final : public DisplayBackend {
     // `origin`: where the emulated screen's top left corner is on the real
     // desktop, for windows of their own.
     // `dialog_scale`: how many real pixels a pixel of a window of its own takes.
-    SdlBackend(SDL_Window* screen, bool embedded, int width, int height, int refresh_us,
-               SDL_Point origin, int dialog_scale)
-        : screen_(screen),
+    SdlBackend(sdl::DisplayLink* link, SDL_Window* screen, bool embedded, int width, int height,
+               int refresh_us, SDL_Point origin, int dialog_scale)
+        : link_(link),
+          screen_(screen),
           embedded_(embedded),
           width_(width),
           height_(height),
@@ -61,19 +64,22 @@ class SdlBackend final : public DisplayBackend {
           origin_(origin),
           scale_(dialog_scale),
           host_wait_((refresh_us + 999) / 1000) {
-        host_wait_.watch(screen_);
+        watch(screen_);
         if (guarded()) host_wait_.also_watch(sdl::guardian_channel());
         if (screen_ != nullptr) {
-            presenter_ = std::make_unique<Presenter>(screen_, refresh_us_);
+            presenter_ = std::make_unique<Presenter>(screen_, refresh_us_,
+                                                     link_->presents_from_any_thread());
             if (!embedded_) {
                 take_focus(screen_);
-                guard_ = std::make_unique<sdl::InputGuard>(screen_);
+                if (link_->is_x11()) guard_ = std::make_unique<sdl::InputGuard>(screen_);
             }
         }
         SDL_StartTextInput();
     }
 
     ~SdlBackend() override {
+        // The other monitors' savers end while this one does.
+        sdl::signal_followers();
         guard_.reset();
         presenter_.reset();
         beeper_.reset();
@@ -83,10 +89,11 @@ class SdlBackend final : public DisplayBackend {
         if (screen_ != nullptr) SDL_DestroyWindow(screen_);
         SDL_ShowCursor(SDL_ENABLE);
         SDL_Quit();
+        sdl::end_followers();
     }
 
     void present(const FrameView& frame) override {
-        sdl::end_if_connection_lost();
+        link_->end_if_lost();
         if (presenter_) presenter_->submit(frame);
     }
 
@@ -95,9 +102,13 @@ class SdlBackend final : public DisplayBackend {
     }
 
     void pump_input() override {
-        sdl::end_if_connection_lost();
+        // SDL reads the connection first, so that a lost one is seen
+        // before any quit SDL makes of it.
+        SDL_PumpEvents();
+        link_->end_if_lost();
         SDL_Event event;
-        while (SDL_PollEvent(&event)) handle(event);
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+            handle(event);
         flush_key();
         if (guarded()) pump_guardian();
         if (guard_) guard_->after_pump(focus_moved_);
@@ -114,8 +125,8 @@ class SdlBackend final : public DisplayBackend {
 
     void wait_input(int ms) override {
         if (ms == 0) return;
-        sdl::end_if_connection_lost();
-        // The presenter's thread also talks to the X server; the wait
+        link_->end_if_lost();
+        // The presenter's thread (X11) also talks to the server; the wait
         // sleeps on the connection alone.
         if (presenter_) presenter_->wait_idle();
         if (guard_) {
@@ -176,8 +187,9 @@ class SdlBackend final : public DisplayBackend {
             if (window == nullptr) return;
             it = own_windows_.emplace(surface.id, OwnWindow{}).first;
             it->second.window = window;
-            it->second.painter = std::make_unique<sdl::WindowPainter>(window);
-            host_wait_.watch(window);
+            it->second.painter = std::make_unique<sdl::WindowPainter>(
+                window, false, link_->presents_from_any_thread());
+            watch(window);
             take_focus(window);
         }
         OwnWindow& own = it->second;
@@ -231,10 +243,17 @@ class SdlBackend final : public DisplayBackend {
         sdl::FrameCopy pixels;
     };
 
-    // A signal to end, or the saver's window destroyed under it (the end a
-    // saver gets from its own window, with exit code 0).
+    // A signal to end, the saver's window destroyed under it (the end a
+    // saver gets from its own window, with exit code 0), or the end of
+    // another saver of its group on the other monitors.
     bool end_asked() const {
-        return sdl::end_signalled() || (screen_ != nullptr && sdl::window_lost());
+        return sdl::end_signalled() || (screen_ != nullptr && sdl::window_lost()) ||
+               sdl::group_ended();
+    }
+
+    void watch(SDL_Window* window) {
+        link_->watch(window);
+        host_wait_.watch_socket(link_->socket());
     }
 
     // Drawing into a guardian's window, with input from its channel.
@@ -418,6 +437,7 @@ class SdlBackend final : public DisplayBackend {
         input_key(key);
     }
 
+    sdl::DisplayLink* link_;
     SDL_Window* screen_;
     bool embedded_;
     int width_;
@@ -484,6 +504,9 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
     set_default_hint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     set_default_hint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     set_default_hint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "1");
+    // Borderless windows need no decorations drawn by a library of SDL's,
+    // which would only complain on standard error where it is missing.
+    set_default_hint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
 
     // SDL would fall back to an invisible screen of its own; a saver without
     // a display has nothing to show on.
@@ -492,22 +515,37 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
         start.error = "no display to show on (DISPLAY is not set)";
         return start;
     }
-    // The X display when there is one (also under Wayland, through
-    // XWayland), as SDL itself prefers; asking for it outright spares the
-    // Wayland client's complaints on standard error when there is none.
-    if (!asked_driver) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, set_in_env("DISPLAY") ? "x11" : "wayland");
+    // In a Wayland session its own display, natively; the X display
+    // otherwise (or when the compositor cannot be reached: XWayland's).
+    // Asking for a driver outright spares the other's complaints on
+    // standard error.
+    bool opened = false;
+    if (!asked_driver && set_in_env("WAYLAND_DISPLAY")) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+        opened = SDL_Init(SDL_INIT_VIDEO) == 0;
     }
-    sdl::install_x_fault_handlers();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        start.error = sdl_error("cannot open the display");
-        return start;
+    if (!opened) {
+        if (!asked_driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        // The X error handlers go in before SDL opens the X display; they
+        // do nothing for another driver.
+        if (asked_driver || set_in_env("DISPLAY")) sdl::x11_link();
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            start.error = sdl_error("cannot open the display");
+            return start;
+        }
     }
     const std::string driver = SDL_GetCurrentVideoDriver();
     if (!asked_driver && (driver == "offscreen" || driver == "dummy")) {
         start.error = "cannot open the display (no X11 or Wayland display could be reached)";
         SDL_Quit();
         return start;
+    }
+    sdl::DisplayLink* const link = driver == "x11" ? sdl::x11_link() : sdl::wayland_link();
+    if (!link->is_x11()) {
+        // No native framebuffer there: the window's surface is a texture
+        // SDL draws with GL (shown from the program's thread alone). On X11
+        // that would replace MIT-SHM and end the saver at once.
+        set_default_hint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
     }
 
     std::string host_error;
@@ -547,7 +585,19 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
         refresh_us = refresh_us_of(display);
         SDL_GetWindowPosition(screen, &bounds.x, &bounds.y);
     } else {
-        const int display = display_under_pointer();
+        // A saver of a group on several monitors: the owner on the first,
+        // each follower on its own (monitor_group.h).
+        const int count = SDL_GetNumVideoDisplays();
+        const int follower = sdl::follower_monitor();
+        if (mode == SdlMode::saver && follower >= count) {
+            start.error = "there is no monitor " + std::to_string(follower);
+            SDL_Quit();
+            return start;
+        }
+        const int display = follower >= 0 ? follower
+                            : mode == SdlMode::saver && sdl::leads_monitors()
+                                ? 0
+                                : display_under_pointer();
         if (SDL_GetDisplayBounds(display, &bounds) != 0) {
             start.error = sdl_error("cannot read the size of the screen");
             SDL_Quit();
@@ -573,7 +623,7 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
     choose_size(asked, out_w / scale, out_h / scale, &start.config);
 
     if (screen != nullptr) {
-        sdl::watch_window(screen);
+        if (link->is_x11()) sdl::watch_window(screen);
         // Black at once, before the first frame.
         if (SDL_Surface* surface = SDL_GetWindowSurface(screen)) {
             SDL_FillRect(surface, nullptr, 0);
@@ -582,16 +632,21 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
     }
 
     // Where the pointer is, so the first move is not taken for a jump.
+    start.cursor_known = link->knows_pointer_at_start();
     int gx = 0, gy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
     const sdl::ScreenFit fit =
         sdl::fit_screen(start.config.width, start.config.height, out_w, out_h);
     start.cursor = sdl::output_to_screen(fit, start.config.width, start.config.height,
                                          gx - bounds.x, gy - bounds.y);
+    if (screen != nullptr && !embedded && mode == SdlMode::saver) {
+        sdl::start_followers(std::max(0, SDL_GetWindowDisplayIndex(screen)),
+                             SDL_GetNumVideoDisplays());
+    }
 
     const SDL_Point origin{bounds.x + std::max(0, (out_w - scale * start.config.width) / 2),
                            bounds.y + std::max(0, (out_h - scale * start.config.height) / 2)};
-    start.backend = std::make_unique<SdlBackend>(screen, embedded, start.config.width,
+    start.backend = std::make_unique<SdlBackend>(link, screen, embedded, start.config.width,
                                                  start.config.height, refresh_us, origin, scale);
     return start;
 }
@@ -604,7 +659,11 @@ bool start_sdl_display(SdlMode mode, const DisplayConfig& asked) {
         return false;
     }
     start_display(start.config, std::move(start.backend));
-    input_mouse_move(start.cursor.x, start.cursor.y);
+    if (start.cursor_known) {
+        input_mouse_move(start.cursor.x, start.cursor.y);
+    } else {
+        cursor_position_unknown();
+    }
     return true;
 }
 

@@ -1,7 +1,8 @@
 // The SDL2 display backend: the emulated screen on the user's real screen.
 //
 // Saver mode shows the emulated screen in a borderless window covering the
-// monitor the pointer is on (black at start), or, when XSCREENSAVER_WINDOW
+// monitor the pointer is on (black at start; with a saver on every monitor,
+// see monitor_group.h, the owner's is the first), or, when XSCREENSAVER_WINDOW
 // names an X window, inside that window (xscreensaver then owns the input).
 // By default the emulated screen is as large as the real one; a smaller one
 // asked for through ZEPHLUME_RESOLUTION is scaled up by a whole number,
@@ -12,8 +13,10 @@
 // Host keys, text and mouse become platform input (input_key and friends)
 // in emulated-screen coordinates; SIGTERM, SIGINT and SIGHUP, and the saver's
 // window destroyed under it, end the program the normal way, through the quit
-// message (end_signals.h, x_faults.h). A lost X connection ends it at once
-// with exit code 1.
+// message (end_signals.h, x_faults.h). A lost X or Wayland connection ends
+// it at once with exit code 1. In a Wayland session (WAYLAND_DISPLAY) the
+// window is a native Wayland one; what differs there is behind
+// display_link.h.
 #pragma once
 
 #include <memory>
@@ -32,6 +35,7 @@ struct SdlStart {
     std::unique_ptr<DisplayBackend> backend;  // null when there is no display to show on
     DisplayConfig config;                     // the emulated screen to start the display with
     POINT cursor{0, 0};                       // where the pointer is, on the emulated screen
+    bool cursor_known = true;                 // false: not known before it moves (Wayland)
     std::string error;                        // without a backend: why, one line
 };
 

@@ -12,6 +12,9 @@
 namespace w16 {
 
 POINT g_cursor_pos{0, 0};
+namespace {
+bool cursor_known = true;  // see cursor_position_unknown
+}  // namespace
 
 namespace {
 
@@ -290,6 +293,7 @@ void reset_queue() {
 namespace {
 // A new screen starts with the cursor in its middle.
 void centre_cursor() {
+    cursor_known = true;
     g_cursor_pos =
         POINT{static_cast<INT>(g_screen.width / 2), static_cast<INT>(g_screen.height / 2)};
 }
@@ -313,6 +317,7 @@ void input_mouse_move(INT x, INT y) {
     x = static_cast<INT>(std::clamp<int>(x, 0, std::max(0, g_screen.width - 1)));
     y = static_cast<INT>(std::clamp<int>(y, 0, std::max(0, g_screen.height - 1)));
     g_cursor_pos = POINT{x, y};
+    cursor_known = true;
     // Moves that wait are merged into one, as the hardware queue does.
     if (!input.empty() && !input.back().is_key && input.back().mouse_message == WM_MOUSEMOVE) {
         input.back().x = x;
@@ -468,6 +473,15 @@ INT GetKeyState(INT vk) {
             break;
     }
     return down ? static_cast<INT>(0x8000) : 0;
+}
+
+void cursor_position_unknown() {
+    ensure_display();
+    cursor_known = false;
+}
+
+bool cursor_position_known() {
+    return cursor_known;
 }
 
 BOOL GetCursorPos(POINT* point) {

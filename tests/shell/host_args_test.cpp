@@ -2,6 +2,8 @@
 // switch search, everything else left to it as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,36 @@ TEST(HostArguments, AWindowIdNeedsAWindowNumber) {
         const HostArguments host = split_host_arguments(words);
         EXPECT_NE(host.error, "") << words.size();
         EXPECT_FALSE(host.window_id.has_value());
+    }
+}
+
+TEST(HostArguments, AMonitorNeedsItsNumber) {
+    const HostArguments follower = split_host_arguments({"--monitor", "2", "/s -r7"});
+    EXPECT_EQ(follower.error, "");
+    EXPECT_EQ(follower.monitor.value_or(0), 2);
+    EXPECT_EQ(follower.command_line, "/s -r7");
+    EXPECT_FALSE(follower.in_host_window());
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{"--monitor"},
+                                               {"--monitor", "0"},
+                                               {"--monitor", "-1"},
+                                               {"--monitor", "65"},
+                                               {"--monitor", "two"}}) {
+        const HostArguments host = split_host_arguments(words);
+        EXPECT_NE(host.error, "") << words.back();
+        EXPECT_FALSE(host.monitor.has_value()) << words.back();
+    }
+}
+
+TEST(MonitorSeeds, EveryMonitorOfAGroupStartsFromASeedOfItsOwn) {
+    for (const int32_t seed : {0, 1, -1, 4711, INT32_MIN, INT32_MAX}) {
+        std::vector<int32_t> seen{seed};
+        for (int monitor = 1; monitor <= 64; ++monitor) {
+            const int32_t mixed = seed_for_monitor(seed, monitor);
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), mixed), 0) << seed << " " << monitor;
+            seen.push_back(mixed);
+        }
+        EXPECT_EQ(seed_for_monitor(seed, 0), seed);
     }
 }
 

@@ -149,6 +149,33 @@ INSTANTIATE_TEST_SUITE_P(
         MouseCase{"IgnoredClick", {{5, 5}}, WM_LBUTTONDOWN, true, false}),
     [](const ::testing::TestParamInfo<MouseCase>& info) { return std::string(info.param.name); });
 
+// A host that cannot tell where the pointer is before it moves (Wayland):
+// its first move only says where the pointer is, however far from the
+// middle of the screen, where the cursor starts; later moves count from there.
+class UnknownStart : public ShellTest, public ::testing::WithParamInterface<MouseCase> {};
+
+TEST_P(UnknownStart, FirstMoveIsWhereThePointerIs) {
+    const MouseCase& c = GetParam();
+    cursor_position_unknown();
+    start_up_on_display();
+    start_saver();
+    pump_input();
+    for (const POINT& p : c.moves) {
+        harness::mouse_move(p.x, p.y);
+        pump_input();
+    }
+    EXPECT_EQ(ended(), c.ends);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnknownStart,
+    ::testing::Values(MouseCase{"InACorner", {{0, 0}}, 0, false, false},
+                      MouseCase{"ThenATwitch", {{0, 0}, {1, 0}}, 0, false, false},
+                      MouseCase{"ThenADrift", {{60, 40}, {60, 45}, {45, 45}}, 0, false, false},
+                      MouseCase{"ThenAJumpInX", {{0, 0}, {20, 0}}, 0, false, true},
+                      MouseCase{"ThenAJumpInY", {{60, 40}, {60, 20}}, 0, false, true}),
+    [](const ::testing::TestParamInfo<MouseCase>& info) { return std::string(info.param.name); });
+
 TEST_F(ShellTest, IgnoredMouseLeavesTheKeysToEndIt) {
     profile_write(key_ignore_mouse, "yes");
     start_saver();

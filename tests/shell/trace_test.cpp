@@ -9,6 +9,7 @@
 #include "engine/mandel2.h"
 #include "foundation/complex.h"
 #include "foundation/date.h"
+#include "shell/entry.h"
 #include "shell_fixture.h"
 #include "tests/support/overflow_picture.h"
 
@@ -138,6 +139,22 @@ TEST_F(TraceTest, WithoutTracingNothingIsWritten) {
     start_saver();
     ASSERT_TRUE(next_picture());
     EXPECT_FALSE(trace_exists());
+}
+
+// The savers a screen owner starts for its other monitors leave the one
+// trace file to it, and start from seeds of their own.
+TEST_F(TraceTest, OnlyTheScreenOwnerTracesAndEachMonitorHasItsSeed) {
+    start_saver("/s -l -r4711");
+    EXPECT_TRUE(trace_on);
+    EXPECT_EQ(app.rand.seed(), 4711);
+    close_saver();
+    saver_monitor = 2;
+    start_saver("/s -l -r4711");
+    const bool follower_traces = trace_on;
+    const int32_t follower_seed = app.rand.seed();
+    saver_monitor = 0;
+    EXPECT_FALSE(follower_traces);
+    EXPECT_EQ(follower_seed, seed_for_monitor(4711, 2));
 }
 
 // ------------------------------------------------------------ faults

@@ -17,7 +17,7 @@
 //
 // A protected start (a password set, the saver owning the screen) on a
 // desktop that lets no program hold the screen (Wayland) ends before any
-// window with one line and exit code 3 (shell/screen_hold.h).
+// window with one line and exit code 4 (shell/screen_hold.h).
 //
 // ZEPHLUME_BACKEND picks the backend: "sdl" (a real window, the default
 // when the program is built with SDL2) or "headless" (an in-memory screen;

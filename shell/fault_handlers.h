@@ -1,0 +1,19 @@
+// What a fault in the drawing does (a bad memory access, a processor's
+// floating-point trap): the process ends at once, after appending "Error
+// caught by signal" to the trace file when tracing is on. The handler runs
+// where little is safe, so everything it needs is prepared when it is
+// installed. One form per host: signal handlers (fault_handlers_posix.cpp),
+// structured exception handling (fault_handlers_win32.cpp).
+#pragma once
+
+#include <string>
+
+namespace fault_handlers {
+
+// Installs the handlers for the saver window's life; `trace_path` is the
+// host path of the trace file.
+void install(const std::string& trace_path);
+// Puts back what was there before install (nothing when none is installed).
+void remove();
+
+}  // namespace fault_handlers

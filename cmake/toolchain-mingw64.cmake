@@ -15,8 +15,9 @@ set(CMAKE_C_COMPILER ${triple}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${triple}-windres)
 
-set(ZEPHLUME_WINDOWS_LIBS "$ENV{ZEPHLUME_WINDOWS_LIBS}" CACHE PATH
-    "Prefix of the cross-built libraries")
+if(NOT ZEPHLUME_WINDOWS_LIBS)
+  set(ZEPHLUME_WINDOWS_LIBS "$ENV{ZEPHLUME_WINDOWS_LIBS}")
+endif()
 set(CMAKE_FIND_ROOT_PATH ${ZEPHLUME_WINDOWS_LIBS} /usr/${triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
@@ -24,8 +25,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Static archives only: a program is one file with nothing beside it.
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
-set(ENV{PKG_CONFIG_LIBDIR} "${ZEPHLUME_WINDOWS_LIBS}/lib/pkgconfig")
-set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+# The checks' own projects read this file again without the prefix; they
+# must not point pkg-config elsewhere.
+if(ZEPHLUME_WINDOWS_LIBS)
+  set(ENV{PKG_CONFIG_LIBDIR} "${ZEPHLUME_WINDOWS_LIBS}/lib/pkgconfig")
+  set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+endif()
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZEPHLUME_WINDOWS_LIBS)
 set(PKG_CONFIG_ARGN --static)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 

@@ -36,13 +36,22 @@ function(zl_library name)
   endif()
 endfunction()
 
-# zl_test_dir(DIR DEPS lib... [HELPERS pattern...]): one GoogleTest
-# executable test_DIR of every .cpp in tests/DIR, registered test by test
-# with CTest. HELPERS (gtest patterns) are the halves a test runs in a
-# process of its own; CTest does not list them (CMake 3.22 and later).
+# zl_test_dir(DIR DEPS lib... [HELPERS pattern...] [WINDOWS file...]): one
+# GoogleTest executable test_DIR of every .cpp in tests/DIR, registered test
+# by test with CTest. HELPERS (gtest patterns) are the halves a test runs in
+# a process of its own; CTest does not list them (CMake 3.22 and later). A
+# Windows build takes only the files named in WINDOWS (the suites of the
+# services that have a Windows twin) and none without them.
 function(zl_test_dir dir)
-  cmake_parse_arguments(ARG "" "" "DEPS;HELPERS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DEPS;HELPERS;WINDOWS" ${ARGN})
+  if(WIN32)
+    set(sources)
+    foreach(f IN LISTS ARG_WINDOWS)
+      list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${f})
+    endforeach()
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  endif()
   zl_host_sources(sources)
   if(NOT sources)
     return()

@@ -65,12 +65,13 @@ int main(int argc, char** argv) {
         return 0;
     // A preview without its window ends at once, and so does every mode
     // while another saver runs: no window should flash up for them.
-    const bool show = !headless && mode != RunMode::preview &&
-                      FindWindow(saver_window_class, nullptr) == 0;
+    const bool show =
+        !headless && mode != RunMode::preview && FindWindow(saver_window_class, nullptr) == 0;
     if (show) {
         // The options and password dialogs are owned by the window Windows
         // names (the Display control panel); the preview draws into it.
-        const uint64_t window = preview || given.mode == 'c' || given.mode == 'a' ? given.window : 0;
+        const uint64_t window =
+            preview || given.mode == 'c' || given.mode == 'a' ? given.window : 0;
         if (!start_win32_display(win32_mode, window, config)) return 1;
     } else {
         if (config.width == 0 || config.height == 0) {

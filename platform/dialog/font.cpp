@@ -222,10 +222,10 @@ Font Font::load(const std::string& request) {
     if (!library.lib) return fail("FreeType could not be initialised");
     FT_Face face = nullptr;
     const FT_Error opened =
-        face_file.data ? FT_New_Memory_Face(library.lib, face_file.data,
-                                            static_cast<FT_Long>(face_file.size), face_file.index,
-                                            &face)
-                       : FT_New_Face(library.lib, face_file.file.c_str(), face_file.index, &face);
+        face_file.data
+            ? FT_New_Memory_Face(library.lib, face_file.data, static_cast<FT_Long>(face_file.size),
+                                 face_file.index, &face)
+            : FT_New_Face(library.lib, face_file.file.c_str(), face_file.index, &face);
     if (opened != 0) return fail("cannot read " + face_file.file);
     std::unique_ptr<FT_FaceRec_, decltype(&FT_Done_Face)> owner(face, &FT_Done_Face);
     int pixels = static_cast<int>(face_file.pixel_size + 0.5);

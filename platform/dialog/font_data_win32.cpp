@@ -6,6 +6,7 @@
 #error "the build names the bundled font file"
 #endif
 
+// clang-format off
 asm(".section .rdata,\"dr\"\n"
     ".balign 16\n"
     ".globl zl_bundled_font\n"
@@ -15,3 +16,4 @@ asm(".section .rdata,\"dr\"\n"
     "zl_bundled_font_end:\n"
     ".byte 0\n"
     ".text\n");
+// clang-format on

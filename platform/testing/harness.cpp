@@ -10,8 +10,8 @@
 
 #include "platform/gdi/state.h"
 #include "platform/kernel/clock.h"
-#include "platform/testing/dialog_harness.h"
 #include "platform/kernel/host_env.h"
+#include "platform/testing/dialog_harness.h"
 #include "platform/user/input.h"
 #include "platform/user/instance_lock.h"
 

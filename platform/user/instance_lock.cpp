@@ -17,8 +17,8 @@ namespace {
 
 struct Held {
     intptr_t lock = lock_file::none;  // none: another process held it when we asked
-    int windows = 0;  // top-level windows of the class
-    int claims = 0;   // instance_lock_claim calls not yet released
+    int windows = 0;                  // top-level windows of the class
+    int claims = 0;                   // instance_lock_claim calls not yet released
 };
 std::map<std::string, Held> held;
 std::string chosen_dir;

@@ -207,16 +207,15 @@ bool start_win32_display(Win32Mode mode, uint64_t window, const DisplayConfig& a
     }
     const int out_w = std::max(1, std::min(area.width / scale, kMaxScreenSide));
     const int out_h = std::max(1, std::min(area.height / scale, kMaxScreenSide));
-    if (config.width <= 0 || config.height <= 0 || config.width > out_w ||
-        config.height > out_h) {
+    if (config.width <= 0 || config.height <= 0 || config.width > out_w || config.height > out_h) {
         config.width = out_w;
         config.height = out_h;
     }
     if (mode != Win32Mode::dialogs) {
         uint32_t error = 0;
-        if (!host::open_screen(mode == Win32Mode::saver ? host::ScreenKind::saver
-                                                        : host::ScreenKind::preview,
-                               window, area, &error)) {
+        if (!host::open_screen(
+                mode == Win32Mode::saver ? host::ScreenKind::saver : host::ScreenKind::preview,
+                window, area, &error)) {
             std::fprintf(stderr, "zephlume: cannot open the saver's window (error %u)\n",
                          static_cast<unsigned>(error));
             return false;
@@ -228,16 +227,16 @@ bool start_win32_display(Win32Mode mode, uint64_t window, const DisplayConfig& a
         origin.x += std::max(0, (area.width - scale * config.width) / 2);
         origin.y += std::max(0, (area.height - scale * config.height) / 2);
     }
-    start_display(config, std::make_unique<Win32Backend>(mode, window, config.width,
-                                                         config.height, origin, scale));
+    start_display(config, std::make_unique<Win32Backend>(mode, window, config.width, config.height,
+                                                         origin, scale));
     // Where the pointer is, so that its first move is not taken for a jump.
     int px = 0, py = 0;
     host::cursor_position(&px, &py);
     if (mode == Win32Mode::saver && area.width > 0 && area.height > 0) {
         input_mouse_move(static_cast<INT>(std::clamp((px - area.x) * config.width / area.width, 0,
                                                      config.width - 1)),
-                         static_cast<INT>(std::clamp((py - area.y) * config.height / area.height,
-                                                     0, config.height - 1)));
+                         static_cast<INT>(std::clamp((py - area.y) * config.height / area.height, 0,
+                                                     config.height - 1)));
     }
     return true;
 }

@@ -381,15 +381,14 @@ void screen_saver_running(bool running) {
     SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, running ? TRUE : FALSE, &previous, 0);
 }
 
-void show_surface(uint32_t id, int x, int y, int width, int height, int scale,
-                  const uint32_t* rgb, const char* title, uint64_t owner) {
+void show_surface(uint32_t id, int x, int y, int width, int height, int scale, const uint32_t* rgb,
+                  const char* title, uint64_t owner) {
     register_classes();
     Surface& s = surfaces[id];
     const bool fresh = s.window == nullptr;
     if (fresh) {
-        HWND owner_window = window_exists(owner)
-                                ? reinterpret_cast<HWND>(static_cast<uintptr_t>(owner))
-                                : nullptr;
+        HWND owner_window =
+            window_exists(owner) ? reinterpret_cast<HWND>(static_cast<uintptr_t>(owner)) : nullptr;
         // No frame: the dialog draws its own caption. Over the saver it must
         // stay above the saver's window.
         const DWORD ex = screen_kind == ScreenKind::saver ? WS_EX_TOPMOST : 0;
@@ -476,8 +475,8 @@ bool next_event(Event* event) {
 
 void wait(int ms) {
     if (!events.empty()) return;
-    MsgWaitForMultipleObjectsEx(0, nullptr, ms < 0 ? INFINITE : static_cast<DWORD>(ms),
-                                QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    MsgWaitForMultipleObjectsEx(0, nullptr, ms < 0 ? INFINITE : static_cast<DWORD>(ms), QS_ALLINPUT,
+                                MWMO_INPUTAVAILABLE);
 }
 
 }  // namespace win32host

@@ -75,8 +75,8 @@ void screen_saver_running(bool running);
 
 // Surfaces: windows of their own for dialogs, owned by `owner` (0: none),
 // at desktop position x, y, each pixel shown as scale x scale.
-void show_surface(uint32_t id, int x, int y, int width, int height, int scale,
-                  const uint32_t* rgb, const char* title, uint64_t owner);
+void show_surface(uint32_t id, int x, int y, int width, int height, int scale, const uint32_t* rgb,
+                  const char* title, uint64_t owner);
 void close_surface(uint32_t id);
 
 // Takes the next event waiting; false when none waits. Never blocks.

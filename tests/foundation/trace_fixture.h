@@ -33,7 +33,9 @@ class Trace : public ::testing::Test {
         s << in.rdbuf();
         return s.str();
     }
-    bool exists(const std::string& name) const { return std::filesystem::exists(temp + "/" + name); }
+    bool exists(const std::string& name) const {
+        return std::filesystem::exists(temp + "/" + name);
+    }
     void make(const std::string& name, const std::string& text) const {
         std::ofstream(temp + "/" + name, std::ios::binary) << text;
     }

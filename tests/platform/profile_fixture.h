@@ -33,7 +33,8 @@ class Profile : public ::testing::Test {
     std::string get(const char* section, const char* key, const char* def = "default",
                     w16::INT size = 256) {
         std::vector<char> buffer(static_cast<size_t>(size) + 1, '#');
-        w16::INT n = w16::GetPrivateProfileString(section, key, def, buffer.data(), size, "control.ini");
+        w16::INT n =
+            w16::GetPrivateProfileString(section, key, def, buffer.data(), size, "control.ini");
         EXPECT_EQ(buffer[static_cast<size_t>(n)], '\0');
         return std::string(buffer.data(), static_cast<size_t>(n));
     }

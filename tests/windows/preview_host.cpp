@@ -49,8 +49,9 @@ int main() {
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
     wc.lpszClassName = "ZephlumePreviewHost";
     RegisterClassA(&wc);
-    window = CreateWindowExA(0, wc.lpszClassName, "Preview host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 100,
-                             160, 120, nullptr, nullptr, wc.hInstance, nullptr);
+    window = CreateWindowExA(0, wc.lpszClassName, "Preview host",
+                             WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 100, 160, 120, nullptr,
+                             nullptr, wc.hInstance, nullptr);
     if (!window) return 1;
     std::printf("%llu\n", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(window)));
     std::fflush(stdout);

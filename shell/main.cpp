@@ -20,12 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "colour/palette.h"
-#include "colour/screen.h"
-#include "platform/dialog/dialog.h"
 #include "platform/display.h"
 #include "platform/user/instance_lock.h"
-#include "resources/resources.h"
 #include "shell/app.h"
 #include "shell/entry.h"
 #include "shell/host_args.h"
@@ -106,13 +102,5 @@ int main(int argc, char** argv) {
         }
         start_display(config);
     }
-    res::register_resources();
-    dlg::use_dialog_message_boxes();
-    start_up_on_display();
-    const INT exit_code = program_entry(1, 0, command_line.c_str(), SW_SHOWNORMAL);
-    // What the static shutdown would do, while the display still runs.
-    delete screen.palette;
-    screen.palette = nullptr;
-    stop_display();
-    return exit_code;
+    return run_on_display(command_line.c_str());
 }

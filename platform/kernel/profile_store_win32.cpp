@@ -13,30 +13,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/kernel/object_name.h"
+
 namespace w16::profile_store {
 namespace {
-
-bool is_separator(char c) {
-    return c == '/' || c == '\\';
-}
 
 std::string temporary_of(const std::string& path) {
     const std::string folder = folder_of(path);
     return folder + "\\." + base_of(path) + ".tmp";
-}
-
-// The folder's mutex name: a hash of its path, any case, either slash.
-std::string turn_name(const std::string& folder) {
-    uint64_t hash = 1469598103934665603ull;
-    for (char c : folder) {
-        unsigned char u = static_cast<unsigned char>(is_separator(c) ? '\\' : c);
-        if (u >= 'A' && u <= 'Z') u = static_cast<unsigned char>(u - 'A' + 'a');
-        hash = (hash ^ u) * 1099511628211ull;
-    }
-    char name[64];
-    wsprintfA(name, "Local\\zephlume-profile-%08lx%08lx", static_cast<unsigned long>(hash >> 32),
-              static_cast<unsigned long>(hash & 0xFFFFFFFFu));
-    return name;
 }
 
 bool write_new(const std::string& temp, const std::string& text) {
@@ -120,7 +104,7 @@ bool may_write(const std::string& path) {
 
 FolderTurn::FolderTurn(const std::string& folder) {
     if (!folder_exists(folder)) return;
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, turn_name(folder).c_str());
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, session_object_name("profile", folder).c_str());
     if (!mutex) return;
     // An abandoned mutex (its writer was killed) is ours all the same.
     const DWORD waited = WaitForSingleObject(mutex, INFINITE);

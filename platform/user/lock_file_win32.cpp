@@ -12,23 +12,10 @@
 #include <cstring>
 
 #include "platform/kernel/folders.h"
+#include "platform/kernel/object_name.h"
 
 namespace w16::lock_file {
 namespace {
-
-// The mutex of a lock path: a hash of it in any case and with either slash.
-std::string mutex_name(const std::string& path) {
-    uint64_t hash = 1469598103934665603ull;
-    for (char c : path) {
-        unsigned char u = static_cast<unsigned char>(c == '/' ? '\\' : c);
-        if (u >= 'A' && u <= 'Z') u = static_cast<unsigned char>(u - 'A' + 'a');
-        hash = (hash ^ u) * 1099511628211ull;
-    }
-    char name[64];
-    wsprintfA(name, "Local\\zephlume-lock-%08lx%08lx", static_cast<unsigned long>(hash >> 32),
-              static_cast<unsigned long>(hash & 0xFFFFFFFFu));
-    return name;
-}
 
 void write_title(const std::string& path, const char* title) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
@@ -78,7 +65,7 @@ std::vector<std::string> default_folders() {
 }
 
 Taken take(const std::string& path, const char* title, intptr_t* lock, std::string* why) {
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, mutex_name(path).c_str());
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, session_object_name("lock", path).c_str());
     if (!mutex) {
         *why = "no mutex (error " + std::to_string(GetLastError()) + ")";
         return Taken::failed;
@@ -101,7 +88,8 @@ void release(intptr_t lock) {
 }
 
 bool held_elsewhere(const std::string& path, std::string* title) {
-    HANDLE mutex = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, mutex_name(path).c_str());
+    HANDLE mutex = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE,
+                              session_object_name("lock", path).c_str());
     if (!mutex) return false;  // nobody has it open, so nobody holds it
     const DWORD waited = WaitForSingleObject(mutex, 0);
     const bool elsewhere = waited == WAIT_TIMEOUT;

@@ -22,6 +22,7 @@ from e2e import check  # noqa: E402
 
 FACE = (192, 192, 192)  # the dialogs' grey
 HOST_AREA = (100, 100, 160, 120)  # where zephlume-preview-host.exe puts its window
+HOST_GREY = (128, 128, 128)  # and its colour
 
 
 class WineScreen(e2e.Screen):
@@ -67,10 +68,14 @@ class WineScreen(e2e.Screen):
         return os.path.join(self.folder, "control.ini")
 
     def preview_host(self):
-        """The control panel's stand-in and the handle of its window."""
+        """The control panel's stand-in and the handle of its window, once
+        the window is on the screen (grey)."""
         host = self.start("zephlume-preview-host.exe", stdin=subprocess.PIPE)
         line = host.stdout.readline().decode().strip()
         check(line.isdigit(), f"the preview host printed no window handle: {line!r}")
+        x, y, w, h = HOST_AREA
+        e2e.shows(self, host, lambda: self.pixel(self.shot(), x + w // 2, y + h // 2) == HOST_GREY,
+                  "the preview host's window did not show")
         return host, line
 
     def ask_host(self, host, line):
@@ -113,7 +118,12 @@ def test_preview_lives_in_its_window(build):
         host, handle = s.preview_host()
         x, y, w, h = HOST_AREA
         p = s.start("zephlume.scr", "/p", handle)
-        check(e2e.wait_until(lambda: s.ask_host(host, "child") == f"child {w}x{h}", 60, 0.2),
+
+        def child_there():
+            check(e2e.alive(p), f"/p {handle} ended before it made its window")
+            return s.ask_host(host, "child") == f"child {w}x{h}"
+
+        check(e2e.wait_until(child_there, 60, 0.2),
               "/p made no child window of the preview window's size")
         time.sleep(1.0)
         check(e2e.alive(p), "/p ended while its window was there")

@@ -4,8 +4,9 @@
 // security and attributes) or, for a new file, MoveFileEx. A kill at any
 // moment leaves the old or the new file, and at most that one temporary,
 // which the next write removes. Files under %APPDATA% are the user's own
-// already (the folder's permissions are inherited), and Windows users have
-// no symbolic links without special rights, so a path is written as it is.
+// already (the folder's permissions are inherited), and a symbolic link
+// there needs an administrator's rights (or developer mode) to make, so a
+// path is written as it is.
 #include "platform/kernel/profile_store.h"
 
 #include <windows.h>

@@ -1,13 +1,32 @@
 # Small helpers shared by the folders' CMakeLists.
 
-# zl_library(NAME [DEPS lib...]): a static library of every .cpp in the
-# calling folder (subfolders excluded), so adding a file needs no edit here.
+# zl_host_sources(VAR): drops from the list VAR the files of the other host.
+# A service that differs between hosts has its POSIX form in NAME_posix.cpp
+# (or in a file listed as POSIX_ONLY) and its Windows twin in
+# NAME_win32.cpp beside it; the target decides which one is built.
+macro(zl_host_sources var)
+  if(WIN32)
+    list(FILTER ${var} EXCLUDE REGEX ".*_posix\\.cpp$")
+  else()
+    list(FILTER ${var} EXCLUDE REGEX ".*_win32\\.cpp$")
+  endif()
+endmacro()
+
+# zl_library(NAME [DEPS lib...] [EXCLUDE file...] [POSIX_ONLY file...]): a
+# static library of every .cpp in the calling folder (subfolders excluded),
+# so adding a file needs no edit here. Files of the other host are left out
+# (see zl_host_sources); POSIX_ONLY names older POSIX-only files that keep
+# their name.
 function(zl_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE;POSIX_ONLY" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(WIN32)
+    list(APPEND ARG_EXCLUDE ${ARG_POSIX_ONLY})
+  endif()
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX ".*/${ex}$")
   endforeach()
+  zl_host_sources(sources)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -17,13 +36,23 @@ function(zl_library name)
   endif()
 endfunction()
 
-# zl_test_dir(DIR DEPS lib... [HELPERS pattern...]): one GoogleTest
-# executable test_DIR of every .cpp in tests/DIR, registered test by test
-# with CTest. HELPERS (gtest patterns) are the halves a test runs in a
-# process of its own; CTest does not list them (CMake 3.22 and later).
+# zl_test_dir(DIR DEPS lib... [HELPERS pattern...] [WINDOWS file...]): one
+# GoogleTest executable test_DIR of every .cpp in tests/DIR, registered test
+# by test with CTest. HELPERS (gtest patterns) are the halves a test runs in
+# a process of its own; CTest does not list them (CMake 3.22 and later). A
+# Windows build takes only the files named in WINDOWS (the suites of the
+# services that have a Windows twin) and none without them.
 function(zl_test_dir dir)
-  cmake_parse_arguments(ARG "" "" "DEPS;HELPERS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DEPS;HELPERS;WINDOWS" ${ARGN})
+  if(WIN32)
+    set(sources)
+    foreach(f IN LISTS ARG_WINDOWS)
+      list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${f})
+    endforeach()
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  endif()
+  zl_host_sources(sources)
   if(NOT sources)
     return()
   endif()

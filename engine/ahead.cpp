@@ -1,13 +1,9 @@
 #include "engine/ahead.h"
 
 #include "engine/saver_host.h"
-
-#include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
+#include "engine/worker_host.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <new>
 
@@ -15,13 +11,6 @@ namespace {
 
 // A worker's mark on a pixel whose computation met a maths error.
 constexpr int16_t recompute = INT16_MIN + 1;
-
-// A saver never takes time from the user's own work.
-void to_lowest_priority() {
-    sched_param none{};
-    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) != 0)
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
-}
 
 // Pictures' workers told to stop and not yet ended. Only the drawing thread
 // touches the list; what is left at the end of the program is waited for.
@@ -53,19 +42,12 @@ PixelsAhead::PixelsAhead(const Fractal& fractal, int16_t width, int16_t height, 
 }
 
 void PixelsAhead::start_workers() {
-    // Signals sent to the process go to the drawing thread, never to a
-    // worker; the faults a worker itself causes still reach their handlers.
-    sigset_t blocked, previous;
-    sigfillset(&blocked);
-    for (int fault : {SIGSEGV, SIGFPE, SIGBUS, SIGILL}) sigdelset(&blocked, fault);
     bool first = true;
     while (static_cast<int>(threads_.size()) < wanted_ && (first || no_msg())) {
         first = false;
-        pthread_sigmask(SIG_SETMASK, &blocked, &previous);
         pthread_t thread;
         workers_running.fetch_add(1, std::memory_order_relaxed);
-        const bool started = pthread_create(&thread, nullptr, work, this) == 0;
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        const bool started = worker_host::start(&thread, work, this);
         if (!started) {
             workers_running.fetch_sub(1, std::memory_order_relaxed);
             wanted_ = static_cast<int>(threads_.size());
@@ -93,8 +75,8 @@ size_t PixelsAhead::reap_retired(bool wait) {
     for (auto it = list.begin(); it != list.end();) {
         std::vector<pthread_t>& threads = (*it)->threads_;
         for (auto t = threads.begin(); t != threads.end();) {
-            const int ended = wait ? pthread_join(*t, nullptr) : pthread_tryjoin_np(*t, nullptr);
-            t = ended == 0 ? threads.erase(t) : t + 1;
+            const bool ended = wait ? pthread_join(*t, nullptr) == 0 : worker_host::try_join(*t);
+            t = ended ? threads.erase(t) : t + 1;
         }
         it = threads.empty() ? list.erase(it) : it + 1;
     }
@@ -120,7 +102,7 @@ bool PixelsAhead::take(int16_t x, int16_t y, int16_t* index) {
 }
 
 void* PixelsAhead::work(void* self) {
-    if (lowest_priority) to_lowest_priority();
+    if (lowest_priority) worker_host::to_lowest_priority();
     static_cast<PixelsAhead*>(self)->compute_rows();
     return nullptr;
 }
@@ -209,9 +191,5 @@ int drawing_threads() {
         const long n = std::strtol(text, &end, 10);
         if (errno == 0 && *end == 0 && n >= 1 && n <= 1024) return static_cast<int>(n);
     }
-    cpu_set_t usable;
-    if (sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) > 0)
-        return CPU_COUNT(&usable);
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<int>(online) : 1;
+    return worker_host::usable_processors();
 }

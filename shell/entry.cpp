@@ -2,9 +2,13 @@
 
 #include <cstring>
 
+#include "colour/palette.h"
+#include "colour/screen.h"
 #include "foundation/block_pool.h"
+#include "platform/dialog/dialog.h"
 #include "platform/display.h"
 #include "platform/user/instance_lock.h"
+#include "resources/resources.h"
 #include "shell/app.h"
 #include "shell/options_dialog.h"
 #include "shell/password.h"
@@ -76,4 +80,16 @@ INT program_entry(HINSTANCE instance, HINSTANCE prev_instance, const char* comma
     mode_dispatch(app);
     release_block_pool();
     return app.exit_code;
+}
+
+int run_on_display(const char* command_line) {
+    res::register_resources();
+    dlg::use_dialog_message_boxes();
+    start_up_on_display();
+    const INT exit_code = program_entry(1, 0, command_line, SW_SHOWNORMAL);
+    // What the static shutdown would do, while the display still runs.
+    delete screen.palette;
+    screen.palette = nullptr;
+    stop_display();
+    return exit_code;
 }

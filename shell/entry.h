@@ -18,6 +18,10 @@ class SaveWin;
 w16::INT program_entry(w16::HINSTANCE instance, w16::HINSTANCE prev_instance,
                        const char* command_line, w16::INT show_command);
 void mode_dispatch(App& application);
+// What a host's main does once it has started the display: the resources,
+// message boxes as dialogs, the program entry on `command_line`, then the
+// display stopped while it still runs. The exit code.
+int run_on_display(const char* command_line);
 // Saver mode on a constructed saver window: the topmost state, the message
 // loop until the quit message, then the window is deleted.
 void run_saver_window(App& application, SaveWin* window);

@@ -84,6 +84,26 @@ HostArguments split_host_arguments(const std::vector<std::string>& arguments) {
     return host;
 }
 
+WindowsSwitch windows_switch(const std::vector<std::string>& arguments) {
+    WindowsSwitch result;
+    if (arguments.empty()) return result;
+    const std::string& first = arguments[0];
+    if (first.size() < 2 || (first[0] != '/' && first[0] != '-')) return result;
+    const char letter = static_cast<char>(first[1] | 0x20);
+    if (letter != 's' && letter != 'p' && letter != 'c' && letter != 'a') return result;
+    std::string number;
+    if (first.size() == 2) {
+        if (arguments.size() > 1) number = arguments[1];
+    } else if (first[2] == ':') {
+        number = first.substr(3);
+    } else {
+        return result;  // "/sx" is not the host's switch
+    }
+    result.mode = letter;
+    if (const std::optional<uint64_t> window = window_number(number)) result.window = *window;
+    return result;
+}
+
 bool HostArguments::in_host_window() const {
     const char* given = std::getenv("XSCREENSAVER_WINDOW");
     return draws_into_host_window() || (given != nullptr && *given != 0);

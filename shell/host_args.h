@@ -45,3 +45,13 @@ int answer_host_words(const HostArguments& host);
 
 // What --help prints: switches, keys, files and environment.
 extern const char zephlume_usage[];
+
+// How Windows starts a screen saver (its first argument): "/s" the saver,
+// "/p HWND" the preview in window HWND, "/c" or "/c:HWND" the options owned
+// by HWND, "/a HWND" the password owned by HWND; "-" for "/" and capitals
+// too. The window number may follow after ":" or as the next argument.
+struct WindowsSwitch {
+    char mode = 0;        // 's', 'p', 'c', 'a'; 0: none of them
+    uint64_t window = 0;  // 0: none given
+};
+WindowsSwitch windows_switch(const std::vector<std::string>& arguments);

@@ -31,14 +31,10 @@
 #include <string>
 #include <vector>
 
-#include "colour/palette.h"
-#include "colour/screen.h"
 #include "foundation/block_pool.h"
-#include "platform/dialog/dialog.h"
 #include "platform/dialog/font.h"
 #include "platform/display.h"
 #include "platform/user/instance_lock.h"
-#include "resources/resources.h"
 #include "shell/app.h"
 #include "shell/entry.h"
 #include "shell/guardian_start.h"
@@ -187,13 +183,5 @@ int main(int argc, char** argv) {
     // it (fontconfig) is what may fail when memory or stack is short, and
     // that must happen before the saver holds the screen, never at wake-up.
     if (mode == RunMode::saver) ui::dialog_font();
-    res::register_resources();
-    dlg::use_dialog_message_boxes();
-    start_up_on_display();
-    const INT exit_code = program_entry(1, 0, command_line.c_str(), SW_SHOWNORMAL);
-    // What the static shutdown would do, while the display still runs.
-    delete screen.palette;
-    screen.palette = nullptr;
-    stop_display();
-    return exit_code;
+    return run_on_display(command_line.c_str());
 }

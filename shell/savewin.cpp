@@ -1,11 +1,6 @@
 #include "shell/savewin.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -26,6 +21,7 @@
 #include "shell/app.h"
 #include "shell/command_line.h"
 #include "shell/entry.h"
+#include "shell/fault_handlers.h"
 #include "shell/options_dialog.h"
 #include "shell/password.h"
 #include "shell/settings.h"
@@ -41,60 +37,12 @@ int16_t maths_error_beeps = 0;
 // ------------------------------------------------------------ fault handlers
 namespace {
 
-// A fault in the drawing ends the process at once: the handler may only do
-// what is safe inside a signal handler, so everything it needs is prepared
-// when it is installed: the host path of the trace file in a fixed buffer.
-char fault_trace_path[4096];
-struct sigaction previous_fpe {};
-struct sigaction previous_segv {};
-bool fault_handlers_installed = false;
-
-void on_fault_signal(int) {
-    static const char line[] = "Error caught by signal\r\n";
-    if (trace_on && fault_trace_path[0]) {
-        const int fd =
-            ::open(fault_trace_path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            struct stat st {};
-            // Another user's file counts as one that cannot be opened.
-            if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && S_ISREG(st.st_mode)) {
-                ssize_t written = ::write(fd, line, sizeof line - 1);
-                (void)written;
-            }
-            ::close(fd);
-        }
-    }
-    // Not 0: a host (or the guardian) must see that the saver did not end
-    // as asked.
-    static const char said[] =
-        "zephlume: the saver ended on a fault (bad memory access or arithmetic)\n";
-    ssize_t written = ::write(2, said, sizeof said - 1);
-    (void)written;
-    instance_locks_close_at_exit();
-    ::_exit(fault_exit_code);
-}
-
 void install_fault_handlers() {
-    const std::string path = host_path(trace_file_path().c_str());
-    if (path.size() < sizeof fault_trace_path) {
-        std::memcpy(fault_trace_path, path.c_str(), path.size() + 1);
-    } else {
-        fault_trace_path[0] = 0;
-    }
-    struct sigaction action {};
-    action.sa_handler = on_fault_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    sigaction(SIGFPE, &action, &previous_fpe);
-    sigaction(SIGSEGV, &action, &previous_segv);
-    fault_handlers_installed = true;
+    fault_handlers::install(host_path(trace_file_path().c_str()));
 }
 
 void remove_fault_handlers() {
-    if (!fault_handlers_installed) return;
-    sigaction(SIGFPE, &previous_fpe, nullptr);
-    sigaction(SIGSEGV, &previous_segv, nullptr);
-    fault_handlers_installed = false;
+    fault_handlers::remove();
 }
 
 // The maths layer reports a domain or pole error or an overflow here. The

@@ -10,16 +10,13 @@
 #include <cstdint>
 
 #include "foundation/string.h"
+#include "shell/fault_handlers.h"
 #include "shell/window.h"
 
 class Saver;
 
 inline constexpr const char* saver_window_class = "WindowsScreenSaverClass";
 inline constexpr const char* saver_window_title = "Zephlume ScreenSaver";
-// The exit code of a saver ended by a fault (a bad memory access or
-// arithmetic, memory that could not be had): never 0, which says the
-// saver ended as asked.
-inline constexpr int fault_exit_code = 3;
 
 class SaveWin : public MainWindow {
   public:

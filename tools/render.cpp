@@ -29,7 +29,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +48,7 @@
 #include "platform/gdi/poll.h"
 #include "platform/headless/headless.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/host_env.h"
 #include "platform/user/instance_lock.h"
 #include "resources/resources.h"
 #include "shell/app.h"
@@ -58,26 +58,11 @@
 #include "tools/cycle_gif.h"
 #include "tools/progress.h"
 #include "tools/render_options.h"
+#include "tools/stop_signals.h"
 
 using namespace w16;
 
 namespace {
-
-volatile std::sig_atomic_t stop_signal = 0;
-
-void on_stop_signal(int number) {
-    stop_signal = number;
-}
-
-// SIGINT and SIGTERM only ask to stop; a second one ends the program at once.
-void catch_stop_signals() {
-    struct sigaction action {};
-    action.sa_handler = on_stop_signal;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
 
 // The saver's printout without the status line of its base class.
 std::string picture_text(const Mandel& saver) {
@@ -270,10 +255,7 @@ void on_picture(Saver& saver, PictureEvent event) {
 // and its single-saver lock (a running saver and the renderer never block
 // each other).
 std::string make_private_folder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zephlume-render-XXXXXX";
-    if (!mkdtemp(pattern.data())) return "";
-    return pattern;
+    return make_private_temp_folder("zephlume-render-");
 }
 
 // Without --out: a new folder in the current one, named after the seed as
@@ -319,11 +301,11 @@ int main(int argc, char** argv) {
                      std::strerror(errno));
         return 1;
     }
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    if (options.threads) setenv("ZEPHLUME_THREADS", std::to_string(*options.threads).c_str(), 1);
+    set_env(config_home_variable(), folder.c_str());
+    if (options.threads) set_env("ZEPHLUME_THREADS", std::to_string(*options.threads).c_str());
     // Developer mode: a fault in the renderer ends it as the fault it is,
     // not through the saver's quiet exit.
-    setenv("QZ", "1", 1);
+    set_env("QZ", "1");
     set_instance_lock_dir(folder);
 
     use_virtual_clock(0);

@@ -4,11 +4,11 @@
 
 #include "platform/win16.h"
 
-#include <fontconfig/fontconfig.h>
+#include "platform/dialog/font_find.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <strings.h>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -17,11 +17,6 @@
 namespace w16::ui {
 
 namespace {
-
-// Pixel size of the em when the request does not give one: with it the
-// dialog font's cell comes close to the small sans-serif dialogs of the time
-// (about 6 pixels average width, 13 high).
-constexpr double kDefaultPixelSize = 11.0;
 
 // The built-in font: 5 x 9 cells (7 rows down to the baseline, 2 below),
 // one string per printable character, rows of 5 separated by spaces; a
@@ -167,74 +162,6 @@ struct FtLibrary {
     }
 };
 
-struct FoundFace {
-    std::string file;
-    int index = 0;
-    double pixel_size = kDefaultPixelSize;
-    std::string family;
-};
-
-bool family_matches(FcPattern* match, const char* asked) {
-    FcChar8* family = nullptr;
-    for (int n = 0; FcPatternGetString(match, FC_FAMILY, n, &family) == FcResultMatch; ++n) {
-        if (strcasecmp(reinterpret_cast<const char*>(family), asked) == 0) return true;
-    }
-    return false;
-}
-
-// Asks fontconfig for the face a pattern names. A substitute of another
-// family does not count: it would give dialogs a look nobody asked for.
-std::optional<FoundFace> find_with_fontconfig(const std::string& request, std::string* why) {
-    if (!FcInit()) {
-        *why = "fontconfig could not be initialised";
-        return std::nullopt;
-    }
-    // The face is looked up once; fontconfig's configuration goes again
-    // afterwards rather than staying until the process ends.
-    struct Finish {
-        ~Finish() { FcFini(); }
-    } finish;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(request.c_str()));
-    if (!pattern) {
-        *why = "not a font name fontconfig understands";
-        return std::nullopt;
-    }
-    FcChar8* asked_family = nullptr;
-    std::string asked;
-    if (FcPatternGetString(pattern, FC_FAMILY, 0, &asked_family) == FcResultMatch)
-        asked = reinterpret_cast<const char*>(asked_family);
-    double pixel_size = 0;
-    bool has_pixel_size =
-        FcPatternGetDouble(pattern, FC_PIXEL_SIZE, 0, &pixel_size) == FcResultMatch;
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) {
-        *why = "no font matches";
-        return std::nullopt;
-    }
-    std::optional<FoundFace> found;
-    FcChar8* file = nullptr;
-    int index = 0;
-    if (!asked.empty() && !family_matches(match, asked.c_str())) {
-        *why = "no such family is installed";
-    } else if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch) {
-        *why = "fontconfig gives no file for it";
-    } else {
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        FoundFace f;
-        f.file = reinterpret_cast<const char*>(file);
-        f.index = index;
-        f.pixel_size = has_pixel_size && pixel_size > 0 ? pixel_size : kDefaultPixelSize;
-        f.family = asked;
-        found = f;
-    }
-    FcPatternDestroy(match);
-    return found;
-}
-
 // The character a byte of text stands for (Latin-1).
 FT_ULong code_point(unsigned char c) {
     return c;
@@ -286,7 +213,7 @@ Font Font::load(const std::string& request) {
         face_file.file = request;
     } else {
         std::string why;
-        auto found = find_with_fontconfig(request, &why);
+        auto found = find_face(request, &why);
         if (!found) return fail(why);
         face_file = *found;
     }
@@ -294,8 +221,12 @@ Font Font::load(const std::string& request) {
     static FtLibrary library;
     if (!library.lib) return fail("FreeType could not be initialised");
     FT_Face face = nullptr;
-    if (FT_New_Face(library.lib, face_file.file.c_str(), face_file.index, &face) != 0)
-        return fail("cannot read " + face_file.file);
+    const FT_Error opened =
+        face_file.data
+            ? FT_New_Memory_Face(library.lib, face_file.data, static_cast<FT_Long>(face_file.size),
+                                 face_file.index, &face)
+            : FT_New_Face(library.lib, face_file.file.c_str(), face_file.index, &face);
+    if (opened != 0) return fail("cannot read " + face_file.file);
     std::unique_ptr<FT_FaceRec_, decltype(&FT_Done_Face)> owner(face, &FT_Done_Face);
     int pixels = static_cast<int>(face_file.pixel_size + 0.5);
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixels)) != 0)

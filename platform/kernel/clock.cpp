@@ -122,7 +122,7 @@ LocalTime local_time(int32_t seconds) {
     time_t t = seconds;
     struct tm parts {};
     LocalTime out{};
-    if (!localtime_r(&t, &parts)) return out;
+    if (!host_local_time(t, &parts)) return out;
     out.year = static_cast<int16_t>(parts.tm_year + 1900);
     out.month = static_cast<int16_t>(parts.tm_mon + 1);
     out.day = static_cast<int16_t>(parts.tm_mday);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 namespace w16 {
 
@@ -28,5 +29,9 @@ void set_idle_waiter(IdleWaiter waiter);
 // Milliseconds of `ticks` ticks: trunc(ticks * 54.945054945), computed
 // exactly in integers (clock_ms() is ms_of_ticks(clock_ticks())).
 int32_t ms_of_ticks(int32_t ticks);
+
+// The host's local time of `t` (thread-safe); false when it has none.
+// Each host has its own (clock_posix.cpp, clock_win32.cpp).
+bool host_local_time(std::time_t t, std::tm* parts);
 
 }  // namespace w16

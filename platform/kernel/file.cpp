@@ -11,35 +11,22 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
-
+#include "platform/kernel/file_table.h"
 #include "platform/kernel/files.h"
 #include "platform/win16.h"
 
 namespace w16 {
 namespace {
 
-// Handle h is slot h - 1; a free slot holds -1.
-std::vector<int> open_files;
-
+// A handle for fd, which is closed when there is none.
 HFILE add_handle(int fd) {
-    for (size_t i = 0; i < open_files.size(); ++i) {
-        if (open_files[i] < 0) {
-            open_files[i] = fd;
-            return static_cast<HFILE>(i + 1);
-        }
-    }
-    if (open_files.size() >= 0x7FFE) {
-        close(fd);
-        return HFILE_ERROR;
-    }
-    open_files.push_back(fd);
-    return static_cast<HFILE>(open_files.size());
+    const HFILE file = file_table::add(fd);
+    if (file == HFILE_ERROR) close(fd);
+    return file;
 }
 
 int fd_of(HFILE file) {
-    if (file < 1 || static_cast<size_t>(file) > open_files.size()) return -1;
-    return open_files[file - 1];
+    return file_table::descriptor(file);
 }
 
 // Opens with `flags` and keeps the descriptor only for a regular file owned
@@ -140,9 +127,8 @@ UINT _lwrite(HFILE file, const void* data, UINT count) {
 }
 
 HFILE _lclose(HFILE file) {
-    int fd = fd_of(file);
+    const int fd = file_table::remove(file);
     if (fd < 0) return HFILE_ERROR;
-    open_files[file - 1] = -1;
     return close(fd) == 0 ? 0 : HFILE_ERROR;
 }
 

@@ -14,22 +14,14 @@
 // Lines other than the one changed, comments included, are written back as
 // they were, each with its own line ending.
 //
-// Writing: a control.ini that is a symbolic link is updated where the link
-// points, in the target's folder, and stays a link. Writers of one folder
-// take turns on an flock of the folder. The new text goes into an unnamed
-// file (O_TMPFILE), which is named ".NAME.tmp" only for the rename onto the
-// file; a kill at any moment leaves the old or the new file, and at most
-// that one temporary, which the next write removes. Where the folder cannot
-// hold unnamed files the temporary is made under that name at once.
+// Writing (profile_store.h, one form per host): a control.ini that is a
+// symbolic link is updated where the link points, in the target's folder,
+// and stays a link. Writers of one folder take turns; the new text goes
+// into a temporary beside the file that replaces it in one step, so a kill
+// at any moment leaves the old or the new file.
 //
 // The file holds the scrambled password: a new file is made owner-only, and
 // an existing one keeps its permissions unless they let others read it.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -38,6 +30,7 @@
 
 #include "platform/kernel/files.h"
 #include "platform/kernel/folders.h"
+#include "platform/kernel/profile_store.h"
 #include "platform/win16.h"
 
 namespace w16 {
@@ -63,7 +56,7 @@ struct IniFile {
     bool bom = false;
 };
 
-enum class Load { ok, missing, bad };
+using Load = profile_store::Read;
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
@@ -154,32 +147,6 @@ bool parse(std::string text, IniFile& ini) {
     return true;
 }
 
-Load load(const std::string& path, IniFile& ini, struct stat* file_stat) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT ? Load::missing : Load::bad;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<unsigned long long>(st.st_size) > max_file_size) {
-        close(fd);
-        return Load::bad;
-    }
-    std::string text;
-    char chunk[8192];
-    for (;;) {
-        ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || text.size() + static_cast<size_t>(n) > max_file_size) {
-            close(fd);
-            return Load::bad;
-        }
-        if (n == 0) break;
-        text.append(chunk, static_cast<size_t>(n));
-    }
-    close(fd);
-    if (file_stat) *file_stat = st;
-    return parse(std::move(text), ini) ? Load::ok : Load::bad;
-}
-
 bool is_bare_name(const char* file) {
     return !std::strchr(file, '/') && !std::strchr(file, '\\');
 }
@@ -193,39 +160,11 @@ std::string profile_path(const char* file) {
     return folder + "/" + file;
 }
 
-std::string folder_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Where a write of `path` lands: the path itself, or for a symbolic link
-// the file it points to (through any chain of links, at most 40).
-bool write_target(const std::string& path, std::string* target) {
-    std::string at = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (lstat(at.c_str(), &st) != 0) {
-            if (errno != ENOENT) return false;
-            *target = at;
-            return true;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            *target = at;
-            return true;
-        }
-        std::vector<char> link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
-        ssize_t n = readlink(at.c_str(), link.data(), link.size());
-        if (n <= 0 || static_cast<size_t>(n) >= link.size()) return false;
-        std::string to(link.data(), static_cast<size_t>(n));
-        at = to.front() == '/' ? to : folder_of(at) + "/" + to;
-    }
-    return false;
+Load load(const std::string& path, IniFile& ini, profile_store::Kept* kept) {
+    std::string text;
+    const Load state = profile_store::read_file(path, max_file_size, &text, kept);
+    if (state != Load::ok) return state;
+    return parse(std::move(text), ini) ? Load::ok : Load::bad;
 }
 
 std::string serialise(const IniFile& ini) {
@@ -243,89 +182,6 @@ std::string serialise(const IniFile& ini) {
             out += eol;
     }
     return out;
-}
-
-bool write_all(int fd, const std::string& text) {
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// The temporary of a write of `base`; the next write removes one left by
-// a kill.
-std::string temporary_name(const std::string& base) {
-    return "." + base + ".tmp";
-}
-
-// Writers of one folder take turns: an flock of the folder, held from the
-// read of the file to its rename. A folder that cannot be locked (some
-// network file systems) is written without.
-class FolderTurn {
-  public:
-    explicit FolderTurn(const std::string& folder)
-        : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ < 0) return;
-        while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~FolderTurn() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FolderTurn(const FolderTurn&) = delete;
-    FolderTurn& operator=(const FolderTurn&) = delete;
-    int fd() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-// Writes `text` into a file of mode `mode` that ends up named `temp` in
-// the folder `dir`. Unnamed until it is complete where the folder allows
-// it, so a kill while it is written leaves nothing behind.
-bool write_temporary(int dir, const std::string& temp, const std::string& text, mode_t mode) {
-    int fd = openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        bool ok = fchmod(fd, mode) == 0 && write_all(fd, text) && fsync(fd) == 0;
-        // Naming an unnamed file through /proc needs no special rights.
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        ok = ok && linkat(AT_FDCWD, self.c_str(), dir, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
-        close(fd);
-        if (ok) return true;
-        unlinkat(dir, temp.c_str(), 0);
-    }
-    fd = openat(dir, temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool ok = fchmod(fd, mode) == 0 && write_all(fd, text) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok) unlinkat(dir, temp.c_str(), 0);
-    return ok;
-}
-
-// Replaces the file at `path` by `text` in one rename, within the folder
-// whose turn `dir` holds.
-bool save(int dir, const std::string& path, const std::string& text, const struct stat* old) {
-    const std::string temp = temporary_name(base_of(path));
-    if (unlinkat(dir, temp.c_str(), 0) != 0 && errno != ENOENT) return false;
-    mode_t mode = 0600;
-    if (old) {
-        mode = old->st_mode & 07777;
-        if (mode & (S_IRGRP | S_IROTH)) mode = 0600;
-    }
-    if (!write_temporary(dir, temp, text, mode)) return false;
-    if (renameat(dir, temp.c_str(), dir, base_of(path).c_str()) != 0) {
-        unlinkat(dir, temp.c_str(), 0);
-        return false;
-    }
-    // The rename itself reaches the disk with the folder.
-    fsync(dir);
-    return true;
 }
 
 // Names written into the file must read back as written and must not be
@@ -471,22 +327,21 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     if (key && value && !valid_value(value)) return FALSE;
 
     std::string path;
-    if (!write_target(profile_path(file), &path) || path.empty()) return FALSE;
-    const std::string folder = folder_of(path);
-    struct stat folder_stat {};
-    if (stat(folder.c_str(), &folder_stat) != 0) {
+    if (!profile_store::write_target(profile_path(file), &path) || path.empty()) return FALSE;
+    const std::string folder = profile_store::folder_of(path);
+    if (!profile_store::folder_exists(folder)) {
         if (!value) return TRUE;  // no folder, no file: nothing to remove
         if (!make_folder_path(folder)) return FALSE;
     }
-    FolderTurn turn(folder);
-    if (turn.fd() < 0) return FALSE;
+    profile_store::FolderTurn turn(folder);
+    if (!turn.held()) return FALSE;
     IniFile ini;
-    struct stat old {};
+    profile_store::Kept old;
     Load state = load(path, ini, &old);
     if (state == Load::bad) return FALSE;
     bool exists = state == Load::ok;
     if (!value && !exists) return TRUE;  // nothing to remove
-    if (exists && access(path.c_str(), W_OK) != 0) return FALSE;
+    if (exists && !profile_store::may_write(path)) return FALSE;
 
     bool changed = false;
     if (!key) {
@@ -521,7 +376,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
         changed = true;
     }
     if (!changed) return TRUE;
-    return save(turn.fd(), path, serialise(ini), exists ? &old : nullptr) ? TRUE : FALSE;
+    return turn.replace(path, serialise(ini), exists ? &old : nullptr) ? TRUE : FALSE;
 }
 
 }  // namespace w16

@@ -10,6 +10,7 @@
 
 #include "platform/gdi/state.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/host_env.h"
 #include "platform/testing/dialog_harness.h"
 #include "platform/user/input.h"
 #include "platform/user/instance_lock.h"
@@ -91,10 +92,9 @@ void update_hooks() {
 std::string private_lock_dir() {
     static std::string dir;
     if (dir.empty()) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zephlume-harness-XXXXXX").string();
-        if (mkdtemp(pattern.data())) {
-            dir = pattern;
+        std::string made = make_private_temp_folder("zephlume-harness-");
+        if (!made.empty()) {
+            dir = made;
             static struct Cleanup {
                 ~Cleanup() {
                     std::error_code ec;

@@ -1,12 +1,6 @@
 #include "platform/user/instance_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,58 +10,47 @@
 #include <vector>
 
 #include "platform/kernel/folders.h"
+#include "platform/user/lock_file.h"
 
 namespace w16 {
 
 namespace {
 
 struct Held {
-    int fd = -1;      // -1: another process held it when we asked
-    int windows = 0;  // top-level windows of the class
-    int claims = 0;   // instance_lock_claim calls not yet released
+    intptr_t lock = lock_file::none;  // none: another process held it when we asked
+    int windows = 0;                  // top-level windows of the class
+    int claims = 0;                   // instance_lock_claim calls not yet released
 };
 std::map<std::string, Held> held;
-// The open lock files, for instance_locks_close_at_exit (no map there).
-std::atomic<int> open_files[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+// The open locks, for instance_locks_close_at_exit (no map there).
+std::atomic<intptr_t> open_locks[8] = {lock_file::none, lock_file::none, lock_file::none,
+                                       lock_file::none, lock_file::none, lock_file::none,
+                                       lock_file::none, lock_file::none};
 
-void note_open(int fd) {
-    for (std::atomic<int>& slot : open_files) {
-        int none = -1;
-        if (slot.compare_exchange_strong(none, fd)) return;
+void note_open(intptr_t lock) {
+    for (std::atomic<intptr_t>& slot : open_locks) {
+        intptr_t none = lock_file::none;
+        if (slot.compare_exchange_strong(none, lock)) return;
     }
 }
 
-void close_file(int fd) {
-    for (std::atomic<int>& slot : open_files) {
-        int same = fd;
-        if (slot.compare_exchange_strong(same, -1)) break;
+void release_lock(intptr_t lock) {
+    if (lock == lock_file::none) return;
+    for (std::atomic<intptr_t>& slot : open_locks) {
+        intptr_t same = lock;
+        if (slot.compare_exchange_strong(same, lock_file::none)) break;
     }
-    close(fd);
+    lock_file::release(lock);
 }
 std::string chosen_dir;
 bool locks_enabled = true;
 
-// Why a folder that is there cannot hold locks; empty when it is ours
-// alone: a real directory (not a link), owned by us, with no access for
-// anyone else.
-std::string not_private(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return "it cannot be read";
-    if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
-    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
-    if (st.st_uid != getuid()) return "it belongs to another user";
-    if (st.st_mode & 077) return "others may use it";
-    return "";
-}
+using lock_file::exists;
+using lock_file::not_private;
 
 bool private_folder(const std::string& path, bool create) {
-    if (create && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (create) lock_file::make_folder(path);
     return not_private(path).empty();
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
 }
 
 // Each complaint once a process.
@@ -76,29 +59,6 @@ void complain_once(const std::string& text) {
     if (said[text]) return;
     said[text] = true;
     std::fprintf(stderr, "zephlume: %s\n", text.c_str());
-}
-
-// The place follows the user id alone, never a variable that may differ
-// between two starts (XDG_RUNTIME_DIR, HOME, TMPDIR): the runtime folder
-// the system made for the user when it is theirs and private, else a
-// private folder under /tmp.
-std::vector<std::string> default_candidates() {
-    std::vector<std::string> folders;
-    const std::string uid = std::to_string(getuid());
-    const std::string runtime = "/run/user/" + uid;
-    if (exists(runtime) && not_private(runtime).empty()) folders.push_back(runtime + "/zephlume");
-    folders.push_back("/tmp/zephlume-" + uid);
-    return folders;
-}
-
-// The screen a saver covers: two savers on one display never both run,
-// savers on distinct X servers do. Without a display, one name for all.
-std::string screen_name() {
-    const char* x = std::getenv("DISPLAY");
-    if (x != nullptr && *x != 0) return normalised_display(x);
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (wayland != nullptr && *wayland != 0) return std::string("wayland-") + wayland;
-    return "";
 }
 
 std::string file_name(const char* class_name) {
@@ -118,11 +78,21 @@ std::string file_name(const char* class_name) {
     return name + ".lock";
 }
 
+// The screen a saver covers: two savers on one display never both run,
+// savers on distinct X servers do. Without a display, one name for all.
+std::string screen_name() {
+    const char* x = std::getenv("DISPLAY");
+    if (x != nullptr && *x != 0) return normalised_display(x);
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland != nullptr && *wayland != 0) return std::string("wayland-") + wayland;
+    return "";
+}
+
 // A look-up (create false) makes no folder and says nothing: no folder,
 // no other saver.
 std::string lock_folder(bool create) {
     if (!chosen_dir.empty()) return private_folder(chosen_dir, create) ? chosen_dir : std::string();
-    const std::vector<std::string> candidates = default_candidates();
+    const std::vector<std::string> candidates = lock_file::default_folders();
     if (create) return first_private_folder(candidates);
     for (const std::string& dir : candidates)
         if (exists(dir) && not_private(dir).empty()) return dir;
@@ -161,34 +131,30 @@ bool same_text_nocase(const std::string& a, const char* b) {
 // has it afterwards, false when another process holds it. With no place
 // for the lock at all, says so and answers `without`.
 bool take(Held& h, const char* class_name, const char* title, bool without) {
-    if (h.fd >= 0) return true;
+    if (h.lock != lock_file::none) return true;
     std::string path = lock_path(class_name, true);
     if (path.empty()) {
         complain_once("no private folder for the single-saver lock; running without it");
         return without;
     }
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        complain_once("cannot open the single-saver lock " + path + ": " + std::strerror(errno) +
-                      "; running without it");
-        return without;
+    std::string why;
+    switch (lock_file::take(path, title, &h.lock, &why)) {
+        case lock_file::Taken::yes:
+            note_open(h.lock);
+            return true;
+        case lock_file::Taken::elsewhere:
+            return false;
+        case lock_file::Taken::failed:
+            break;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        return false;
-    }
-    if (ftruncate(fd, 0) == 0 && title) {
-        ssize_t ignored = write(fd, title, std::strlen(title));
-        (void)ignored;
-    }
-    h.fd = fd;
-    note_open(fd);
-    return true;
+    complain_once("cannot open the single-saver lock " + path + ": " + why +
+                  "; running without it");
+    return without;
 }
 
 void drop_if_unused(std::map<std::string, Held>::iterator it) {
     if (it->second.windows > 0 || it->second.claims > 0) return;
-    if (it->second.fd >= 0) close_file(it->second.fd);
+    release_lock(it->second.lock);
     held.erase(it);
 }
 
@@ -264,51 +230,15 @@ void instance_lock_unclaim(const char* class_name) {
     drop_if_unused(it);
 }
 
-void instance_lock_let_go(const char* class_name) {
-    if (!class_name) return;
-    auto it = held.find(key_of(class_name));
-    if (it == held.end() || it->second.fd < 0) return;
-    close_file(it->second.fd);
-    it->second.fd = -1;
-}
-
-void instance_locks_close_at_exit() {
-    for (std::atomic<int>& slot : open_files) {
-        const int fd = slot.exchange(-1);
-        if (fd >= 0) close(fd);
-    }
-}
-
-int instance_lock_fd(const char* class_name) {
-    if (!class_name) return -1;
-    auto it = held.find(key_of(class_name));
-    return it == held.end() ? -1 : it->second.fd;
-}
-
 bool instance_lock_held_elsewhere(const char* class_name, const char* title) {
     if (!locks_enabled || !class_name || !*class_name) return false;
     auto it = held.find(key_of(class_name));
-    if (it != held.end() && it->second.fd >= 0) return false;  // ours
+    if (it != held.end() && it->second.lock != lock_file::none) return false;  // ours
     std::string path = lock_path(class_name, false);
     if (path.empty()) return false;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
-    bool elsewhere = false;
-    if (flock(fd, LOCK_SH | LOCK_NB) != 0) {
-        elsewhere = errno == EWOULDBLOCK;
-        if (elsewhere && title) {
-            std::string text;
-            char buffer[256];
-            ssize_t n;
-            while ((n = read(fd, buffer, sizeof buffer)) > 0 && text.size() < 4096)
-                text.append(buffer, static_cast<size_t>(n));
-            elsewhere = same_text_nocase(text, title);
-        }
-    } else {
-        flock(fd, LOCK_UN);
-    }
-    close(fd);
-    return elsewhere;
+    std::string holder_title;
+    if (!lock_file::held_elsewhere(path, title ? &holder_title : nullptr)) return false;
+    return !title || same_text_nocase(holder_title, title);
 }
 
 void reset_instance_locks() {
@@ -319,6 +249,27 @@ void reset_instance_locks() {
         drop_if_unused(it);
         it = next;
     }
+}
+
+void instance_lock_let_go(const char* class_name) {
+    if (!class_name) return;
+    auto it = held.find(key_of(class_name));
+    if (it == held.end() || it->second.lock == lock_file::none) return;
+    release_lock(it->second.lock);
+    it->second.lock = lock_file::none;
+}
+
+void instance_locks_close_at_exit() {
+    for (std::atomic<intptr_t>& slot : open_locks) {
+        const intptr_t lock = slot.exchange(lock_file::none);
+        lock_file::release(lock);
+    }
+}
+
+int instance_lock_fd(const char* class_name) {
+    if (!class_name) return -1;
+    auto it = held.find(key_of(class_name));
+    return it == held.end() ? -1 : static_cast<int>(it->second.lock);
 }
 
 }  // namespace w16

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/kernel/host_env.h"
 #include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
@@ -23,7 +24,7 @@ class ProgramProfile : public ::testing::Test {
     }
 
     test_support::ScratchFolder scratch{"zl-settings"};
-    test_support::ScopedEnv config{"XDG_CONFIG_HOME", scratch.path()};
+    test_support::ScopedEnv config{w16::config_home_variable(), scratch.path()};
     const std::string root = scratch.path();
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/kernel/clock.h"
+#include "platform/kernel/host_env.h"
 #include "platform/win16.h"
 
 using namespace w16;
@@ -96,7 +97,7 @@ TEST_F(VirtualClock, RealClockRestsUntilTheNextTickAtMost) {
 TEST(CalendarClock, LocalTimeOfTheHostsZone) {
     const char* old = getenv("TZ");
     std::string saved = old ? old : "";
-    setenv("TZ", "UTC0", 1);
+    w16::set_env("TZ", "UTC0");
     tzset();
     LocalTime t = local_time(365 * 86400 + 3661);
     EXPECT_EQ(t.year, 1971);
@@ -105,7 +106,7 @@ TEST(CalendarClock, LocalTimeOfTheHostsZone) {
     EXPECT_EQ(t.hour, 1);
     EXPECT_EQ(t.minute, 1);
     EXPECT_EQ(t.second, 1);
-    setenv("TZ", "EST5", 1);
+    w16::set_env("TZ", "EST5");
     tzset();
     t = local_time(0);
     EXPECT_EQ(t.year, 1969);
@@ -113,9 +114,9 @@ TEST(CalendarClock, LocalTimeOfTheHostsZone) {
     EXPECT_EQ(t.day, 31);
     EXPECT_EQ(t.hour, 19);
     if (old)
-        setenv("TZ", saved.c_str(), 1);
+        w16::set_env("TZ", saved.c_str());
     else
-        unsetenv("TZ");
+        w16::set_env("TZ", nullptr);
     tzset();
 
     int32_t now = calendar_time();
@@ -123,10 +124,10 @@ TEST(CalendarClock, LocalTimeOfTheHostsZone) {
 }
 
 TEST(Environment, UnsetIsNull) {
-    setenv("ZL_KERNEL_TEST", "value", 1);
+    w16::set_env("ZL_KERNEL_TEST", "value");
     ASSERT_NE(get_env("ZL_KERNEL_TEST"), nullptr);
     EXPECT_STREQ(get_env("ZL_KERNEL_TEST"), "value");
-    unsetenv("ZL_KERNEL_TEST");
+    w16::set_env("ZL_KERNEL_TEST", nullptr);
     EXPECT_EQ(get_env("ZL_KERNEL_TEST"), nullptr);
     EXPECT_EQ(get_env(nullptr), nullptr);
 }

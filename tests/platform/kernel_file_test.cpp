@@ -1,49 +1,24 @@
-#include <fcntl.h>
+// The trace-file primitives and the run time's file services, as every host
+// has them; kernel_file_posix_test.cpp adds what only POSIX hosts promise.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/win16.h"
-#include "tests/support/scratch.h"
+#include "tests/platform/trace_files_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace w16;
+using test_support::TraceFiles;
 
 namespace {
-
-class TraceFiles : public ::testing::Test {
-  protected:
-    // The DOS form of a file in the case's folder.
-    std::string dos(const std::string& name) const { return root + "\\" + name; }
-    std::string host(const std::string& name) const { return root + "/" + name; }
-    std::string read(const std::string& name) const {
-        std::ifstream in(host(name), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream(host(name), std::ios::binary) << text;
-    }
-
-    test_support::ScratchFolder scratch{"zl-files"};
-    const std::string root = scratch.path();
-};
 
 TEST_F(TraceFiles, CreateWriteSeekAppendClose) {
     HFILE f = _lcreat(dos("trace.txt").c_str(), 0);
     ASSERT_NE(f, HFILE_ERROR);
     EXPECT_EQ(_lwrite(f, "abc", 3), 3u);
     EXPECT_EQ(_lclose(f), 0);
-    struct stat st {};
-    ASSERT_EQ(stat(host("trace.txt").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-
     f = _lopen(dos("trace.txt").c_str(), OF_WRITE);
     ASSERT_NE(f, HFILE_ERROR);
     EXPECT_EQ(_llseek(f, 0, FILE_END), 3);
@@ -69,38 +44,11 @@ TEST_F(TraceFiles, OpeningAMissingFileFails) {
     EXPECT_EQ(_lopen(nullptr, OF_READ), HFILE_ERROR);
 }
 
-TEST_F(TraceFiles, LinksAreNeverFollowed) {
-    write("target.txt", "keep me");
-    fs::create_symlink(host("target.txt"), host("link.txt"));
-    fs::create_symlink(host("nowhere.txt"), host("dangling.txt"));
-    EXPECT_EQ(_lopen(dos("link.txt").c_str(), OF_WRITE), HFILE_ERROR);
-    EXPECT_EQ(_lcreat(dos("link.txt").c_str(), 0), HFILE_ERROR);
-    EXPECT_EQ(_lcreat(dos("dangling.txt").c_str(), 0), HFILE_ERROR);
-    EXPECT_EQ(read("target.txt"), "keep me");
-    EXPECT_FALSE(fs::exists(host("nowhere.txt")));
-}
-
-TEST_F(TraceFiles, OnlyRegularFilesOfOurOwnOpen) {
-    ASSERT_EQ(mkfifo(host("fifo.txt").c_str(), 0600), 0);
-    // Neither blocks on the FIFO nor accepts it.
-    EXPECT_EQ(_lopen(dos("fifo.txt").c_str(), OF_READ), HFILE_ERROR);
-    EXPECT_EQ(_lopen(dos("fifo.txt").c_str(), OF_WRITE), HFILE_ERROR);
-    EXPECT_EQ(_lcreat(dos("fifo.txt").c_str(), 0), HFILE_ERROR);
+TEST_F(TraceFiles, AFolderIsNoTraceFile) {
     fs::create_directory(host("folder.txt"));
     EXPECT_EQ(_lopen(dos("folder.txt").c_str(), OF_READ), HFILE_ERROR);
-
-    if (geteuid() == 0) {
-        write("theirs.txt", "their text");
-        ASSERT_EQ(chown(host("theirs.txt").c_str(), 65534, 65534), 0);
-        EXPECT_EQ(_lopen(dos("theirs.txt").c_str(), OF_WRITE), HFILE_ERROR);
-        EXPECT_EQ(_lcreat(dos("theirs.txt").c_str(), 0), HFILE_ERROR);
-        EXPECT_EQ(read("theirs.txt"), "their text");  // not truncated
-    } else {
-        struct stat st {};
-        ASSERT_EQ(stat("/etc/passwd", &st), 0);
-        ASSERT_NE(st.st_uid, geteuid());
-        EXPECT_EQ(_lopen("\\etc\\passwd", OF_READ), HFILE_ERROR);
-    }
+    EXPECT_EQ(_lcreat(dos("folder.txt").c_str(), 0), HFILE_ERROR);
+    EXPECT_TRUE(fs::is_directory(host("folder.txt")));
 }
 
 TEST_F(TraceFiles, BadHandlesFail) {
@@ -139,8 +87,6 @@ TEST_F(TraceFiles, ExistsRenameRemove) {
     write("trace.txt", "one");
     EXPECT_TRUE(file_exists(dos("trace.txt").c_str()));
     EXPECT_FALSE(file_exists(dos("tr0.txt").c_str()));
-    fs::create_symlink(host("nowhere"), host("dangling.txt"));
-    EXPECT_TRUE(file_exists(dos("dangling.txt").c_str()));  // the name is taken
 
     EXPECT_TRUE(rename_file(dos("trace.txt").c_str(), dos("tr0.txt").c_str()));
     EXPECT_FALSE(file_exists(dos("trace.txt").c_str()));

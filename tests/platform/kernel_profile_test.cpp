@@ -1,75 +1,21 @@
+// The private-profile service as every host has it;
+// kernel_profile_posix_test.cpp adds permissions, links and the XDG rules.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/kernel/host_env.h"
 #include "platform/win16.h"
-#include "tests/support/scratch.h"
+#include "tests/platform/profile_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace w16;
+using test_support::Profile;
 
 namespace {
-
-// Every case gets a fresh XDG_CONFIG_HOME; control.ini lives in its
-// "zephlume" folder.
-class Profile : public ::testing::Test {
-  protected:
-    void TearDown() override {
-        // A case may have taken the folder's rights away; the scratch
-        // folder must still go.
-        std::error_code ignored;
-        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-
-    std::string get(const char* section, const char* key, const char* def = "default",
-                    INT size = 256) {
-        std::vector<char> buffer(static_cast<size_t>(size) + 1, '#');
-        INT n = GetPrivateProfileString(section, key, def, buffer.data(), size, "control.ini");
-        EXPECT_EQ(buffer[static_cast<size_t>(n)], '\0');
-        return std::string(buffer.data(), static_cast<size_t>(n));
-    }
-    bool put(const char* section, const char* key, const char* value) {
-        return WritePrivateProfileString(section, key, value, "control.ini") != 0;
-    }
-    void write_file(const std::string& content, mode_t mode = 0600) {
-        fs::create_directories(folder);
-        std::ofstream(path, std::ios::binary) << content;
-        chmod(path.c_str(), mode);
-    }
-    std::string content() const {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    mode_t mode() const {
-        struct stat st {};
-        stat(path.c_str(), &st);
-        return st.st_mode & 07777;
-    }
-    std::vector<std::string> folder_entries() const {
-        std::vector<std::string> names;
-        std::error_code ignored;
-        for (const auto& e : fs::directory_iterator(folder, ignored))
-            names.push_back(e.path().filename().string());
-        return names;
-    }
-
-    test_support::ScratchFolder scratch{"zl-profile"};
-    test_support::ScopedEnv config{"XDG_CONFIG_HOME", scratch.path()};
-    const std::string root = scratch.path();
-    const std::string folder = root + "/zephlume";
-    const std::string path = folder + "/control.ini";
-};
 
 const char* const section = "Screen Saver.Zephlume";
 
@@ -87,16 +33,12 @@ TEST_F(Profile, WriteCreatesFolderAndOwnerOnlyFile) {
     EXPECT_TRUE(put(section, "hide mouse", "yes"));
     EXPECT_EQ(get(section, "hide mouse"), "yes");
     EXPECT_EQ(content(), "[Screen Saver.Zephlume]\nhide mouse=yes\n");
-    EXPECT_EQ(mode(), 0600u);
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"control.ini"});  // no temporaries
-    struct stat st {};
-    ASSERT_EQ(stat(folder.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 TEST_F(Profile, MissingConfigurationFoldersAreMadeOnWrite) {
     std::string deep = root + "/not/yet";
-    setenv("XDG_CONFIG_HOME", deep.c_str(), 1);
+    set_env(config_home_variable(), deep.c_str());
     EXPECT_EQ(get(section, "trace", "no"), "no");
     EXPECT_FALSE(fs::exists(root + "/not"));  // reading makes nothing
     EXPECT_TRUE(put(section, "trace", "yes"));
@@ -171,18 +113,6 @@ TEST_F(Profile, LineEndingsOfTheFileAreKept) {
     EXPECT_EQ(get("s", "k"), "1");
     EXPECT_TRUE(put("s", "j", "2"));
     EXPECT_EQ(content(), "[s]\r\nk=1\r\nj=2\r\n");
-}
-
-TEST_F(Profile, ExistingModeIsKeptUnlessOthersMayRead) {
-    struct Case {
-        mode_t before, after;
-    } cases[] = {{0600, 0600}, {0644, 0600}, {0640, 0600},
-                 {0604, 0600}, {0620, 0620}, {0700, 0700}};
-    for (const Case& c : cases) {
-        write_file("[s]\nk=1\n", c.before);
-        EXPECT_TRUE(put("s", "k", "2"));
-        EXPECT_EQ(mode(), c.after) << std::oct << c.before;
-    }
 }
 
 TEST_F(Profile, TextThatWouldMakeOtherLinesIsRefused) {
@@ -265,42 +195,6 @@ TEST_F(Profile, UnreadableFilesReadAsDefaultsAndAreNeverMadeWorse) {
     }
 }
 
-// A control.ini that is a symbolic link (a dotfiles folder) is updated
-// where the link points, through a chain of links too, and stays a link;
-// a link to a file not there yet makes that file.
-TEST_F(Profile, ALinkIsWrittenThroughAndStaysALink) {
-    const std::string dotfiles = root + "/dotfiles";
-    fs::create_directories(dotfiles);
-    fs::create_directories(folder);
-    const std::string target = dotfiles + "/control.ini";
-    { std::ofstream(target) << "[Screen Saver.Zephlume]\nhide mouse=no\n"; }
-    chmod(target.c_str(), 0600);
-    const std::string middle = dotfiles + "/middle.ini";
-    fs::create_symlink("control.ini", middle);  // relative, in its own folder
-    fs::create_symlink(middle, path);
-    EXPECT_TRUE(put(section, "hide mouse", "yes"));
-    EXPECT_TRUE(fs::is_symlink(path));
-    EXPECT_TRUE(fs::is_symlink(middle));
-    EXPECT_EQ(get(section, "hide mouse", "no"), "yes");
-    std::ifstream in(target);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "[Screen Saver.Zephlume]\nhide mouse=yes\n");
-    EXPECT_EQ(folder_entries(), std::vector<std::string>{"control.ini"});
-
-    fs::remove(target);
-    EXPECT_TRUE(put(section, "trace", "yes"));
-    EXPECT_TRUE(fs::is_symlink(path));
-    EXPECT_TRUE(fs::is_regular_file(target));
-    EXPECT_EQ(get(section, "trace", "no"), "yes");
-    // A loop of links cannot be written.
-    fs::remove(middle);
-    fs::create_symlink(path, middle);
-    fs::remove(path);
-    fs::create_symlink(middle, path);
-    EXPECT_FALSE(put(section, "trace", "no"));
-}
-
 // A write killed between naming its temporary and the rename leaves the
 // temporary; the next write removes it.
 TEST_F(Profile, ALeftOverTemporaryGoesWithTheNextWrite) {
@@ -333,19 +227,6 @@ TEST_F(Profile, WritesFailSilentlyWhereNoFolderCanBeMade) {
     EXPECT_EQ(get(section, "trace", "no"), "no");
 }
 
-TEST_F(Profile, WithoutXdgConfigHomeTheFileIsUnderHome) {
-    const char* old_home = getenv("HOME");
-    std::string saved_home = old_home ? old_home : "";
-    unsetenv("XDG_CONFIG_HOME");
-    setenv("HOME", root.c_str(), 1);
-    EXPECT_TRUE(put(section, "trace", "yes"));
-    EXPECT_TRUE(fs::exists(root + "/.config/zephlume/control.ini"));
-    if (old_home)
-        setenv("HOME", saved_home.c_str(), 1);
-    else
-        unsetenv("HOME");
-}
-
 TEST_F(Profile, PathsWithFoldersAreDosStyle) {
     std::string dos = root + "\\other.ini";
     EXPECT_TRUE(WritePrivateProfileString("s", "k", "v", dos.c_str()));
@@ -353,62 +234,6 @@ TEST_F(Profile, PathsWithFoldersAreDosStyle) {
     char buffer[8];
     GetPrivateProfileString("s", "k", "", buffer, sizeof buffer, dos.c_str());
     EXPECT_STREQ(buffer, "v");
-}
-
-// Runs `body` as a user without special rights: as root in a child process
-// that has given its rights up, otherwise here. Returns what body returns.
-int as_plain_user(const std::string& root, const std::function<int()>& body) {
-    if (geteuid() != 0) return body();
-    const uid_t nobody = 65534;
-    fs::path p(root);
-    for (const auto& e : fs::recursive_directory_iterator(p))
-        lchown(e.path().c_str(), nobody, nobody);
-    lchown(root.c_str(), nobody, nobody);
-    pid_t child = fork();
-    if (child == 0) {
-        if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(100);
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
-}
-
-TEST_F(Profile, NoPermissionMeansDefaultsAndSilentFailure) {
-    const std::string valid = "[Screen Saver.Zephlume]\nhide mouse=yes\n";
-    write_file(valid);
-    std::string file = path;
-    std::string dir = folder;
-    // Read-only folder: the file stays readable, a write fails and leaves it.
-    chmod(dir.c_str(), 0500);
-    int result = as_plain_user(root, [&] {
-        char b[16];
-        GetPrivateProfileString(section, "hide mouse", "no", b, sizeof b, "control.ini");
-        if (std::string(b) != "yes") return 1;
-        if (WritePrivateProfileString(section, "hide mouse", "no", "control.ini")) return 2;
-        return 0;
-    });
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(content(), valid);
-    // Unreadable file: defaults, and a write must not replace what it holds.
-    chmod(dir.c_str(), 0700);
-    chmod(file.c_str(), 0200);
-    result = as_plain_user(root, [&] {
-        char b[16];
-        GetPrivateProfileString(section, "hide mouse", "no", b, sizeof b, "control.ini");
-        if (std::string(b) != "no") return 1;
-        if (WritePrivateProfileString(section, "trace", "yes", "control.ini")) return 2;
-        return 0;
-    });
-    EXPECT_EQ(result, 0);
-    // Read-only file.
-    chmod(file.c_str(), 0400);
-    result = as_plain_user(root, [&] {
-        return WritePrivateProfileString(section, "trace", "yes", "control.ini") ? 1 : 0;
-    });
-    EXPECT_EQ(result, 0);
-    chmod(file.c_str(), 0600);
-    EXPECT_EQ(content(), valid);
 }
 
 }  // namespace

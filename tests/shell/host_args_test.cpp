@@ -114,4 +114,38 @@ TEST(MonitorSeeds, EveryMonitorOfAGroupStartsFromASeedOfItsOwn) {
     }
 }
 
+// Windows starts a .scr with its switch first; the window follows after a
+// colon or as the next argument.
+TEST(HostArguments, WindowsScreenSaverSwitches) {
+    struct Case {
+        std::vector<std::string> arguments;
+        char mode;
+        uint64_t window;
+    } cases[] = {
+        {{}, 0, 0},
+        {{"/s"}, 's', 0},
+        {{"/S"}, 's', 0},
+        {{"-s", "-r42"}, 's', 0},
+        {{"/p", "1234"}, 'p', 1234},
+        {{"/p:1234"}, 'p', 1234},
+        {{"/P", "0x1a2b"}, 'p', 0x1a2b},
+        {{"/p"}, 'p', 0},
+        {{"/p", "nothing"}, 'p', 0},
+        {{"/c"}, 'c', 0},
+        {{"/c:65540"}, 'c', 65540},
+        {{"/a", "99"}, 'a', 99},
+        {{"/x", "99"}, 0, 0},
+        {{"/sx"}, 0, 0},
+        {{"s"}, 0, 0},
+        {{"-r42", "/s"}, 0, 0},  // only the first argument is the host's
+    };
+    for (const Case& c : cases) {
+        const WindowsSwitch got = windows_switch(c.arguments);
+        std::string shown;
+        for (const std::string& a : c.arguments) shown += a + " ";
+        EXPECT_EQ(got.mode, c.mode) << shown;
+        EXPECT_EQ(got.window, c.window) << shown;
+    }
+}
+
 }  // namespace

@@ -1,11 +1,14 @@
 // Test helpers for cases that need a private folder and environment: a
-// fresh folder under /tmp that lives as long as the object, and an
+// fresh folder of the user's own in the temporary folder (/tmp, or $TMPDIR;
+// %TEMP% on Windows) that lives as long as the object, and an
 // environment variable set for as long as the object lives and then put
 // back as it was.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+
+#include "platform/kernel/host_env.h"
 
 #include <filesystem>
 #include <optional>
@@ -16,9 +19,8 @@ namespace test_support {
 class ScratchFolder {
   public:
     explicit ScratchFolder(const char* prefix = "zl-test") {
-        std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make " << pattern;
-        path_ = pattern;
+        path_ = w16::make_private_temp_folder(std::string(prefix) + "-");
+        if (path_.empty()) ADD_FAILURE() << "cannot make a folder " << prefix;
     }
     ~ScratchFolder() {
         std::error_code ignored;
@@ -37,14 +39,9 @@ class ScopedEnv {
   public:
     ScopedEnv(const char* name, const std::string& value) : name_(name) {
         if (const char* old = getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
+        w16::set_env(name, value.c_str());
     }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
+    ~ScopedEnv() { w16::set_env(name_.c_str(), old_ ? old_->c_str() : nullptr); }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 

@@ -1,0 +1,34 @@
+// PixelsAhead's worker threads on Windows: winpthreads threads at
+// THREAD_PRIORITY_IDLE, the processors of the process's affinity mask.
+// Windows sends no asynchronous signals to threads, so nothing is blocked.
+#include "engine/worker_host.h"
+
+#include <windows.h>
+
+#include <bit>
+#include <cstdint>
+
+namespace worker_host {
+
+bool start(pthread_t* thread, void* (*work)(void*), void* arg) {
+    return pthread_create(thread, nullptr, work, arg) == 0;
+}
+
+bool try_join(pthread_t thread) {
+    return _pthread_tryjoin(thread, nullptr) == 0;
+}
+
+void to_lowest_priority() {
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
+}
+
+int usable_processors() {
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
+        return std::popcount(static_cast<uint64_t>(process));
+    SYSTEM_INFO info{};
+    GetSystemInfo(&info);
+    return info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
+}
+
+}  // namespace worker_host

@@ -1,0 +1,15 @@
+// The frame alarm's timer: raises g_poll.due every period while it is armed,
+// and does nothing else. One form per host: a POSIX timer whose signal goes
+// to the program's thread (frame_timer_posix.cpp), a timer-queue timer on
+// Windows (frame_timer_win32.cpp). Only the program's thread calls these.
+#pragma once
+
+namespace w16::frame_timer {
+
+// Makes the timer, disarmed, with `period_us` microseconds between raises;
+// false when the host gives none (then nothing raises the flag).
+bool create(int period_us);
+void arm(bool on);
+void destroy();
+
+}  // namespace w16::frame_timer

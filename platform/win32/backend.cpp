@@ -1,0 +1,244 @@
+// The Win32 display backend (see backend.h): the platform's side. Speaks
+// platform/win16.h; the real Win32 API is behind platform/win32/host.h.
+#include "platform/win32/backend.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "platform/gdi/dialog_scale.h"
+#include "platform/win32/host.h"
+
+namespace w16 {
+namespace {
+
+namespace host = win32host;
+
+class Win32Backend final : public DisplayBackend {
+  public:
+    Win32Backend(Win32Mode mode, uint64_t window, int width, int height, host::Rect origin,
+                 int scale)
+        : mode_(mode),
+          window_(window),
+          width_(width),
+          height_(height),
+          origin_(origin),
+          scale_(scale),
+          refresh_us_(1000000 / host::refresh_hz()) {
+        if (mode_ == Win32Mode::saver) host::screen_saver_running(true);
+    }
+
+    ~Win32Backend() override {
+        for (const auto& [id, hwnd] : surfaces_) host::close_surface(id);
+        host::close_screen();
+        if (mode_ == Win32Mode::saver) host::screen_saver_running(false);
+        host::show_cursor(true);
+    }
+
+    void present(const FrameView& frame) override {
+        if (mode_ == Win32Mode::dialogs) return;
+        const bool pixels = frame.pixels_version != shown_pixels_;
+        const bool palette = frame.palette_version != shown_palette_;
+        if (palette) {
+            for (int i = 0; i < 256; ++i) {
+                const PALETTEENTRY& e = frame.palette[i];
+                palette_[i] = static_cast<uint32_t>(e.peRed) |
+                              (static_cast<uint32_t>(e.peGreen) << 8) |
+                              (static_cast<uint32_t>(e.peBlue) << 16);
+            }
+        }
+        const bool slots = frame.kind != DisplayKind::truecolour;
+        host::show_frame(frame.width, frame.height, slots ? frame.slots : nullptr,
+                         slots ? nullptr : frame.rgb, palette_, pixels, palette);
+        shown_pixels_ = frame.pixels_version;
+        shown_palette_ = frame.palette_version;
+    }
+
+    void pump_input() override {
+        host::Event e;
+        while (host::next_event(&e)) handle(e);
+        // The preview's window can go without a message to us (its process
+        // ended); the saver then ends with it.
+        if (mode_ == Win32Mode::preview && !host::window_exists(window_)) end();
+    }
+
+    void wait_input(int ms) override {
+        if (ms == 0) return;
+        // A preview has no input of its own: it looks at its window at the
+        // frame rate.
+        if (mode_ == Win32Mode::preview && (ms < 0 || ms * 1000 > refresh_us_))
+            ms = std::max(1, refresh_us_ / 1000);
+        host::wait(ms);
+    }
+
+    void show_cursor(bool visible) override {
+        if (mode_ != Win32Mode::preview) host::show_cursor(visible);
+    }
+
+    void beep() override { host::beep(); }
+
+    int refresh_us() const override { return refresh_us_; }
+
+    void topmost_changed(HWND, bool topmost) override { host::set_topmost(topmost); }
+
+    void present_surface(const SurfaceView& surface) override {
+        if (surface.width <= 0 || surface.height <= 0 || surface.rgb == nullptr) return;
+        surfaces_[surface.id] = surface.hwnd;
+        positions_[surface.id] = host::Rect{surface.x, surface.y, surface.width, surface.height};
+        host::show_surface(surface.id, origin_.x + scale_ * surface.x,
+                           origin_.y + scale_ * surface.y, surface.width, surface.height, scale_,
+                           surface.rgb, surface.title, mode_ == Win32Mode::dialogs ? window_ : 0);
+    }
+
+    void close_surface(uint32_t id) override {
+        host::close_surface(id);
+        surfaces_.erase(id);
+        positions_.erase(id);
+    }
+
+  private:
+    void end() {
+        if (quit_posted_) return;
+        quit_posted_ = true;
+        PostQuitMessage(0);
+    }
+
+    // A position in a window of ours on the emulated screen.
+    POINT screen_point(const host::Event& e) const {
+        if (e.surface != 0) {
+            auto it = positions_.find(e.surface);
+            const host::Rect at = it == positions_.end() ? host::Rect{} : it->second;
+            return POINT{static_cast<INT>(std::clamp(at.x + e.x / scale_, 0, width_ - 1)),
+                         static_cast<INT>(std::clamp(at.y + e.y / scale_, 0, height_ - 1))};
+        }
+        int cw = 0, ch = 0;
+        host::screen_client(&cw, &ch);
+        if (cw <= 0 || ch <= 0) return POINT{0, 0};
+        return POINT{static_cast<INT>(std::clamp(e.x * width_ / cw, 0, width_ - 1)),
+                     static_cast<INT>(std::clamp(e.y * height_ / ch, 0, height_ - 1))};
+    }
+
+    void handle(const host::Event& e) {
+        switch (e.kind) {
+            case host::Event::Kind::key: {
+                // A preview takes no input: the control panel's window has it.
+                if (mode_ == Win32Mode::preview) break;
+                KeyInput key;
+                key.vk = static_cast<WPARAM>(e.vk);
+                key.down = e.down;
+                key.alt = e.alt;
+                key.shift = e.shift;
+                key.control = e.control;
+                key.character = e.character;
+                input_key(key);
+                break;
+            }
+            case host::Event::Kind::mouse_move: {
+                if (mode_ == Win32Mode::preview) break;
+                const POINT p = screen_point(e);
+                input_mouse_move(p.x, p.y);
+                break;
+            }
+            case host::Event::Kind::button: {
+                if (mode_ == Win32Mode::preview) break;
+                static constexpr UINT down[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+                static constexpr UINT up[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+                const int b = std::clamp(e.button, 1, 3) - 1;
+                const POINT p = screen_point(e);
+                input_mouse_button(e.down ? down[b] : up[b], p.x, p.y);
+                break;
+            }
+            case host::Event::Kind::surface_close: {
+                // Closing a dialog from the desktop cancels it.
+                auto it = surfaces_.find(e.surface);
+                if (it != surfaces_.end()) PostMessage(it->second, WM_CLOSE, 0, 0);
+                break;
+            }
+            case host::Event::Kind::close:
+            case host::Event::Kind::screen_gone:
+                // The end a saver gets from its own window, with exit code 0.
+                end();
+                break;
+            case host::Event::Kind::none:
+                break;
+        }
+    }
+
+    const Win32Mode mode_;
+    const uint64_t window_;
+    const int width_;
+    const int height_;
+    const host::Rect origin_;
+    const int scale_;
+    const int refresh_us_;
+    uint64_t shown_pixels_ = ~0ull;
+    uint64_t shown_palette_ = ~0ull;
+    uint32_t palette_[256] = {};
+    std::map<uint32_t, HWND> surfaces_;
+    std::map<uint32_t, host::Rect> positions_;  // on the emulated screen
+    bool quit_posted_ = false;
+};
+
+}  // namespace
+
+bool start_win32_display(Win32Mode mode, uint64_t window, const DisplayConfig& asked) {
+    host::Rect area;
+    int scale = 1;
+    DisplayConfig config = asked;
+    switch (mode) {
+        case Win32Mode::saver:
+            area = host::virtual_desktop();
+            break;
+        case Win32Mode::preview:
+            if (!host::client_size(window, &area.width, &area.height)) {
+                std::fprintf(stderr, "zephlume: there is no window %llu to draw into\n",
+                             static_cast<unsigned long long>(window));
+                return false;
+            }
+            // The preview is drawn at the size of its window.
+            config.width = 0;
+            config.height = 0;
+            break;
+        case Win32Mode::dialogs:
+            area = host::primary_monitor();
+            scale = dialog_scale(area.width, area.height);
+            break;
+    }
+    const int out_w = std::max(1, std::min(area.width / scale, kMaxScreenSide));
+    const int out_h = std::max(1, std::min(area.height / scale, kMaxScreenSide));
+    if (config.width <= 0 || config.height <= 0 || config.width > out_w || config.height > out_h) {
+        config.width = out_w;
+        config.height = out_h;
+    }
+    if (mode != Win32Mode::dialogs) {
+        uint32_t error = 0;
+        if (!host::open_screen(
+                mode == Win32Mode::saver ? host::ScreenKind::saver : host::ScreenKind::preview,
+                window, area, &error)) {
+            std::fprintf(stderr, "zephlume: cannot open the saver's window (error %u)\n",
+                         static_cast<unsigned>(error));
+            return false;
+        }
+    }
+    // Dialogs on their own sit in the middle of the monitor.
+    host::Rect origin = area;
+    if (mode == Win32Mode::dialogs) {
+        origin.x += std::max(0, (area.width - scale * config.width) / 2);
+        origin.y += std::max(0, (area.height - scale * config.height) / 2);
+    }
+    start_display(config, std::make_unique<Win32Backend>(mode, window, config.width, config.height,
+                                                         origin, scale));
+    // Where the pointer is, so that its first move is not taken for a jump.
+    int px = 0, py = 0;
+    host::cursor_position(&px, &py);
+    if (mode == Win32Mode::saver && area.width > 0 && area.height > 0) {
+        input_mouse_move(static_cast<INT>(std::clamp((px - area.x) * config.width / area.width, 0,
+                                                     config.width - 1)),
+                         static_cast<INT>(std::clamp((py - area.y) * config.height / area.height, 0,
+                                                     config.height - 1)));
+    }
+    return true;
+}
+
+}  // namespace w16

@@ -1,0 +1,192 @@
+"""zephlume.scr under wine, end to end, as Windows starts a screen saver.
+
+Runs on the X server named by DISPLAY with the wine prefix of WINEPREFIX
+(scripts/check-windows starts both, and a persistent wineserver, once for
+all the tests: wine's desktop process stays on one display). The waits end
+on what the program shows, as in tests/e2e; their limits only turn a hang
+into a failure.
+
+    wine_e2e.py BUILD_DIR    (holding zephlume.scr and zephlume-preview-host.exe)
+"""
+
+import getpass
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import e2e  # noqa: E402
+from e2e import check  # noqa: E402
+
+FACE = (192, 192, 192)  # the dialogs' grey
+HOST_AREA = (100, 100, 160, 120)  # where zephlume-preview-host.exe puts its window
+HOST_GREY = (128, 128, 128)  # and its colour
+
+
+class WineScreen(e2e.Screen):
+    """The shared X server and wine prefix, with the saver's folder under
+    %APPDATA% emptied before and after each test."""
+
+    def __init__(self, build):
+        self.width, self.height = 640, 480
+        self.programs = []
+        self.build = build
+        self.home = os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", getpass.getuser())
+        self.folder = os.path.join(self.home, "AppData", "Roaming", "Zephlume")
+
+    def __enter__(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+        self.env = dict(os.environ)
+        return self
+
+    def __exit__(self, kind, exc, tb):
+        for p in self.programs:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        if isinstance(exc, e2e.Failure):
+            notes = []
+            for p in self.programs:
+                text = e2e.stderr_of(p)
+                notes.append(f"{os.path.basename(p.args[1])} {' '.join(p.args[2:])}: "
+                             f"exit {p.returncode}" + (f", stderr: {text[-600:]}" if text else ""))
+            exc.args = (f"{exc.args[0] if exc.args else ''} [{'; '.join(notes)}]",)
+        shutil.rmtree(self.folder, ignore_errors=True)
+        return False
+
+    def start(self, program, *args, env=None, **popen):
+        full = dict(self.env)
+        full.update(env or {})
+        p = subprocess.Popen(["wine", os.path.join(self.build, program), *args], env=full,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, **popen)
+        self.programs.append(p)
+        return p
+
+    def profile_path(self):
+        return os.path.join(self.folder, "control.ini")
+
+    def preview_host(self):
+        """The control panel's stand-in and the handle of its window, once
+        the window is on the screen (grey)."""
+        host = self.start("zephlume-preview-host.exe", stdin=subprocess.PIPE)
+        line = host.stdout.readline().decode().strip()
+        check(line.isdigit(), f"the preview host printed no window handle: {line!r}")
+        x, y, w, h = HOST_AREA
+        e2e.shows(self, host, lambda: self.pixel(self.shot(), x + w // 2, y + h // 2) == HOST_GREY,
+                  "the preview host's window did not show")
+        return host, line
+
+    def ask_host(self, host, line):
+        host.stdin.write((line + "\n").encode())
+        host.stdin.flush()
+        return host.stdout.readline().decode().strip()
+
+
+def face_pixels(shot):
+    return sum(1 for i in range(0, len(shot), 3) if tuple(shot[i:i + 3]) == FACE)
+
+
+def changes_within_a_second(s, p):
+    """Two looks a second apart differ (drawing, or the colours cycling)."""
+    first = s.shot()
+    time.sleep(1.0)
+    check(e2e.alive(p), "the saver ended while it was looked at")
+    return e2e.differing(first, s.shot()) > 0
+
+
+def test_saver_draws_and_a_key_ends_it(build):
+    with WineScreen(build) as s:
+        p = s.start("zephlume.scr", "/s", "-r4711")
+        e2e.shows(s, p, lambda: e2e.non_black(s.shot()) > s.width * s.height // 10,
+                  "/s drew nothing over the screen")
+        e2e.shows(s, p, lambda: changes_within_a_second(s, p),
+                  "the screen did not change within a second, again and again", step=0)
+        # Only one saver owns the screen: a second /s ends at once.
+        second = s.start("zephlume.scr", "/s")
+        code = e2e.ends_within(second, e2e.within(20))
+        check(code == 0, f"a second /s did not end at once with exit code 0 (exit {code})")
+        check(e2e.alive(p), "the second /s ended the first")
+        s.key("space")
+        code = e2e.ends_within(p, e2e.within(5))
+        check(code == 0, f"a key did not end the saver with exit code 0 (exit {code})")
+
+
+def test_preview_lives_in_its_window(build):
+    with WineScreen(build) as s:
+        host, handle = s.preview_host()
+        x, y, w, h = HOST_AREA
+        p = s.start("zephlume.scr", "/p", handle)
+
+        def child_there():
+            check(e2e.alive(p), f"/p {handle} ended before it made its window")
+            return s.ask_host(host, "child") == f"child {w}x{h}"
+
+        check(e2e.wait_until(child_there, 60, 0.2),
+              "/p made no child window of the preview window's size")
+        time.sleep(1.0)
+        check(e2e.alive(p), "/p ended while its window was there")
+        s.ask_host(host, "close")  # the host destroys its window and ends
+        code = e2e.ends_within(p, e2e.within(5))
+        check(code == 0, f"/p did not end with its window (exit {code})")
+        # Without such a window, /p ends at once.
+        code = e2e.ends_within(s.start("zephlume.scr", "/p", "12345"), e2e.within(20))
+        check(code == 0, f"/p with no window did not end at once (exit {code})")
+
+
+def test_options_save_into_appdata(build):
+    with WineScreen(build) as s:
+        host, handle = s.preview_host()
+        p = s.start("zephlume.scr", f"/c:{handle}")
+        s.wait_for_window("Zephlume ScreenSaver", p)
+        s.key("space")   # "Hide Mouse Cursor" has the focus
+        s.key("alt+y")   # "Sta&y on Top"
+        s.key("Return")  # Save
+        code = e2e.ends_within(p, e2e.within(5))
+        check(code == 0, f"/c did not end with its dialog (exit {code})")
+        text = s.read_profile() or ""
+        check("hide mouse=yes" in text and "stay on top=yes" in text,
+              f"Save wrote no options into %APPDATA%\\Zephlume\\control.ini: {text!r}")
+        s.ask_host(host, "close")
+
+
+def test_password_then_the_saver_wants_it(build):
+    with WineScreen(build) as s:
+        host, handle = s.preview_host()
+        p = s.start("zephlume.scr", "/a", handle)
+        s.wait_for_window("Zephlume ScreenSaver", p)
+        s.key("space")  # "Password Protected"
+        s.key("Tab")
+        s.type("Secret")
+        s.key("Tab")
+        s.type("Secret")
+        s.key("Return")
+        code = e2e.ends_within(p, e2e.within(5))
+        check(code == 0, f"/a did not end with its dialog (exit {code})")
+        check("password=" in (s.read_profile() or ""), "/a stored no password")
+        s.ask_host(host, "close")
+
+        p = s.start("zephlume.scr", "/s", "-r2")
+        e2e.shows(s, p, lambda: e2e.non_black(s.shot()) > 0, "/s drew nothing")
+        before = face_pixels(s.shot())
+        s.key("ctrl")
+        e2e.shows(s, p, lambda: face_pixels(s.shot()) > before + 2000,
+                  "a key showed no password dialog over the picture")
+        s.type("wrong")
+        s.key("Return")
+        time.sleep(1.0)
+        check(e2e.alive(p), "a wrong password ended the saver")
+        s.key("ctrl")
+        e2e.shows(s, p, lambda: face_pixels(s.shot()) > before + 2000,
+                  "the password dialog did not come back")
+        s.type("secret")
+        s.key("Return")
+        code = e2e.ends_within(p, e2e.within(5))
+        check(code == 0, f"the right password did not end the saver with exit 0 (exit {code})")
+
+
+if __name__ == "__main__":
+    e2e.main([test_saver_draws_and_a_key_ends_it, test_preview_lives_in_its_window,
+              test_options_save_into_appdata, test_password_then_the_saver_wants_it],
+             sys.argv[1])

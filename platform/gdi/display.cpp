@@ -2,10 +2,6 @@
 // presents it through the backend from calls the program makes anyway.
 #include <time.h>
 
-#include <signal.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +11,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/gdi/frame_alarm.h"
 #include "platform/gdi/state.h"
 #include "platform/headless/headless.h"
 #include "platform/kernel/clock.h"
@@ -43,65 +40,11 @@ StarveHook starve_hook = nullptr;
 // their registrations never run before it exists).
 DisplayService services[8];
 int service_count = 0;
-// Raises the poll flag a few times per frame while the program computes on
-// a backend that presents, so that frames and input are served from inside
-// the drawing loop's PeekMessage calls. A timer of the program's thread
-// whose signal only sets the flag: nothing wakes while the program rests
-// in a wait (the timer is off then), and nothing is woken while it runs.
-class FrameAlarm {
-  public:
-    void start(int period_us) {
-        stop();
-        struct sigaction action {};
-        action.sa_handler = [](int) { g_poll.due.store(1, std::memory_order_relaxed); };
-        action.sa_flags = SA_RESTART;
-        sigemptyset(&action.sa_mask);
-        sigaction(signal_number(), &action, nullptr);
-        sigevent event{};
-        event.sigev_notify = SIGEV_THREAD_ID;
-        event.sigev_signo = signal_number();
-        event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));  // sigev_notify_thread_id
-        if (timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) return;
-        running_ = true;
-        period_ns_ = static_cast<long>(period_us) * 1000;
-        resting_ = 0;
-        arm(true);
-    }
-    void stop() {
-        if (!running_) return;
-        timer_delete(timer_);
-        running_ = false;
-    }
-    // The program rests in a wait (calls nest); the alarm is off meanwhile.
-    void rest() {
-        if (running_ && resting_++ == 0) arm(false);
-    }
-    void wake() {
-        if (running_ && --resting_ == 0) arm(true);
-    }
-    ~FrameAlarm() { stop(); }
-
-  private:
-    static int signal_number() { return SIGRTMIN + 4; }
-    void arm(bool on) {
-        itimerspec when{};
-        if (on) {
-            when.it_value.tv_nsec = period_ns_;
-            when.it_interval.tv_nsec = period_ns_;
-        }
-        timer_settime(timer_, 0, &when, nullptr);
-    }
-    timer_t timer_{};
-    bool running_ = false;
-    long period_ns_ = 0;
-    int resting_ = 0;
-};
-FrameAlarm alarm;
 
 // The program rests in a wait for as long as one of these lives.
 struct Resting {
-    Resting() { alarm.rest(); }
-    ~Resting() { alarm.wake(); }
+    Resting() { frame_alarm_rest(); }
+    ~Resting() { frame_alarm_wake(); }
     Resting(const Resting&) = delete;
     Resting& operator=(const Resting&) = delete;
 };
@@ -226,7 +169,7 @@ void start_display(const DisplayConfig& config, std::unique_ptr<DisplayBackend> 
     g_backend = backend_owner.get();
     g_display_started = true;
     refresh_us = g_backend->refresh_us();
-    if (refresh_us > 0) alarm.start(std::max(1000, std::min(refresh_us / 4, 999999)));
+    if (refresh_us > 0) frame_alarm_start(std::max(1000, std::min(refresh_us / 4, 999999)));
     g_poll.waiting = 0;
     g_poll.peeks = 0;
     settle_due();
@@ -239,7 +182,7 @@ void start_display(const DisplayConfig& config, std::unique_ptr<DisplayBackend> 
 }
 
 void stop_display() {
-    alarm.stop();
+    frame_alarm_stop();
     refresh_us = 0;
     set_idle_waiter(nullptr);
     for (int i = 0; i < service_count; ++i)

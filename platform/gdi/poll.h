@@ -19,6 +19,10 @@ struct PollState {
     uint32_t waiting = 0;
     std::atomic<uint32_t> due{0};
     uint64_t peeks = 0;  // PeekMessage calls that took the slow path
+    // Pixels SetPixel draws before it tells the frame alarm: the alarm of a
+    // host without timer signals counts pixels; a timer's alarm starts it
+    // so high that it runs out once in billions of pixels.
+    uint32_t pixels_until_poll = UINT32_MAX;
 };
 extern PollState g_poll;
 

@@ -20,6 +20,11 @@ bool PixelsAhead::take(int16_t x, int16_t y, int16_t* index) {
     (void)x;
     (void)y;
     (void)index;
+    // The bookkeeping of the workers stays unused here.
+    (void)width_;
+    (void)height_;
+    (void)wanted_;
+    (void)taken_over_;
     return false;
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "colour/palette.h"
 #include "colour/screen.h"
 #include "engine/saver_host.h"
 #include "platform/dialog/dialog.h"

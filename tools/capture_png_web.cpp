@@ -35,7 +35,8 @@ bool write_chunk(std::FILE* f, const char type[4], const std::vector<uint8_t>& d
     chunk.insert(chunk.end(), type, type + 4);
     chunk.insert(chunk.end(), data.begin(), data.end());
     uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 4; i < chunk.size(); ++i) crc = crc_table()[(crc ^ chunk[i]) & 0xFF] ^ (crc >> 8);
+    for (size_t i = 4; i < chunk.size(); ++i)
+        crc = crc_table()[(crc ^ chunk[i]) & 0xFF] ^ (crc >> 8);
     put32(chunk, crc ^ 0xFFFFFFFFu);
     return std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size();
 }
@@ -52,7 +53,8 @@ std::vector<uint8_t> stored_zlib(const std::vector<uint8_t>& raw) {
         z.push_back(static_cast<uint8_t>(n >> 8));
         z.push_back(static_cast<uint8_t>(~n));
         z.push_back(static_cast<uint8_t>(~n >> 8));
-        z.insert(z.end(), raw.begin() + static_cast<long>(at), raw.begin() + static_cast<long>(at + n));
+        z.insert(z.end(), raw.begin() + static_cast<long>(at),
+                 raw.begin() + static_cast<long>(at + n));
         at += n;
     } while (at < raw.size());
     uint32_t a = 1, b = 0;

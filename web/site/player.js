@@ -93,7 +93,7 @@
       return new Promise((resolve) => { turns.push(resolve); channel.port2.postMessage(0); });
     },
     picture(number, complete) {
-      page.pictures.push({ number, complete, frame: page.frames });
+      page.pictures.push({ number, complete, frame: page.frames, at: performance.now() });
       showStatus(number, complete);
     },
   };

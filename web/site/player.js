@@ -42,10 +42,15 @@
     lastSlots: null,
     lastPalette: null,
     pictures: [],
+    firstFrameMs: null,
     firstColourMs: null,
     failed: null,
     seed: null,
+    showMs: 0,
+    turnMs: 0,
+    turns: 0,
     show(heap, kind, width, height, slotsPtr, rgbPtr, palettePtr) {
+      const started = performance.now();
       if (!image || image.width !== width || image.height !== height) {
         canvas.width = width;
         canvas.height = height;
@@ -68,12 +73,15 @@
         }
         const slots = heap.subarray(slotsPtr, slotsPtr + n);
         for (let i = 0; i < n; ++i) pixels32[i] = lut[slots[i]];
-        page.lastSlots = slots.slice();
+        if (!page.lastSlots || page.lastSlots.length !== n) page.lastSlots = new Uint8Array(n);
+        page.lastSlots.set(slots);
         page.lastPalette = palette.slice();
         if (!anyColour) anyColour = pixels32.some((v) => (v & 0xffffff) !== 0);
       }
       context.putImageData(image, 0, 0);
+      if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
       ++page.frames;
+      page.showMs += performance.now() - started;
       if (anyColour && page.firstColourMs === null) page.firstColourMs = performance.now();
     },
     nextKey() {
@@ -90,7 +98,12 @@
     // comes after the input and the painting that wait, and without the
     // clamping of timers.
     turn() {
-      return new Promise((resolve) => { turns.push(resolve); channel.port2.postMessage(0); });
+      const started = performance.now();
+      ++page.turns;
+      return new Promise((resolve) => {
+        turns.push(() => { page.turnMs += performance.now() - started; resolve(); });
+        channel.port2.postMessage(0);
+      });
     },
     picture(number, complete) {
       page.pictures.push({ number, complete, frame: page.frames, at: performance.now() });

@@ -45,20 +45,34 @@ after(async () => {
   rmSync(userData, { recursive: true, force: true });
 });
 
-// The native renderer's pictures of a run: the slot numbers of each (PGM).
-function nativeSlots(args, count) {
+// The native renderer's pictures of a run: the body of each picture's PGM
+// (slot numbers) or PPM (colours shown).
+function nativePictures(args, count, extension = "pgm") {
   const out = mkdtempSync(join(scratch, "native-"));
   execFileSync(process.env.ZEPHLUME_NATIVE_RENDER,
                [...args, "--pictures", String(count), "--raw", "--out", out], { stdio: "ignore" });
-  const slots = [];
+  const pictures = [];
   for (let i = 1; i <= count; ++i) {
-    const pgm = readFileSync(join(out, `picture-${String(i).padStart(3, "0")}.pgm`));
-    // "P5\nW H\n255\n", then a byte a pixel.
+    const file = readFileSync(join(out, `picture-${String(i).padStart(3, "0")}.${extension}`));
+    // "P5\nW H\n255\n" (or P6), then the pixels.
     let at = 0;
-    for (let lines = 0; lines < 3; ) if (pgm[at++] === 10) ++lines;
-    slots.push(pgm.subarray(at));
+    for (let lines = 0; lines < 3; ) if (file[at++] === 10) ++lines;
+    pictures.push(file.subarray(at));
   }
-  return slots;
+  return pictures;
+}
+const nativeSlots = (args, count) => nativePictures(args, count, "pgm");
+
+// The RGBA of an RGB picture.
+function opaque(rgb) {
+  const rgba = Buffer.alloc((rgb.length / 3) * 4);
+  for (let i = 0, j = 0; j < rgb.length; i += 4, j += 3) {
+    rgba[i] = rgb[j];
+    rgba[i + 1] = rgb[j + 1];
+    rgba[i + 2] = rgb[j + 2];
+    rgba[i + 3] = 255;
+  }
+  return rgba;
 }
 
 const sha = (bytes) => createHash("sha256").update(bytes).digest("hex");
@@ -157,6 +171,23 @@ test("f brings the next picture of the run at once", async () => {
   assert.equal(s.slots, sha(natives[1]), "the second picture is the native renderer's");
   assert.equal(s.canvas, sha(shownUnder(natives[1], s.palette)));
   await page.close();
+});
+
+test("the other displays and sizes in the address draw the native colours", async () => {
+  // Their colours never cycle on the screen: the canvas is the native PPM.
+  for (const display of ["truecolour", "vga16"]) {
+    const [native] = nativePictures(["--seed", "6", "--display", display, "--size", "160x120"], 1, "ppm");
+    const page = await open(`#seed=6&display=${display}&size=160x120`);
+    await pictureShown(page, 1);
+    const canvas = await page.evaluate(async () => {
+      const c = document.getElementById("screen");
+      const rgba = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+      return Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256", rgba)))
+          .map((b) => b.toString(16).padStart(2, "0")).join("");
+    });
+    assert.equal(canvas, sha(opaque(native)), display);
+    await page.close();
+  }
 });
 
 test("a bad address gets a message and no picture", async () => {

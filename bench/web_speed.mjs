@@ -39,7 +39,7 @@ const browser = await chromium.launchPersistentContext(userData, {
          "--disable-component-update", "--disable-sync"],
 });
 
-console.log("seed    native ms   node ms (x)      worker ms (x)    player ms (x)");
+console.log("seed    native ms   node ms (x)      worker ms (x)    player ms (x)    longest run ms");
 for (const seed of seeds) {
   const native = await best(() => timed(process.env.ZEPHLUME_NATIVE_RENDER, renderArgs(seed)));
   const node = await best(() => timed(process.execPath, [process.env.ZEPHLUME_WASM_RENDER, ...renderArgs(seed)]));
@@ -55,17 +55,20 @@ for (const seed of seeds) {
     await page.close();
     return ms;
   });
+  let longest = 0;
   const player = await best(async () => {
     const page = await browser.newPage();
     await page.goto(site.url + `index.html#seed=${seed}`);
     await page.waitForFunction(() => globalThis.zephlumePage.pictures.length > 0, null, { timeout: 300000 });
     const ms = await page.evaluate(() => globalThis.zephlumePage.pictures[0].at -
                                          globalThis.zephlumePage.firstFrameMs);
+    // The longest the program kept the thread from the page without a turn.
+    longest = Math.max(longest, await page.evaluate(() => globalThis.zephlumePage.longestRunMs));
     await page.close();
     return ms;
   });
   const x = (ms) => `${ms.toFixed(0)} (${(ms / native).toFixed(2)})`.padEnd(17);
-  console.log(`${seed.padEnd(8)}${native.toFixed(0).padEnd(12)}${x(node)}${x(worker)}${x(player)}`);
+  console.log(`${seed.padEnd(8)}${native.toFixed(0).padEnd(12)}${x(node)}${x(worker)}${x(player)}${longest.toFixed(0)}`);
 }
 await browser.close();
 await site.close();

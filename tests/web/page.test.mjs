@@ -158,7 +158,7 @@ test("the first colour comes within a second of opening the page", async () => {
   await page.close();
 });
 
-test("f brings the next picture of the run at once", async () => {
+test("f brings the next picture of the run at once, and the address names it", async () => {
   const natives = nativeSlots(["--seed", String(seed)], 2);
   const page = await open(`#seed=${seed}`);
   await pictureShown(page, 1);
@@ -170,7 +170,17 @@ test("f brings the next picture of the run at once", async () => {
   assert.ok(s.pictures[1].at - s.pictures[0].at < 60000, "the hold was cut short");
   assert.equal(s.slots, sha(natives[1]), "the second picture is the native renderer's");
   assert.equal(s.canvas, sha(shownUnder(natives[1], s.palette)));
+  // The address is now the second picture's link: the renderer's --after
+  // of the value it began after, which draws the same screen bytes.
+  const after = s.pictures[1].after;
+  assert.equal(await page.evaluate(() => location.hash), `#seed=${seed}&after=${after}`);
   await page.close();
+  const [linked] = nativeSlots(["--seed", String(seed), "--after", String(after)], 1);
+  assert.equal(sha(linked), sha(natives[1]));
+  const again = await open(`#seed=${seed}&after=${after}`);
+  await pictureShown(again, 1);
+  assert.equal((await snapshot(again)).slots, sha(linked), "the link draws the renderer's picture");
+  await again.close();
 });
 
 test("the other displays and sizes in the address draw the native colours", async () => {
@@ -198,6 +208,8 @@ test("a bad address gets a message and no picture", async () => {
     ["#seed=5&size=100000x2", /impossible/],
     ["#seed=5&display=cga", /not one the player has/],
     ["#colour=red", /does not know/],
+    ["#after=5", /goes with a seed/],
+    ["#seed=5&after=1e3", /goes with a seed/],
   ];
   for (const [hash, expected] of cases) {
     const page = await open(hash);

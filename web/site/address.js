@@ -1,4 +1,6 @@
-// The page's address: "#seed=123", plus "display=truecolour" or "vga16" and
+// The page's address: "#seed=123", plus "after=V" for a picture that began
+// after the generator gave V (a later picture of a run: the renderer's
+// --after, the saver's -t), "display=truecolour" or "vga16" and
 // "size=800x600" where they are not the defaults (vga256, 640x480). The
 // gallery's is "#from=1". Each reader answers {ok, ...} or {ok: false,
 // message} with a sentence for the page.
@@ -45,15 +47,21 @@ const zlAddress = (() => {
 
   function player(hash) {
     const f = fields(hash);
-    const result = { ok: true, seed: null, ...defaults };
+    const result = { ok: true, seed: null, after: null, ...defaults };
     for (const key of f.keys()) {
-      if (!["seed", "display", "size"].includes(key))
-        return { ok: false, message: `This address has ${quoted(key)}, which the player does not know: it takes seed, display and size, as in #seed=123&display=vga16&size=800x600.` };
+      if (!["seed", "after", "display", "size"].includes(key))
+        return { ok: false, message: `This address has ${quoted(key)}, which the player does not know: it takes seed, after, display and size, as in #seed=123&display=vga16&size=800x600.` };
     }
     if (f.has("seed")) {
       result.seed = parseSeed(f.get("seed"));
       if (result.seed === null)
         return { ok: false, message: `The seed ${quoted(f.get("seed"))} in this address is not a seed: a seed is a whole number from -2147483648 to 4294967295, as in #seed=123.` };
+    }
+    if (f.has("after")) {
+      const after = f.get("after");
+      if (!f.has("seed") || !/^[0-9]{1,9}$/.test(after))
+        return { ok: false, message: `The value ${quoted(after)} after which this address starts is not one the generator gives: it goes with a seed and is a whole number from 0 to 999999999, as in #seed=123&after=4711.` };
+      result.after = Number(after);
     }
     if (f.has("display")) {
       if (!displays.includes(f.get("display")))
@@ -70,8 +78,9 @@ const zlAddress = (() => {
     return result;
   }
 
-  function playerHash(seed, display, width, height) {
+  function playerHash(seed, display, width, height, after = null) {
     let hash = `#seed=${seed}`;
+    if (after !== null) hash += `&after=${after}`;
     if (display !== defaults.display) hash += `&display=${display}`;
     if (width !== defaults.width || height !== defaults.height) hash += `&size=${width}x${height}`;
     return hash;

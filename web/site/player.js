@@ -35,6 +35,13 @@
   const turns = [];
   channel.port1.onmessage = () => { const t = turns.shift(); if (t) t(); };
 
+  let runningSince = null;
+  const running = () => { runningSince = performance.now(); };
+  const ran = () => {
+    if (runningSince !== null) page.longestRunMs = Math.max(page.longestRunMs, performance.now() - runningSince);
+    runningSince = null;
+  };
+
   const page = {
     // What the tests read: frames shown, and the last frame's screen bytes
     // and palette (palette displays), the pictures finished so far.
@@ -46,9 +53,12 @@
     firstColourMs: null,
     failed: null,
     seed: null,
+    // How the program shares the thread: time in show() and in turns, and
+    // the longest stretch the program ran without giving the browser a turn.
     showMs: 0,
     turnMs: 0,
     turns: 0,
+    longestRunMs: 0,
     show(heap, kind, width, height, slotsPtr, rgbPtr, palettePtr) {
       const started = performance.now();
       if (!image || image.width !== width || image.height !== height) {
@@ -88,8 +98,9 @@
       return keys.shift() || null;
     },
     wait(ms) {
+      ran();
       return new Promise((resolve) => {
-        const done = () => { clearTimeout(timer); waiter = null; resolve(); };
+        const done = () => { clearTimeout(timer); waiter = null; running(); resolve(); };
         const timer = setTimeout(done, Math.max(0, ms));
         waiter = done;
       });
@@ -98,15 +109,23 @@
     // comes after the input and the painting that wait, and without the
     // clamping of timers.
     turn() {
+      ran();
       const started = performance.now();
       ++page.turns;
       return new Promise((resolve) => {
-        turns.push(() => { page.turnMs += performance.now() - started; resolve(); });
+        turns.push(() => { page.turnMs += performance.now() - started; running(); resolve(); });
         channel.port2.postMessage(0);
       });
     },
-    picture(number, complete) {
-      page.pictures.push({ number, complete, frame: page.frames, at: performance.now() });
+    // A picture ended; it began after the generator gave `after`. The
+    // address becomes its link (the first picture's is the run's own).
+    picture(number, complete, after) {
+      page.pictures.push({ number, complete, after, frame: page.frames, at: performance.now() });
+      if (complete) {
+        const linkAfter = number === 1 ? address.after : after;
+        history.replaceState(null, "", zlAddress.playerHash(address.seed, address.display,
+                                                             address.width, address.height, linkAfter));
+      }
       showStatus(number, complete);
     },
   };
@@ -121,7 +140,7 @@
     // link shows this run again.
     address.seed = crypto.getRandomValues(new Uint32Array(1))[0];
     history.replaceState(null, "", zlAddress.playerHash(address.seed, address.display,
-                                                         address.width, address.height));
+                                                         address.width, address.height, address.after));
   }
   page.seed = address.seed;
   const sizeNote = address.width !== 640 || address.height !== 480
@@ -131,7 +150,8 @@
     const what = number === 0 ? "drawing picture 1"
         : complete ? `picture ${number} done, picture ${number + 1} next`
         : `picture ${number} abandoned`;
-    status.textContent = `seed ${address.seed}${displayNote}${sizeNote}: ${what}`;
+    const afterNote = address.after !== null ? ` after ${address.after}` : "";
+    status.textContent = `seed ${address.seed}${afterNote}${displayNote}${sizeNote}: ${what}`;
   }
   showStatus(0, false);
   canvas.width = address.width;
@@ -181,7 +201,9 @@
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     onRuntimeInitialized() {
-      Module.callMain([address.display, `${address.width}x${address.height}`, String(address.seed)]);
+      const args = [address.display, `${address.width}x${address.height}`, String(address.seed)];
+      if (address.after !== null) args.push(String(address.after));
+      Module.callMain(args);
     },
     onExit(code) {
       if (code !== 0) fail(`The saver ended with code ${code}.`);

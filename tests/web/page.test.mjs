@@ -128,6 +128,7 @@ test("a seed in the address draws the native picture, and its colours cycle", as
   await pictureShown(page, 1);
   const first = await snapshot(page);
   assert.equal(first.pictures.length, 1);
+  assert.ok(first.pictures[0].frame >= 3, "frames were shown while the picture was drawn");
   assert.equal(first.slots, sha(native), "the screen holds the native picture");
   assert.equal(first.canvas, sha(shownUnder(native, first.palette)),
                "the canvas shows the native picture in the palette of its frame");
@@ -198,6 +199,21 @@ test("the other displays and sizes in the address draw the native colours", asyn
     assert.equal(canvas, sha(opaque(native)), display);
     await page.close();
   }
+});
+
+test("the buttons save the screen as a PNG and show it full screen", async () => {
+  const page = await open(`#seed=${seed}`);
+  await pictureShown(page, 1);
+  const [download] = await Promise.all([page.waitForEvent("download", { timeout: scaled(10000) }),
+                                        page.click("#save")]);
+  const png = readFileSync(await download.path());
+  assert.ok(png.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])));
+  assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [640, 480], "the screen's size");
+  assert.match(download.suggestedFilename(), new RegExp(`^zephlume-${seed}-`));
+  await page.click("#fullscreen");
+  await page.waitForFunction(() => document.fullscreenElement === document.getElementById("screen"),
+                             null, { timeout: scaled(10000) });
+  await page.close();
 });
 
 test("a bad address gets a message and no picture", async () => {

@@ -2,7 +2,8 @@
 // the renderer under node, the renderer in a Chromium worker (as the
 // gallery runs it), and the player page (the saver on the real clock, with
 // Asyncify, drawing through the canvas) from its first frame to the end of
-// the first picture. Each figure is the best of three runs (a shared
+// the first picture, less the saver's own waits (its pace on the real clock,
+// which the renderer's virtual clock skips). Each figure is the best of three runs (a shared
 // machine's other work only ever adds time). Run by hand through
 // scripts/bench-web; prints a table.
 //
@@ -60,8 +61,10 @@ for (const seed of seeds) {
     const page = await browser.newPage();
     await page.goto(site.url + `index.html#seed=${seed}`);
     await page.waitForFunction(() => globalThis.zephlumePage.pictures.length > 0, null, { timeout: 300000 });
-    const ms = await page.evaluate(() => globalThis.zephlumePage.pictures[0].at -
-                                         globalThis.zephlumePage.firstFrameMs);
+    const ms = await page.evaluate(() => {
+      const p = globalThis.zephlumePage;
+      return p.pictures[0].at - p.firstFrameMs - p.pictures[0].waitMs;
+    });
     // The longest the program kept the thread from the page without a turn.
     longest = Math.max(longest, await page.evaluate(() => globalThis.zephlumePage.longestRunMs));
     await page.close();

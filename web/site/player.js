@@ -53,9 +53,11 @@
     firstColourMs: null,
     failed: null,
     seed: null,
-    // How the program shares the thread: time in show() and in turns, and
-    // the longest stretch the program ran without giving the browser a turn.
+    // How the program shares the thread: time in show(), in turns and in
+    // the saver's own waits, and the longest stretch the program ran
+    // without giving the browser a turn.
     showMs: 0,
+    waitMs: 0,
     turnMs: 0,
     turns: 0,
     longestRunMs: 0,
@@ -99,8 +101,15 @@
     },
     wait(ms) {
       ran();
+      const started = performance.now();
       return new Promise((resolve) => {
-        const done = () => { clearTimeout(timer); waiter = null; running(); resolve(); };
+        const done = () => {
+          clearTimeout(timer);
+          waiter = null;
+          page.waitMs += performance.now() - started;
+          running();
+          resolve();
+        };
         const timer = setTimeout(done, Math.max(0, ms));
         waiter = done;
       });
@@ -120,7 +129,8 @@
     // A picture ended; it began after the generator gave `after`. The
     // address becomes its link (the first picture's is the run's own).
     picture(number, complete, after) {
-      page.pictures.push({ number, complete, after, frame: page.frames, at: performance.now() });
+      page.pictures.push({ number, complete, after, frame: page.frames, at: performance.now(),
+                           waitMs: page.waitMs });
       if (complete) {
         const linkAfter = number === 1 ? address.after : after;
         history.replaceState(null, "", zlAddress.playerHash(address.seed, address.display,

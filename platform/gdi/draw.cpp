@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gdi/frame_alarm.h"
-#include "platform/gdi/poll.h"
 #include "platform/gdi/state.h"
 #include "platform/kernel/handles.h"
 
@@ -114,7 +112,6 @@ namespace {
     const size_t at =
         static_cast<size_t>(sy) * static_cast<size_t>(g_screen.width) + static_cast<size_t>(sx);
     g_screen.pixels_dirty = true;
-    if (--g_poll.pixels_until_poll == 0) frame_alarm_pixels_drawn();
     const uint32_t v = pixel_value(*dc, colour);
     if (g_screen.kind == DisplayKind::truecolour)
         g_screen.rgb[at] = v;
@@ -139,8 +136,6 @@ COLORREF SetPixel(HDC hdc, INT x, INT y, COLORREF colour) {
         const uint32_t slot = static_cast<uint32_t>(dc->index_base) + i;
         dc->slots[dc->origin + y * dc->stride + x] = static_cast<uint8_t>(slot);
         g_screen.pixels_dirty = true;
-        if (--g_poll.pixels_until_poll == 0) [[unlikely]]
-            frame_alarm_pixels_drawn();
         // An entry's bytes are red, green, blue, flags: a colour reference
         // once the flags are masked off.
         uint32_t rgb;

@@ -5,8 +5,9 @@
 // the frames.
 //
 // frame_alarm.cpp is the POSIX form (a timer signal of the program's
-// thread); frame_alarm_web.cpp the web's, which has no signals: there
-// SetPixel counts the pixels drawn and raises the flag every few hundred.
+// thread); frame_alarm_web.cpp the web's, which has no signals: there the
+// drawing loop counts the pixels it computes (pixel_computed, poll.h) and
+// the flag is raised every few dozen.
 // The build picks one.
 #pragma once
 
@@ -20,7 +21,7 @@ void frame_alarm_stop();
 // The program rests in a wait (calls nest); the alarm is off meanwhile.
 void frame_alarm_rest();
 void frame_alarm_wake();
-// SetPixel's count (g_poll.pixels_until_poll) ran out.
+// The drawing loop's count of pixels (g_poll.pixels_until_poll) ran out.
 void frame_alarm_pixels_drawn();
 
 }  // namespace w16

@@ -1,9 +1,11 @@
 // The frame alarm on the web: WebAssembly has no signals and the page's one
 // thread cannot interrupt the program, so the program raises the poll flag
-// itself, from SetPixel, every few hundred pixels it draws while no wait
-// runs; the frame clock then reads the time and presents when a frame is
-// due. Pixels are a few microseconds each, so a frame is late by well under
-// its own length.
+// itself, from the drawing loop, every few dozen pixels it computes while
+// no wait runs; the frame clock then reads the time and presents when a
+// frame is due. Most pixels take microseconds, so a frame is seldom late;
+// one whose orbit runs to the limit of a slow formula can take a
+// millisecond or more, so the count is kept short, and a poll that finds no
+// frame due costs one reading of the clock.
 #include "platform/gdi/frame_alarm.h"
 
 #include <cstdint>
@@ -14,7 +16,7 @@ namespace w16 {
 
 namespace {
 
-constexpr uint32_t kPixelsPerPoll = 256;
+constexpr uint32_t kPixelsPerPoll = 32;
 bool running = false;
 int resting = 0;
 

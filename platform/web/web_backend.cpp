@@ -46,7 +46,12 @@ void WebBackend::present(const FrameView& frame) {
     // Called from inside the drawing: the canvas shows the frame only once
     // the browser gets its turn, and the keys pressed meanwhile come in then.
     show(frame);
+    turn();
+}
+
+void WebBackend::turn() {
     zl_web_turn();
+    last_turn_ms_ = emscripten_get_now();
 }
 
 void WebBackend::present_now(const FrameView& frame) {
@@ -55,6 +60,10 @@ void WebBackend::present_now(const FrameView& frame) {
 }
 
 void WebBackend::pump_input() {
+    // Once a frame period at the least the browser gets its turn, also
+    // while the drawing changes nothing on the screen (a stretch of pixels
+    // that are not set): the page stays responsive and keys come in.
+    if (emscripten_get_now() - last_turn_ms_ >= refresh_us() / 1000.0) turn();
     int key[5];
     while (zl_web_next_key(key)) {
         KeyInput in;
@@ -72,6 +81,7 @@ void WebBackend::wait_input(int ms) {
     // back (a new address) without a key.
     if (ms < 0) ms = refresh_us() / 1000;
     zl_web_wait(ms);
+    last_turn_ms_ = emscripten_get_now();
 }
 
 }  // namespace w16::web

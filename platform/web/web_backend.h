@@ -24,6 +24,11 @@ class WebBackend : public DisplayBackend {
     void beep() override {}
     // The page's display frame: 60 a second.
     int refresh_us() const override { return 16667; }
+
+  private:
+    // Gives the browser its turn (paint, input) and notes when.
+    void turn();
+    double last_turn_ms_ = 0;  // the browser's last turn (emscripten_get_now)
 };
 
 }  // namespace w16::web

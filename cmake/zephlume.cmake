@@ -1,14 +1,24 @@
 # Small helpers shared by the folders' CMakeLists.
 
-# zl_host_sources(VAR): drops from the list VAR the files of the other host.
+# zl_host_sources(VAR): drops from the list VAR the files of the other hosts.
 # A service that differs between hosts has its POSIX form in NAME_posix.cpp
 # (or in a file listed as POSIX_ONLY) and its Windows twin in
-# NAME_win32.cpp beside it; the target decides which one is built.
+# NAME_win32.cpp beside it; the web (Emscripten, a POSIX of sorts) builds
+# the POSIX forms except where NAME_web.cpp stands beside NAME.cpp or
+# NAME_posix.cpp, which it builds instead. The target decides.
 macro(zl_host_sources var)
   if(WIN32)
-    list(FILTER ${var} EXCLUDE REGEX ".*_posix\\.cpp$")
-  else()
+    list(FILTER ${var} EXCLUDE REGEX ".*_(posix|web)\\.cpp$")
+  elseif(EMSCRIPTEN)
     list(FILTER ${var} EXCLUDE REGEX ".*_win32\\.cpp$")
+    set(zl_web_twins ${${var}})
+    list(FILTER zl_web_twins INCLUDE REGEX ".*_web\\.cpp$")
+    foreach(twin IN LISTS zl_web_twins)
+      string(REGEX REPLACE "_web\\.cpp$" "" stem "${twin}")
+      list(REMOVE_ITEM ${var} "${stem}.cpp" "${stem}_posix.cpp")
+    endforeach()
+  else()
+    list(FILTER ${var} EXCLUDE REGEX ".*_(win32|web)\\.cpp$")
   endif()
 endmacro()
 

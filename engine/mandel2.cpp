@@ -283,6 +283,7 @@ void Mandel::draw_step() {
             index = r.count < f.size ? pixel::colour_index(f, r.count, r.z) : PixelsAhead::unset;
         }
         if (index != PixelsAhead::unset) SetPixel(hdc, x, y, palette.colour(index));
+        w16::pixel_computed();
         if (cycle_dir != 0) pace_and_cycle();
         if (++x >= width) {
             ++y;

@@ -27,7 +27,6 @@
 
 #include <mpfr.h>
 
-#include <bit>
 #include <cstdint>
 
 #include "foundation/crmath_tables.h"
@@ -49,6 +48,14 @@ bool use_host_libm = false;
 namespace crmath {
 
 namespace {
+
+// bit_cast, which not every C++ library of the targets has yet (the
+// web's lacks it); both compilers have the builtin under it.
+template <class To, class From>
+constexpr To bit_cast(const From& from) {
+    static_assert(sizeof(To) == sizeof(From));
+    return __builtin_bit_cast(To, from);
+}
 
 thread_local uint64_t fallback_count = 0;
 thread_local uint64_t second_phase_count = 0;
@@ -144,15 +151,15 @@ inline bool rounded(DD v, double& out) {
 
 // 2^n for a normal exponent n.
 inline double power_of_two(int n) {
-    return std::bit_cast<double>(static_cast<uint64_t>(n + 1023) << 52);
+    return bit_cast<double>(static_cast<uint64_t>(n + 1023) << 52);
 }
 
 inline bool negative(double x) {
-    return (std::bit_cast<uint64_t>(x) >> 63) != 0;
+    return (bit_cast<uint64_t>(x) >> 63) != 0;
 }
 
 inline double magnitude(double x) {
-    return std::bit_cast<double>(std::bit_cast<uint64_t>(x) & ~(uint64_t{1} << 63));
+    return bit_cast<double>(bit_cast<uint64_t>(x) & ~(uint64_t{1} << 63));
 }
 
 // The nearest integer to x (ties to even), for |x| < 2^51.
@@ -307,9 +314,9 @@ inline double split_exponent(double x, int& e) {
         x *= 0x1p54;
         e = -54;
     }
-    const uint64_t bits = std::bit_cast<uint64_t>(x);
+    const uint64_t bits = bit_cast<uint64_t>(x);
     e += static_cast<int>(bits >> 52) - 1023;
-    double y = std::bit_cast<double>((bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1023} << 52));
+    double y = bit_cast<double>((bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1023} << 52));
     if (y > 1.4142135623730951) {
         y *= 0.5;
         ++e;
@@ -891,7 +898,7 @@ double pow(double x, double y) {
             double out;
             if (rounded(u, out)) return out * power_of_two(m);
         }
-    } else if (std::bit_cast<uint64_t>(x) == 0 && y == y) {
+    } else if (bit_cast<uint64_t>(x) == 0 && y == y) {
         // +0 to a positive power is +0, to a negative one a pole.
         return y > 0 ? 0.0 : 1.0 / x;
     }

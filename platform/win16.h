@@ -135,11 +135,24 @@ constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF)
 constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
 
 // Resource names given by number travel in a name pointer, as on Windows.
-inline const char* MAKEINTRESOURCE(WORD id) {
-    return reinterpret_cast<const char*>(static_cast<uintptr_t>(id));
+// Windows makes the pointer from the number itself and tells it from a text
+// by its value (below 0x10000), which only works where nothing lives at low
+// addresses: WebAssembly puts its static data at 1024, and a class name there
+// was taken for a number. Here a number points into a block of address space
+// reserved for the purpose, where no text can lie, on every host.
+extern char int_resource_names[0x10000];
+constexpr const char* MAKEINTRESOURCE(WORD id) {
+    return int_resource_names + id;
 }
 inline bool IS_INTRESOURCE(const char* name) {
-    return reinterpret_cast<uintptr_t>(name) <= 0xFFFFu;
+    // Below the block, the difference wraps round to a large number.
+    return reinterpret_cast<uintptr_t>(name) - reinterpret_cast<uintptr_t>(int_resource_names) <=
+           0xFFFFu;
+}
+// The number of a name for which IS_INTRESOURCE holds.
+inline WORD INTRESOURCE_ID(const char* name) {
+    return static_cast<WORD>(reinterpret_cast<uintptr_t>(name) -
+                             reinterpret_cast<uintptr_t>(int_resource_names));
 }
 
 // ------------------------------------------------------------------ messages

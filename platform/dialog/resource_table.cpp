@@ -23,7 +23,7 @@ struct Name {
 Name name_of(const char* name) {
     Name n;
     if (IS_INTRESOURCE(name)) {
-        n.number = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(name));
+        n.number = INTRESOURCE_ID(name);
         return n;
     }
     n.number = 0x10000;  // text names sort after every number

@@ -1,7 +1,10 @@
 // The frame alarm's timer: raises g_poll.due every period while it is armed,
 // and does nothing else. One form per host: a POSIX timer whose signal goes
 // to the program's thread (frame_timer_posix.cpp), a timer-queue timer on
-// Windows (frame_timer_win32.cpp). Only the program's thread calls these.
+// Windows (frame_timer_win32.cpp), and on the web, which has no signals and
+// one thread, a count of the pixels the drawing loop computes
+// (frame_timer_web.cpp, pixel_computed in poll.h). Only the program's
+// thread calls these.
 #pragma once
 
 namespace w16::frame_timer {
@@ -11,5 +14,9 @@ namespace w16::frame_timer {
 bool create(int period_us);
 void arm(bool on);
 void destroy();
+// The drawing loop's count of pixels (g_poll.pixels_until_poll) ran out:
+// the web's timer raises the flag here; a host with a real timer only
+// starts the count again.
+void pixels_ran_out();
 
 }  // namespace w16::frame_timer

@@ -50,4 +50,8 @@ void destroy() {
     timer_delete(timer);
 }
 
+void pixels_ran_out() {
+    g_poll.pixels_until_poll = UINT32_MAX;
+}
+
 }  // namespace w16::frame_timer

@@ -42,4 +42,8 @@ void destroy() {
     timer = nullptr;
 }
 
+void pixels_ran_out() {
+    g_poll.pixels_until_poll = UINT32_MAX;
+}
+
 }  // namespace w16::frame_timer

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/gdi/frame_timer.h"
+
 namespace w16 {
 
 // A PeekMessage that finds nothing waiting and no poll due returns at once:
@@ -19,8 +21,21 @@ struct PollState {
     uint32_t waiting = 0;
     std::atomic<uint32_t> due{0};
     uint64_t peeks = 0;  // PeekMessage calls that took the slow path
+    // Pixels the drawing loop computes before it tells the frame alarm (see
+    // pixel_computed): the frame timer of a host without timer signals counts
+    // pixels; a real timer leaves it so high that it runs out once in
+    // billions of pixels.
+    uint32_t pixels_until_poll = UINT32_MAX;
 };
 extern PollState g_poll;
+
+// The drawing loop has finished a pixel, drawn or not (a pixel whose orbit
+// never escapes sets nothing, and a picture may have long stretches of
+// them): on a host without timer signals this is its frame clock.
+inline void pixel_computed() {
+    if (--g_poll.pixels_until_poll == 0) [[unlikely]]
+        frame_timer::pixels_ran_out();
+}
 
 // True when PeekMessage would answer FALSE for any window and filter without
 // doing anything: nothing waits and no poll is due. When false, call

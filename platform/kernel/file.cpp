@@ -143,8 +143,12 @@ bool rename_file(const char* from, const char* to) {
     if (!from || !to) return false;
     std::string a = host_path(from), b = host_path(to);
     // As the DOS run-time, never over an existing file.
+#if ZEPHLUME_HAVE_RENAMEAT2
     if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+    // Without an atomic form (the file system or the C library has none):
+    // look first, as the DOS run-time did.
     struct stat st {};
     if (lstat(b.c_str(), &st) == 0) return false;
     return rename(a.c_str(), b.c_str()) == 0;

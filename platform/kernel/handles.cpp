@@ -4,6 +4,9 @@ namespace w16 {
 
 HandleEntry g_handles[65536];
 
+// Zero-filled and never written: only its addresses are used.
+char int_resource_names[0x10000];
+
 namespace {
 // Handles below this are left to fixed numbers (stock objects, cursors,
 // icons, device contexts).

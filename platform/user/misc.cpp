@@ -22,7 +22,7 @@ namespace {
 
 HCURSOR LoadCursor(HINSTANCE, const char* name) {
     if (!IS_INTRESOURCE(name)) return 0;
-    const auto id = static_cast<int>(reinterpret_cast<uintptr_t>(name));
+    const auto id = int{INTRESOURCE_ID(name)};
     if (id < 32512 || id >= 32512 + kCursors) return 0;
     return static_cast<HCURSOR>(kCursorBase + (id - 32512));
 }

@@ -35,7 +35,7 @@ bool same_nocase(const char* a, const char* b) {
 
 // Class names are names or atoms (MAKEINTRESOURCE numbers).
 bool class_matches(const WindowClass& c, const char* name) {
-    if (IS_INTRESOURCE(name)) return c.atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(name));
+    if (IS_INTRESOURCE(name)) return c.atom == INTRESOURCE_ID(name);
     return same_nocase(c.name.c_str(), name);
 }
 

@@ -1,7 +1,6 @@
 // Pixels: how a colour reference becomes what a pixel of the emulated screen
 // holds, and the drawing calls that store it.
 #include <algorithm>
-#include <cstring>
 
 #include "platform/gdi/state.h"
 #include "platform/kernel/handles.h"

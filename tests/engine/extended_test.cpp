@@ -1,7 +1,8 @@
 // The colouring's steps give x86's extended-precision results on every CPU:
 // cases spelled out (among them those where a 113-bit long double keeps a
 // fraction x86 rounds away), and, where long double is x86's own format,
-// the integer emulation against it over many operands of every kind.
+// the integer emulation against it (colour_step's own long double path)
+// over many operands of every kind.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -17,32 +18,6 @@ namespace {
 using namespace extended;
 
 constexpr int64_t kOut = std::numeric_limits<int64_t>::min();
-
-// What x86 computes, with its 80-bit long double.
-bool x86_step(int16_t op, uint32_t v, float w, int64_t* out) {
-    const long double lv = v, lw = w;
-    long double r;
-    switch (op) {
-        case add:
-            r = lv + lw;
-            break;
-        case subtract:
-            r = lv - lw;
-            break;
-        case multiply:
-            r = lv * lw;
-            break;
-        case divide:
-            if (!(lw != 0 && lv > lw)) return false;
-            r = lv / lw;
-            break;
-        default:
-            return false;
-    }
-    *out =
-        r > -9223372036854775809.0L && r < 9223372036854775808.0L ? static_cast<int64_t>(r) : kOut;
-    return true;
-}
 
 struct Case {
     int16_t op;
@@ -151,7 +126,7 @@ TEST(ColourStep, EmulationAgreesWithX86LongDouble) {
         const float w = pick_w();
         for (int16_t op : {add, subtract, multiply, divide}) {
             int64_t want = 0, got = 0;
-            const bool taken = x86_step(op, v, w, &want);
+            const bool taken = colour_step(op, v, w, &want);  // long double here
             const bool emulated = emulated_colour_step(op, v, w, &got);
             if (taken != emulated || (taken && want != got)) {
                 ++differences;

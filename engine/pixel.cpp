@@ -1,5 +1,6 @@
 #include "engine/pixel.h"
 
+#include "engine/extended.h"
 #include "foundation/crmath_lanes.h"
 
 #include <cmath>
@@ -25,14 +26,6 @@ inline bool bound(Complex& v, double bailout) {
         return true;
     }
     return false;
-}
-
-// The x86 conversion of a value to a signed 64-bit integer: truncation
-// toward zero, and -2^63 for NaN, the infinities and anything out of range.
-inline int64_t truncate_to_int64(long double v) {
-    if (!(v > -9223372036854775809.0L && v < 9223372036854775808.0L))
-        return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(v);
 }
 
 // Whether the orbit has left the bailout region (a NaN has).
@@ -701,27 +694,10 @@ int16_t colour_index(const Fractal& f, uint32_t count, const Complex& last) {
                 w = 0.0f;
                 break;
         }
-        const long double lv = v;
-        const long double lw = w;
-        long double r;
-        switch (f.operations[i]) {
-            case 0:
-                r = lv + lw;
-                break;
-            case 1:
-                r = lv - lw;
-                break;
-            case 2:
-                r = lv * lw;
-                break;
-            case 3:
-                if (!(lw != 0 && lv > lw)) continue;
-                r = lv / lw;
-                break;
-            default:
-                continue;
-        }
-        v = static_cast<uint32_t>(static_cast<uint64_t>(truncate_to_int64(r)));
+        // In x86's extended precision on every CPU (engine/extended.h).
+        int64_t r;
+        if (!extended::colour_step(f.operations[i], v, w, &r)) continue;
+        v = static_cast<uint32_t>(static_cast<uint64_t>(r));
     }
     int16_t index = static_cast<int16_t>(
         static_cast<uint16_t>(static_cast<uint16_t>(v) + static_cast<uint16_t>(f.colour_offset)));

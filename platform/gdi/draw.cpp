@@ -1,7 +1,6 @@
 // Pixels: how a colour reference becomes what a pixel of the emulated screen
 // holds, and the drawing calls that store it.
 #include <algorithm>
-#include <cstring>
 
 #include "platform/gdi/state.h"
 #include "platform/kernel/handles.h"
@@ -136,11 +135,8 @@ COLORREF SetPixel(HDC hdc, INT x, INT y, COLORREF colour) {
         const uint32_t slot = static_cast<uint32_t>(dc->index_base) + i;
         dc->slots[dc->origin + y * dc->stride + x] = static_cast<uint8_t>(slot);
         g_screen.pixels_dirty = true;
-        // An entry's bytes are red, green, blue, flags: a colour reference
-        // once the flags are masked off.
-        uint32_t rgb;
-        std::memcpy(&rgb, &g_screen.hw[slot], 4);
-        return rgb & 0x00FFFFFFu;
+        const PALETTEENTRY& e = g_screen.hw[slot];
+        return RGB(e.peRed, e.peGreen, e.peBlue);
     }
     return set_pixel_slow(dc, x + dc->org_x, y + dc->org_y, colour);
 }

@@ -248,27 +248,22 @@ void AnimatePalette(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY
     const bool live = g_screen.kind == DisplayKind::vga256 && palette == g_screen.realized;
     const size_t live_end = live ? static_cast<size_t>(g_screen.realized_count) : 0;
     PALETTEENTRY* logical = p->entries.data() + start;
-    // Entries as words (red in the low byte, flags in the high one), so the
-    // loops stay branch-free.
-    constexpr uint32_t kReserved = static_cast<uint32_t>(PC_RESERVED) << 24;
+    // Field by field: an entry's four bytes read as one word would put red
+    // in the low byte on one CPU and in the high one on another.
     for (size_t i = 0; i < n; ++i) {
-        uint32_t cur, fresh;
-        std::memcpy(&cur, &logical[i], 4);
-        std::memcpy(&fresh, &entries[i], 4);
-        cur = (cur & kReserved) ? (fresh & 0x00FFFFFFu) | (cur & 0xFF000000u) : cur;
-        std::memcpy(&logical[i], &cur, 4);
+        if (logical[i].peFlags & PC_RESERVED) {
+            logical[i].peRed = entries[i].peRed;
+            logical[i].peGreen = entries[i].peGreen;
+            logical[i].peBlue = entries[i].peBlue;
+        }
     }
     bool changed = false;
     if (start < live_end) {
         // The realised slots show the logical entries, without flags.
         const size_t shown = std::min(n, live_end - start);
         PALETTEENTRY* hw = g_screen.hw + 10 + start;
-        for (size_t i = 0; i < shown; ++i) {
-            uint32_t v;
-            std::memcpy(&v, &logical[i], 4);
-            v &= 0x00FFFFFFu;
-            std::memcpy(&hw[i], &v, 4);
-        }
+        for (size_t i = 0; i < shown; ++i)
+            hw[i] = PALETTEENTRY{logical[i].peRed, logical[i].peGreen, logical[i].peBlue, 0};
         changed = shown > 0;
     }
     if (changed) ++g_screen.palette_version;

@@ -178,6 +178,53 @@ TEST_F(GdiTest, AnimatePaletteRecoloursDrawnPixelsAtOnce) {
     AnimatePalette(0x7777, 0, 1, one);             // no palette: nothing
 }
 
+// Entries are read byte by byte: the colour reference of an index and the
+// animated slots come out the same on a CPU of either byte order (a word read
+// of red, green, blue, flags would mask off red instead of the flags on a
+// big-endian one, and find PC_RESERVED in red's low bit).
+TEST_F(GdiTest, PaletteEntriesAreReadByteByByte) {
+    static_assert(PC_RESERVED == 0x01);
+    start(DisplayKind::vga256);
+    LOGPALETTE lp{};
+    lp.palVersion = 0x300;
+    lp.palNumEntries = 3;
+    lp.palPalEntry[0] = {0xE1, 0xCD, 0xC2, PC_RESERVED};
+    lp.palPalEntry[1] = {0x01, 0x80, 0x7F, 0};            // red holds PC_RESERVED's bit
+    lp.palPalEntry[2] = {0xFE, 0x10, 0x20, PC_RESERVED};  // red lacks it
+    HPALETTE pal = CreatePalette(&lp);
+    SelectPalette(screen, pal, FALSE);
+    RealizePalette(screen);
+    EXPECT_EQ(SetPixel(screen, 0, 0, PALETTEINDEX(0)), 0x00C2CDE1u);
+    EXPECT_EQ(SetPixel(screen, 1, 0, PALETTEINDEX(1)), 0x007F8001u);
+    EXPECT_EQ(harness::rgb_at(0, 0), 0x00C2CDE1u);
+
+    const PALETTEENTRY fresh[3] = {
+        {0x11, 0x22, 0x33, 0}, {0x44, 0x55, 0x66, 0}, {0x77, 0x88, 0x99, 0}};
+    struct Slot {
+        int slot;
+        BYTE red, green, blue;
+    };
+    const Slot after_first[] = {
+        {10, 0x11, 0x22, 0x33}, {11, 0x01, 0x80, 0x7F}, {12, 0x77, 0x88, 0x99}};
+    AnimatePalette(pal, 0, 3, fresh);
+    for (const Slot& want : after_first) {
+        SCOPED_TRACE(want.slot);
+        const PALETTEENTRY hw = harness::hardware(want.slot);
+        EXPECT_EQ(hw.peRed, want.red);
+        EXPECT_EQ(hw.peGreen, want.green);
+        EXPECT_EQ(hw.peBlue, want.blue);
+        EXPECT_EQ(hw.peFlags, 0);
+    }
+    EXPECT_EQ(SetPixel(screen, 2, 0, PALETTEINDEX(0)), 0x00332211u);
+    // The entries kept their flags: they animate again, and the other does not.
+    const PALETTEENTRY again[3] = {
+        {0xA0, 0xB0, 0xC0, 0}, {0xA1, 0xB1, 0xC1, 0}, {0xA2, 0xB2, 0xC2, 0}};
+    AnimatePalette(pal, 0, 3, again);
+    EXPECT_EQ(SetPixel(screen, 3, 0, PALETTEINDEX(0)), 0x00C0B0A0u);
+    EXPECT_EQ(SetPixel(screen, 4, 0, PALETTEINDEX(1)), 0x007F8001u);
+    EXPECT_EQ(SetPixel(screen, 5, 0, PALETTEINDEX(2)), 0x00C2B2A2u);
+}
+
 TEST_F(GdiTest, AnimatingAPaletteThatIsNotRealisedLeavesTheHardware) {
     start(DisplayKind::vga256);
     LOGPALETTE lp = make_palette(20);

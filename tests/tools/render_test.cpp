@@ -359,8 +359,10 @@ TEST_F(RenderTest, SigintAndSigtermRemoveThePrivateFolder) {
         if (pid == 0) {
             setenv("TMPDIR", tmp.c_str(), 1);
             const std::string path = renderer_path();
+            // Workers busy on every row ahead: the signal still ends it.
             execl(path.c_str(), path.c_str(), "--seed", "5", "--pictures", "999", "--size",
-                  "2000x1500", "--out", out("pictures").c_str(), static_cast<char*>(nullptr));
+                  "2000x1500", "--threads", "4", "--out", out("pictures").c_str(),
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         ASSERT_GT(pid, 0);

@@ -19,6 +19,7 @@
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/scanout.h"
 #include "platform/sdl/x_faults.h"
+#include "platform/sdl/xshm_target.h"
 
 namespace w16 {
 namespace {
@@ -160,7 +161,7 @@ class SdlBackend final : public DisplayBackend {
             if (window == nullptr) return;
             it = own_windows_.emplace(surface.id, OwnWindow{}).first;
             it->second.window = window;
-            it->second.painter = std::make_unique<sdl::WindowPainter>(window);
+            it->second.painter = std::make_unique<sdl::WindowPainter>(window, true);
             host_wait_.watch(window);
             take_focus(window);
         }
@@ -454,6 +455,12 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
 
     std::string host_error;
     const uint64_t foreign = sdl::host_window(&host_error);
+    if (std::string visual_error;
+        driver == "x11" && host_error.empty() && !sdl::prepare_x_visual(foreign, &visual_error)) {
+        start.error = visual_error;
+        SDL_Quit();
+        return start;
+    }
     SDL_Window* screen = nullptr;
     bool embedded = false;
     int refresh_us = 1000000 / 60;

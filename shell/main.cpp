@@ -22,6 +22,7 @@
 
 #include "colour/palette.h"
 #include "colour/screen.h"
+#include "foundation/random.h"
 #include "platform/dialog/dialog.h"
 #include "platform/display.h"
 #include "platform/user/instance_lock.h"
@@ -95,6 +96,10 @@ int main(int argc, char** argv) {
                                config)) {
             return 1;
         }
+        // Copies in the host's windows start together (one per monitor):
+        // the window makes their pictures differ.
+        if (mode == RunMode::saver)
+            app.rand.reseed(mix_into_seed(app.rand.seed(), sdl::found_host_window()));
 #else
         std::fprintf(stderr, "zephlume: this build has no SDL2 display\n");
         return 1;

@@ -32,6 +32,7 @@
 #include "shell/host_args.h"
 #include "shell/savewin.h"
 #ifdef ZEPHLUME_HAVE_SDL
+#include "platform/sdl/end_signals.h"
 #include "platform/sdl/host_window.h"
 #include "platform/sdl/sdl_backend.h"
 #endif
@@ -119,5 +120,8 @@ int main(int argc, char** argv) {
     delete screen.palette;
     screen.palette = nullptr;
     stop_display();
+#ifdef ZEPHLUME_HAVE_SDL
+    sdl::end_by_signal_if_signalled();
+#endif
     return exit_code;
 }

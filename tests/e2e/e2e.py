@@ -320,12 +320,17 @@ def wait_until(condition, timeout, step=0.2):
 
 
 def stop(p):
-    """Ends a program as the desktop's saver daemons do; its exit code."""
-    if p.poll() is None:
-        p.send_signal(signal.SIGTERM)
+    """Ends a program as the desktop's saver daemons do. 0 when it ended by
+    the signal itself after its clean end, as a host expects (a program that
+    had ended before: its exit code)."""
+    if p.poll() is not None:
+        return p.returncode
+    p.send_signal(signal.SIGTERM)
     code = ends_within(p, 10)
     check(code is not None, "the program did not end on SIGTERM")
-    return code
+    check(code == -signal.SIGTERM,
+          f"after SIGTERM the program ended with exit code {code}, not by the signal")
+    return 0
 
 
 def main(tests, binary):

@@ -45,7 +45,8 @@ HostArguments split_host_arguments(const std::vector<std::string>& arguments) {
             host.command_line += word;
         }
     }
-    if (host.draws_into_host_window() && mode_of(host.command_line.c_str()) == RunMode::options) {
+    if (host.draws_into_host_window() && mode_of(host.command_line.c_str()) == RunMode::options &&
+        host.command_line.find("/c") == std::string::npos) {
         host.command_line += host.command_line.empty() ? "/s" : " /s";
     }
     return host;
@@ -54,6 +55,10 @@ HostArguments split_host_arguments(const std::vector<std::string>& arguments) {
 bool HostArguments::in_host_window() const {
     const char* given = std::getenv("XSCREENSAVER_WINDOW");
     return draws_into_host_window() || (given != nullptr && *given != 0);
+}
+
+bool HostArguments::skips_single_saver_rule() const {
+    return in_host_window() && mode_of(command_line.c_str()) == RunMode::saver;
 }
 
 int answer_host_words(const HostArguments& host) {

@@ -23,11 +23,15 @@ struct HostArguments {
     bool draws_into_host_window() const { return root || window_id.has_value(); }
     // That, or XSCREENSAVER_WINDOW: a saver that owns no screen.
     bool in_host_window() const;
+    // The single-saver rule is not this copy's business: it is a saver
+    // drawing into a window its host gave. The options and the password
+    // keep the rule, XSCREENSAVER_WINDOW or not.
+    bool skips_single_saver_rule() const;
 };
 
 // The split. A window to draw into is what a saver is started with: with
-// -root or --window-id and no mode switch in the rest, the command line
-// gets "/s".
+// -root or --window-id and no mode switch in the rest ("/c" is one), the
+// command line gets "/s".
 HostArguments split_host_arguments(const std::vector<std::string>& arguments);
 
 // --help, --version and a host word without its value end the program at

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     if (const int answered = answer_host_words(host); answered >= 0) return answered;
     const std::string& command_line = host.command_line;
     const RunMode mode = mode_of(command_line.c_str());
-    if (host.in_host_window()) set_instance_locks_enabled(false);
+    if (host.skips_single_saver_rule()) set_instance_locks_enabled(false);
 
     // Width and height 0: the size of the real screen (the SDL display), or
     // 640 x 480 headless, unless ZEPHLUME_RESOLUTION says otherwise.

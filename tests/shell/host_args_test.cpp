@@ -2,6 +2,7 @@
 // switch search, everything else left to it as it was.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ TEST(HostArguments, HostWordsAreTakenOutWholeTheRestIsKept) {
         {{"--root"}, false, false, true, 0, "/s"},
         {{"-root", "-r77"}, false, false, true, 0, "-r77 /s"},
         {{"-root", "/a"}, false, false, true, 0, "/a"},
+        {{"-root", "/c"}, false, false, true, 0, "/c"},  // the options, as asked
+        {{"--window-id", "5", "/c:123"}, false, false, false, 5, "/c:123"},
         {{"--window-id", "1234"}, false, false, false, 1234, "/s"},
         {{"-window-id", "0x2a00007", "/s"}, false, false, false, 0x2a00007, "/s"},
         {{"/s", "--window-id", "99", "-l"}, false, false, false, 99, "/s -l"},
@@ -66,6 +69,38 @@ TEST(HostArguments, HostWordsNeverReachTheSwitchSearch) {
         const HostArguments host = split_host_arguments(words);
         EXPECT_EQ(host.command_line.find("-r"), std::string::npos) << words[0];
     }
+}
+
+TEST(HostArguments, OnlyASaverInTheHostsWindowSkipsTheSingleSaverRule) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* xscreensaver_window;  // nullptr: not set
+        bool skips;
+    };
+    const Case cases[] = {
+        {{"/s"}, nullptr, false},
+        {{"/s"}, "0x400001", true},
+        {{"-root"}, nullptr, true},
+        {{"--window-id", "77"}, nullptr, true},
+        // The options and the password own the screen's one saver as ever.
+        {{"/c"}, "0x400001", false},
+        {{"/a"}, "0x400001", false},
+        {{}, "0x400001", false},
+        {{"-root", "/c"}, nullptr, false},
+        {{"-root", "/a"}, "0x400001", false},
+    };
+    for (const Case& c : cases) {
+        if (c.xscreensaver_window != nullptr)
+            setenv("XSCREENSAVER_WINDOW", c.xscreensaver_window, 1);
+        else
+            unsetenv("XSCREENSAVER_WINDOW");
+        std::string shown;
+        for (const std::string& a : c.arguments) shown += "[" + a + "]";
+        EXPECT_EQ(split_host_arguments(c.arguments).skips_single_saver_rule(), c.skips)
+            << shown
+            << " XSCREENSAVER_WINDOW=" << (c.xscreensaver_window ? c.xscreensaver_window : "");
+    }
+    unsetenv("XSCREENSAVER_WINDOW");
 }
 
 TEST(HostArguments, AWindowIdNeedsAWindowNumber) {

@@ -154,14 +154,35 @@ void PixelsAhead::compute_rows() {
     workers_running.fetch_sub(1, std::memory_order_release);
 }
 
-int drawing_threads() {
+namespace {
+
+constexpr long kMostThreads = 1024;
+
+// ZEPHLUME_THREADS's number; 0 when it is not set, -1 when it holds no
+// number of the range.
+long threads_setting() {
     const char* text = std::getenv("ZEPHLUME_THREADS");
-    if (text != nullptr && *text != 0) {
-        errno = 0;
-        char* end = nullptr;
-        const long n = std::strtol(text, &end, 10);
-        if (errno == 0 && *end == 0 && n >= 1 && n <= 1024) return static_cast<int>(n);
+    if (text == nullptr || *text == 0) return 0;
+    errno = 0;
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (errno == 0 && *end == 0 && n >= 1 && n <= kMostThreads) return n;
+    return -1;
+}
+
+}  // namespace
+
+bool threads_setting_valid(std::string* error) {
+    if (threads_setting() >= 0) return true;
+    if (error != nullptr) {
+        *error = std::string("ZEPHLUME_THREADS must be a whole number from 1 to ") +
+                 std::to_string(kMostThreads) + ", not \"" + std::getenv("ZEPHLUME_THREADS") + "\"";
     }
+    return false;
+}
+
+int drawing_threads() {
+    if (const long n = threads_setting(); n > 0) return static_cast<int>(n);
     cpu_set_t usable;
     if (sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) > 0)
         return CPU_COUNT(&usable);

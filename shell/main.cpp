@@ -22,6 +22,7 @@
 
 #include "colour/palette.h"
 #include "colour/screen.h"
+#include "engine/ahead.h"
 #include "foundation/random.h"
 #include "platform/dialog/dialog.h"
 #include "platform/display.h"
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
     config.width = 0;
     config.height = 0;
     std::string error;
-    if (!display_config_from_env(&config, &error)) {
+    if (!display_config_from_env(&config, &error) || !threads_setting_valid(&error)) {
         std::fprintf(stderr, "zephlume: %s\n", error.c_str());
         return 1;
     }

@@ -27,8 +27,15 @@ def test_help_and_version(binary):
         check(shown.returncode == 0, f"{words}: exit {shown.returncode}")
         text = shown.stdout.decode()
         for item in ("usage: zephlume", "-root", "--window-id", "control.ini", "F5",
-                     "XSCREENSAVER_WINDOW"):
+                     "XSCREENSAVER_WINDOW", "ZEPHLUME_THREADS", "$XDG_RUNTIME_DIR/zephlume/",
+                     "QZ=1 zephlume -root -l"):
             check(item in text, f"{words}: the usage has no {item!r}")
+    threads = subprocess.run([binary, "/s"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             timeout=20, env={"PATH": "/usr/bin:/bin", "DISPLAY": "",
+                                              "ZEPHLUME_THREADS": "zero"})
+    check(threads.returncode == 1 and threads.stderr ==
+          b'zephlume: ZEPHLUME_THREADS must be a whole number from 1 to 1024, not "zero"\n',
+          f"ZEPHLUME_THREADS=zero: exit {threads.returncode}, {threads.stderr!r}")
     bad = run_words(binary, "--window-id", "nothing")
     check(bad.returncode == 2 and b"--window-id" in bad.stderr,
           f"--window-id without a number: exit {bad.returncode}, {bad.stderr!r}")

@@ -12,10 +12,12 @@
 // engine's ranges, with the double-double evaluations there), and the first
 // few wrong arguments.
 #include <bit>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -293,12 +295,49 @@ bool same(double a, double b) {
     return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
 }
 
+const char usage[] =
+    "usage: maths-check [COUNT] [THREADS] [SEED]\n"
+    "  COUNT    random arguments for each function, 1 or more (default 10000000)\n"
+    "  THREADS  threads checking at once, 1 to 1024 (default 6)\n"
+    "  SEED     moves the arguments along the generator's sequence (default 0)\n";
+
+// argv[i] as a whole number from `least` to `most`; false (and a line on
+// standard error) when it is none.
+bool number_argument(const char* text, const char* what, uint64_t least, uint64_t most,
+                     uint64_t* out) {
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (*text < '0' || *text > '9' || errno != 0 || *end != 0 || value < least || value > most) {
+        std::fprintf(stderr,
+                     "maths-check: %s takes a whole number from %" PRIu64 " to %" PRIu64
+                     ", not \"%s\"\n%s",
+                     what, least, most, text, usage);
+        return false;
+    }
+    *out = value;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const uint64_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10000000;
-    const int threads = argc > 2 ? std::atoi(argv[2]) : 6;
-    const uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+    }
+    if (argc > 4) {
+        std::fprintf(stderr, "maths-check: at most three arguments\n%s", usage);
+        return 2;
+    }
+    uint64_t count = 10000000, threads_wanted = 6, seed = 0;
+    if ((argc > 1 && !number_argument(argv[1], "COUNT", 1, UINT64_MAX, &count)) ||
+        (argc > 2 && !number_argument(argv[2], "THREADS", 1, 1024, &threads_wanted)) ||
+        (argc > 3 && !number_argument(argv[3], "SEED", 0, UINT64_MAX, &seed)))
+        return 2;
+    const int threads = static_cast<int>(threads_wanted);
     uint64_t total_wrong = 0;
     for (const Function& f : functions) {
         std::mutex lock;

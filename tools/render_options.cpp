@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdlib>
+#include <iostream>
 
 #include "foundation/random.h"
 #include "resources/ids.h"
@@ -27,7 +28,8 @@ CLI::Validator whole_number(int64_t least, int64_t most) {
 
 }  // namespace
 
-int parse_render_options(int argc, char** argv, RenderOptions* options) {
+int parse_render_options(int argc, char** argv, RenderOptions* options, std::ostream* out,
+                         std::ostream* err) {
     CLI::App cli(
         "Draws the saver's pictures into files: the real saver on an in-memory screen, on a "
         "virtual clock, so a seed gives the same pictures on every machine.",
@@ -98,9 +100,10 @@ int parse_render_options(int argc, char** argv, RenderOptions* options) {
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& done) {
-        return cli.exit(done);  // --help, --version: exit code 0
+        // --help, --version: exit code 0
+        return cli.exit(done, out ? *out : std::cout, err ? *err : std::cerr);
     } catch (const CLI::ParseError& refused) {
-        cli.exit(refused);
+        cli.exit(refused, out ? *out : std::cout, err ? *err : std::cerr);
         return 2;
     }
     if (*seed_option) options->seed = static_cast<int32_t>(static_cast<uint32_t>(seed));

@@ -40,6 +40,27 @@ HostArguments split_host_arguments(const std::vector<std::string>& arguments) {
             }
             host.window_id = id;
             ++i;
+        } else if (word == "--resolution") {
+            int width = 0, height = 0;
+            if (i + 1 >= arguments.size() ||
+                !w16::parse_resolution(arguments[i + 1].c_str(), &width, &height)) {
+                host.error = "--resolution needs WIDTHxHEIGHT (1 to " +
+                             std::to_string(w16::kMaxScreenSide) + " each)";
+                return host;
+            }
+            host.resolution = std::make_pair(width, height);
+            ++i;
+        } else if (word == "--display") {
+            w16::DisplayKind kind{};
+            if (i + 1 >= arguments.size() ||
+                !w16::parse_display_kind(arguments[i + 1].c_str(), &kind)) {
+                host.error = "--display needs vga256, truecolour or vga16";
+                return host;
+            }
+            host.display = kind;
+            ++i;
+        } else if (word == "--no-cycling") {
+            host.no_cycling = true;
         } else {
             if (!host.command_line.empty()) host.command_line += ' ';
             host.command_line += word;
@@ -80,6 +101,7 @@ int answer_host_words(const HostArguments& host) {
 const char zephlume_usage[] =
     "usage: zephlume [/s | /a | /c | /p] [-rSEED] [-bN] [-tN] [-l] [-d] [-x] [-p]\n"
     "       zephlume -root | --window-id N     (the saver inside a window the host gives)\n"
+    "       ... [--resolution WxH] [--display KIND] [--no-cycling]\n"
     "       zephlume --help | --version\n"
     "\n"
     "Switches are found anywhere in the command line, also inside another word\n"
@@ -97,6 +119,9 @@ const char zephlume_usage[] =
     "  -p            draw without a logical palette\n"
     "  -root         draw on the root window, or into xscreensaver's window\n"
     "  --window-id N draw into the X window N (decimal or 0x hexadecimal)\n"
+    "  --resolution WxH  the emulated screen's size (as ZEPHLUME_RESOLUTION)\n"
+    "  --display KIND    the emulated display: vga256, truecolour or vga16 (as ZEPHLUME_DISPLAY)\n"
+    "  --no-cycling      no picture cycles its colours (n while it runs turns it on again)\n"
     "\n"
     "Keys while the saver runs (any other key, a click or a jump of the mouse ends it):\n"
     "  f, F5   a new picture            p   pause after this picture (again: go on)\n"

@@ -1,7 +1,9 @@
 // The host's conventions on the zephlume command line, taken before the
 // switch search sees it. Whole arguments that are exactly "--help",
-// "--version", "-root" / "--root" or "-window-id" / "--window-id" N are
-// words, not text to search: they are removed, so "--help" never counts as
+// "--version", "-root" / "--root", "-window-id" / "--window-id" N, or one
+// of the settings a host's dialog passes ("--resolution WxH", "--display
+// KIND", "--no-cycling": xscreensaver-settings shows them) are words, not
+// text to search: they are removed, so "--help" never counts as
 // "-h..." nor "--root" as "-r" (a seed of 0). Every other argument is joined,
 // one blank between, into the command line the switch search reads as
 // before (scripts and stored command lines may rely on it).
@@ -9,16 +11,24 @@
 
 #include <cstdint>
 #include <optional>
+
 #include <string>
+#include <utility>
 #include <vector>
+#include "platform/display.h"
 
 struct HostArguments {
     bool help = false;
     bool version = false;
     bool root = false;                  // draw on the root window (or xscreensaver's)
     std::optional<uint64_t> window_id;  // --window-id N: draw into window N
-    std::string command_line;           // the rest, for the switch search
-    std::string error;                  // not empty: a host word without its value
+    // --resolution WxH and --display KIND: the emulated screen, over
+    // ZEPHLUME_RESOLUTION and ZEPHLUME_DISPLAY.
+    std::optional<std::pair<int, int>> resolution;
+    std::optional<w16::DisplayKind> display;
+    bool no_cycling = false;   // --no-cycling: no picture cycles its colours
+    std::string command_line;  // the rest, for the switch search
+    std::string error;         // not empty: a host word without its value
     // -root or --window-id: the host hands over a window to draw into.
     bool draws_into_host_window() const { return root || window_id.has_value(); }
     // That, or XSCREENSAVER_WINDOW: a saver that owns no screen.

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "colour/palette.h"
@@ -58,6 +59,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zephlume: %s\n", error.c_str());
         return 1;
     }
+    if (host.resolution) std::tie(config.width, config.height) = *host.resolution;
+    if (host.display) config.kind = *host.display;
+    cycling_at_start = !host.no_cycling;
     const char* backend_name = std::getenv("ZEPHLUME_BACKEND");
     if (backend_name && !*backend_name) backend_name = nullptr;
     if (backend_name && std::strcmp(backend_name, "sdl") != 0 &&

@@ -71,6 +71,36 @@ TEST(HostArguments, HostWordsNeverReachTheSwitchSearch) {
     }
 }
 
+TEST(HostArguments, TheSettingsAHostsDialogPasses) {
+    // As xscreensaver-settings builds the command from the description.
+    const HostArguments host = split_host_arguments(
+        {"-root", "--resolution", "640x480", "--display", "truecolour", "--no-cycling", "-r3"});
+    EXPECT_EQ(host.error, "");
+    ASSERT_TRUE(host.resolution.has_value());
+    EXPECT_EQ(host.resolution->first, 640);
+    EXPECT_EQ(host.resolution->second, 480);
+    ASSERT_TRUE(host.display.has_value());
+    EXPECT_EQ(*host.display, w16::DisplayKind::truecolour);
+    EXPECT_TRUE(host.no_cycling);
+    EXPECT_EQ(host.command_line, "-r3 /s");
+    const HostArguments plain = split_host_arguments({"/s"});
+    EXPECT_FALSE(plain.resolution || plain.display || plain.no_cycling);
+    // A value that is none is said, naming the word.
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{"--resolution"},
+                                               {"--resolution", "640"},
+                                               {"--resolution", "0x480"},
+                                               {"--resolution", "99999x2"},
+                                               {"--display"},
+                                               {"--display", "ega"},
+                                               {"/s", "--display", "VGA 256"}}) {
+        const HostArguments bad = split_host_arguments(words);
+        const std::string word = words[0] == "/s" ? words[1] : words[0];
+        EXPECT_EQ(bad.error.rfind(word + " needs ", 0), 0u) << word << ": " << bad.error;
+        EXPECT_EQ(answer_host_words(bad), 2) << word;
+    }
+}
+
 TEST(HostArguments, OnlyASaverInTheHostsWindowSkipsTheSingleSaverRule) {
     struct Case {
         std::vector<std::string> arguments;

@@ -169,6 +169,7 @@ class SdlBackend final : public DisplayBackend {
         own.hwnd = surface.hwnd;
         own.x = surface.x;
         own.y = surface.y;
+        own.caption_rows = surface.caption_rows;
         if (own.title != surface.title) {
             own.title = surface.title;
             SDL_SetWindowTitle(own.window, surface.title);
@@ -191,6 +192,7 @@ class SdlBackend final : public DisplayBackend {
     void close_surface(uint32_t id) override {
         auto it = own_windows_.find(id);
         if (it == own_windows_.end()) return;
+        if (drag_.window == it->second.window) drag_.window = nullptr;
         it->second.painter.reset();
         SDL_DestroyWindow(it->second.window);
         own_windows_.erase(it);
@@ -212,9 +214,38 @@ class SdlBackend final : public DisplayBackend {
         HWND hwnd = 0;
         int x = 0;
         int y = 0;
+        int caption_rows = 0;
         std::string title;
         sdl::FrameCopy pixels;
     };
+
+    // A window of its own dragged by its caption (it has no frame of the
+    // window manager's to be dragged by): the point of the window the
+    // pointer holds.
+    struct Drag {
+        SDL_Window* window = nullptr;
+        SDL_Point held{0, 0};
+    };
+
+    // A left button down on an own window's caption starts a drag; each
+    // move then puts the window where the held point is under the pointer
+    // again, the button up ends it.
+    void follow_drag(const SDL_Event& event) {
+        if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
+            OwnWindow* own = own_window(event.button.windowID);
+            if (own == nullptr || event.button.y >= own->caption_rows * scale_) return;
+            drag_.window = own->window;
+            drag_.held = SDL_Point{event.button.x, event.button.y};
+        } else if (event.type == SDL_MOUSEMOTION && drag_.window != nullptr &&
+                   SDL_GetWindowFromID(event.motion.windowID) == drag_.window) {
+            int x = 0, y = 0;
+            SDL_GetWindowPosition(drag_.window, &x, &y);
+            SDL_SetWindowPosition(drag_.window, x + event.motion.x - drag_.held.x,
+                                  y + event.motion.y - drag_.held.y);
+        } else if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT) {
+            drag_.window = nullptr;
+        }
+    }
 
     // A signal to end, or the saver's window destroyed under it (the end a
     // saver gets from its own window, with exit code 0).
@@ -247,6 +278,7 @@ class SdlBackend final : public DisplayBackend {
     }
 
     void handle(const SDL_Event& event) {
+        if (!embedded_) follow_drag(event);
         if (event.type == SDL_TEXTINPUT) {
             take_text(event.text.text);
             return;
@@ -369,6 +401,7 @@ class SdlBackend final : public DisplayBackend {
     SDL_Point origin_;
     int scale_;
     std::map<uint32_t, OwnWindow> own_windows_;
+    Drag drag_;
     std::unique_ptr<Presenter> presenter_;
     std::unique_ptr<sdl::Beeper> beeper_;
     std::unique_ptr<sdl::InputGuard> guard_;  // the full-screen saver's only

@@ -61,16 +61,20 @@ def test_eight_bit_saver_cycles_through_its_colour_map(binary):
         check(e2e.stop(p) == 0, "SIGTERM: the saver did not end by the signal")
 
 
-def test_eight_bit_options_dialog(binary):
-    with e2e.Screen(640, 480, depth=8) as s:
+def options_dialog_in_its_grey(binary, depth):
+    with e2e.Screen(640, 480, depth=depth) as s:
         p = s.start(binary, "/c")
         window = own_window(s, p)
         shot = s.window_shot(window)
         grey = bytes((192, 192, 192))
         greys = sum(1 for i in range(0, len(shot), 3) if shot[i:i + 3] == grey)
-        check(greys > len(shot) // 3 // 4, "the dialog is not in its grey")
+        check(greys > len(shot) // 3 // 4, f"the dialog is not in its grey at depth {depth}")
         s.key("Escape")
         check(e2e.ends_within(p, e2e.within(5)) == 0, "Escape did not end the dialog")
+
+
+def test_eight_bit_options_dialog(binary):
+    options_dialog_in_its_grey(binary, 8)
 
 
 def test_thirty_bit_screen_shows_the_true_colours(binary):
@@ -94,15 +98,7 @@ def test_thirty_bit_screen_shows_the_true_colours(binary):
 
 
 def test_thirty_bit_options_dialog(binary):
-    with e2e.Screen(640, 480, depth=30) as s:
-        p = s.start(binary, "/c")
-        window = own_window(s, p)
-        shot = s.window_shot(window)
-        grey = bytes((192, 192, 192))
-        greys = sum(1 for i in range(0, len(shot), 3) if shot[i:i + 3] == grey)
-        check(greys > len(shot) // 3 // 4, "the dialog is not in its grey")
-        s.key("Escape")
-        check(e2e.ends_within(p, e2e.within(5)) == 0, "Escape did not end the dialog")
+    options_dialog_in_its_grey(binary, 30)
 
 
 def test_a_screen_it_cannot_draw_on_is_said(binary):

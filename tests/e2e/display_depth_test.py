@@ -77,6 +77,27 @@ def test_eight_bit_options_dialog(binary):
     options_dialog_in_its_grey(binary, 8)
 
 
+def test_eight_bit_wake_up_dialog(binary):
+    with e2e.Screen(depth=8) as s:
+        # "secret", stored as the change dialog writes it.
+        s.write_profile("[Screen Saver.Zephlume]\npassword=29 14 54 51 29 03 86\n")
+        p = s.start(binary, "/s", SEED)
+        window = own_window(s, p)
+        grey = bytes((192, 192, 192))
+
+        def greys():
+            shot = s.window_shot(window)
+            return sum(1 for i in range(0, len(shot), 3) if shot[i:i + 3] == grey)
+
+        before = greys()
+        s.key("ctrl")
+        e2e.shows(s, p, lambda: greys() > before + 2000,
+                  "Ctrl showed no password dialog over the picture at 8 bits")
+        s.type("secret")
+        s.key("Return")
+        check(e2e.ends_within(p, e2e.within(3)) == 0, "the right password did not end the saver")
+
+
 def test_thirty_bit_screen_shows_the_true_colours(binary):
     # The same picture on a 24-bit screen beside it: the 30-bit one must come
     # to show the same colours (to within the rounding of 10 bits to 8).
@@ -116,6 +137,7 @@ def test_a_screen_it_cannot_draw_on_is_said(binary):
 
 if __name__ == "__main__":
     e2e.main([test_eight_bit_saver_cycles_through_its_colour_map, test_eight_bit_options_dialog,
+              test_eight_bit_wake_up_dialog,
               test_thirty_bit_screen_shows_the_true_colours, test_thirty_bit_options_dialog,
               test_a_screen_it_cannot_draw_on_is_said],
              sys.argv[1])

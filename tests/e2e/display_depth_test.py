@@ -42,8 +42,10 @@ def test_eight_bit_saver_cycles_through_its_colour_map(binary):
         window = own_window(s, p)
         # Cycling as fast as it goes: "+" ten times halves any period to 0.
         s.key(*["plus"] * 10)
-        # Held and cycling: the window's pixels stay as they are while the
-        # colours of its map change.
+        e2e.shows(s, p, lambda: e2e.non_black(s.window_shot(window)) > s.width * s.height // 4,
+                  "the fractal never covered a quarter of the screen")
+        # Cycling: between two looks in which no pixel of the window changed,
+        # the colours of its map did.
         dumps = [s.window_dump(window)]
 
         def cycles_in_the_map():
@@ -54,10 +56,7 @@ def test_eight_bit_saver_cycles_through_its_colour_map(binary):
             return before == after and any(map_before[v] != map_after[v] for v in used)
 
         e2e.shows(s, p, cycles_in_the_map,
-                  "the held picture's colours did not change with its pixels kept")
-        shot = s.window_shot(window)
-        check(e2e.non_black(shot) > len(shot) // 3 // 4, "the fractal covers no quarter of the screen")
-        # The root's map is the desktop's again once the saver is gone.
+                  "the colours did not change with the pixels kept")
         check(e2e.stop(p) == 0, "SIGTERM: the saver did not end by the signal")
 
 

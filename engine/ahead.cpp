@@ -183,13 +183,34 @@ bool PixelsAhead::compute_row_in_lanes(int32_t y, float fy, float sx, bool* read
     return pixel::iterate_row(fractal_, fy, sx, 0, publisher, pixel::UntilStopped{&stop_});
 }
 
-int drawing_threads() {
+namespace {
+
+constexpr long kMostThreads = 1024;
+
+// ZEPHLUME_THREADS's number; 0 when it is not set, -1 when it holds no
+// number of the range.
+long threads_setting() {
     const char* text = std::getenv("ZEPHLUME_THREADS");
-    if (text != nullptr && *text != 0) {
-        errno = 0;
-        char* end = nullptr;
-        const long n = std::strtol(text, &end, 10);
-        if (errno == 0 && *end == 0 && n >= 1 && n <= 1024) return static_cast<int>(n);
+    if (text == nullptr || *text == 0) return 0;
+    errno = 0;
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (errno == 0 && *end == 0 && n >= 1 && n <= kMostThreads) return n;
+    return -1;
+}
+
+}  // namespace
+
+bool threads_setting_valid(std::string* error) {
+    if (threads_setting() >= 0) return true;
+    if (error != nullptr) {
+        *error = std::string("ZEPHLUME_THREADS must be a whole number from 1 to ") +
+                 std::to_string(kMostThreads) + ", not \"" + std::getenv("ZEPHLUME_THREADS") + "\"";
     }
+    return false;
+}
+
+int drawing_threads() {
+    if (const long n = threads_setting(); n > 0) return static_cast<int>(n);
     return worker_host::usable_processors();
 }

@@ -31,6 +31,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/pixel.h"
@@ -108,3 +109,7 @@ class PixelsAhead {
 // when it holds a number from 1 up, otherwise the processors this process
 // may run on (all online cores unless it is pinned to fewer).
 int drawing_threads();
+// False, with the line to show in `error`, when ZEPHLUME_THREADS is set but
+// holds no whole number from 1 to 1024 (the program then refuses to start
+// rather than ignore it).
+bool threads_setting_valid(std::string* error);

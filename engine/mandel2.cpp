@@ -156,12 +156,7 @@ void Mandel::choose_fractal() {
         // ... and two-operand op codes for what a trial run leaves over.
         z = Complex{0.5, 0.5};
         run_program(stack);
-        int16_t k = stack.depth();
-        while (k > 1 && program_length < max_program) {
-            program[program_length] = static_cast<int16_t>(scaled_draw(rand.next(), 4) + 3);
-            ++program_length;
-            --k;
-        }
+        combine_leftovers(stack.depth());
 
         if (five_points_pass(stack)) chosen = 1;
     } while (!chosen && no_msg() && tries <= 200);
@@ -311,6 +306,13 @@ void Mandel::draw_step() {
 // real clock the calls that would only wait pass in one rest each, so a
 // still picture sleeps through its minute and a cycling one wakes once per
 // rotation.
+void Mandel::combine_leftovers(int16_t depth) {
+    for (int16_t k = depth; k > 1 && program_length < max_program; --k) {
+        program[program_length] = static_cast<int16_t>(scaled_draw(rand.next(), 4) + 3);
+        ++program_length;
+    }
+}
+
 void Mandel::hold() {
     delay = 1;
     const int32_t t0 = clock_ms();

@@ -72,6 +72,10 @@ class Mandel : public Saver {
     // Runs op codes 0 .. program_length - 1 on an emptied stack with the
     // current z and c; the result is on top.
     void run_program(ValueStack& stack) const;
+    // After the search's trial run left `depth` values on the stack: one
+    // two-operand op code (3 to 6, a draw from rand each) appended per value
+    // beyond the first, while the program has room for one more.
+    void combine_leftovers(int16_t depth);
     // The palette index of an escaped pixel (before the palette wraps it).
     int16_t colour_index(uint32_t count, const Complex& last) const;
     // The members one pixel's computation reads, as one value (engine/pixel.h).

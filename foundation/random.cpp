@@ -6,7 +6,21 @@
 
 Random::Random() : Random(w16::calendar_time()) {}
 
-Random::Random(int32_t seed) : table(new int32_t[56]()) { reseed(seed); }
+int32_t mix_into_seed(int32_t seed, uint64_t copy) {
+    // A bijection of 32 bits (each step can be undone) that scatters
+    // neighbouring window ids over the whole range, and keeps 0 at 0.
+    uint32_t h = static_cast<uint32_t>(copy) ^ static_cast<uint32_t>(copy >> 32);
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return static_cast<int32_t>(static_cast<uint32_t>(seed) ^ h);
+}
+
+Random::Random(int32_t seed) : table(new int32_t[56]()) {
+    reseed(seed);
+}
 
 Random::Random(const Random& other)
     : Printable(other),
@@ -63,4 +77,6 @@ int16_t Random::range(uint16_t n, int16_t k) {
     return static_cast<int16_t>(c);
 }
 
-void Random::print(std::ostream& out) const { out << "seed " << seed_; }
+void Random::print(std::ostream& out) const {
+    out << "seed " << seed_;
+}

@@ -12,7 +12,7 @@
 #include "foundation/printable.h"
 
 class Random : public Printable {
-public:
+  public:
     static constexpr int32_t modulus = 1000000000;
     static constexpr int32_t seed_constant = 161803398;
 
@@ -45,10 +45,17 @@ public:
     int16_t next_slot = 0;
     int16_t lag_slot = 31;
 
-private:
+  private:
     std::unique_ptr<int32_t[]> table;  // slots 1..55; slot 0 unused
     int32_t seed_ = 0;
 };
+
+// The start seed of a copy that may have started in the same second as
+// others (one per monitor or per host window): `copy`, what differs between
+// them (the window drawn into, the monitor), mixed into the calendar seed.
+// Distinct copies below 2^32 give distinct seeds; 0 leaves the seed as it is.
+// The seed is still the one the trace shows, so "-r" remakes every picture.
+int32_t mix_into_seed(int32_t seed, uint64_t copy);
 
 // trunc(m * u) for a draw d and a whole number m: exactly floor(d * m / 10^9).
 inline int32_t scaled_draw(int32_t d, uint32_t m) {
@@ -56,4 +63,6 @@ inline int32_t scaled_draw(int32_t d, uint32_t m) {
 }
 
 // The fraction u = d * 10^-9 of a draw.
-inline double fraction(int32_t d) { return static_cast<double>(d) * 1e-9; }
+inline double fraction(int32_t d) {
+    return static_cast<double>(d) * 1e-9;
+}

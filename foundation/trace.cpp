@@ -3,9 +3,13 @@
 // program dies right after.
 #include "foundation/trace.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstring>
 
+#include "platform/kernel/files.h"
 #include "platform/kernel/folders.h"
 #include "platform/win16.h"
 
@@ -24,18 +28,30 @@ bool names_a_folder(const char* value) {
     return false;
 }
 
-// TEMP when set; otherwise TMPDIR; otherwise the user's state folder (made
-// when missing). Never the filesystem root: empty when there is no folder.
-std::string temp_folder() {
+// A folder the trace file can be written into: TEMP naming a file, a
+// missing folder or one we may not write to is passed over, as if unset.
+bool writable_folder(const char* value) {
+    const std::string path = w16::host_path(value);
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+// TEMP when it is a folder we may write to; otherwise TMPDIR; otherwise the
+// user's state folder, made (when missing) only for `writing`. Never the
+// filesystem root: empty when there is no folder.
+std::string temp_folder(bool writing) {
     for (const char* name : {"TEMP", "TMPDIR"}) {
         const char* value = w16::get_env(name);
-        if (names_a_folder(value)) return value;
+        if (names_a_folder(value) && writable_folder(value)) return value;
     }
-    return w16::state_folder();
+    return writing ? w16::state_folder() : w16::state_folder_path();
 }
 
 void append_to_trace_file(const char* text, size_t length) {
-    std::string path = trace_file_path();
+    const std::string folder = temp_folder(true);
+    if (folder.empty()) return;
+    const std::string path = folder + "\\trace.txt";
     w16::HFILE file = w16::_lopen(path.c_str(), w16::OF_WRITE);
     if (file == w16::HFILE_ERROR) {
         file = w16::_lcreat(path.c_str(), 0);
@@ -51,12 +67,12 @@ void append_to_trace_file(const char* text, size_t length) {
 }  // namespace
 
 std::string trace_file_path() {
-    const std::string folder = temp_folder();
+    const std::string folder = temp_folder(false);
     return folder.empty() ? "" : folder + "\\trace.txt";
 }
 
 std::string moved_trace_path(uint64_t i) {
-    const std::string folder = temp_folder();
+    const std::string folder = temp_folder(false);
     return folder.empty() ? "" : folder + "\\tr" + std::to_string(i) + ".txt";
 }
 

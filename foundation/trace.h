@@ -23,10 +23,11 @@ void report(const char* kind, const char* format, ...);
 void trace_write_line(const std::string& line);
 
 // The trace file: its folder followed by "\trace.txt", a DOS-style path of
-// any length. The folder is TEMP when set; otherwise TMPDIR; otherwise the
-// user's state folder ($XDG_STATE_HOME/zephlume, default
-// ~/.local/state/zephlume, made 0700). Never the filesystem root: empty
-// when there is no folder (nothing is then traced).
+// any length. The folder is TEMP when it names a folder we may write to;
+// otherwise TMPDIR (the same); otherwise the user's state folder
+// ($XDG_STATE_HOME/zephlume, default ~/.local/state/zephlume, made 0700
+// when a trace line is first written, never before). Never the filesystem
+// root: empty when there is no folder (nothing is then traced).
 std::string trace_file_path();
 // The i-th moved-aside name: the folder followed by "\tr", i and ".txt".
 std::string moved_trace_path(uint64_t i);

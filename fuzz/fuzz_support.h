@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 namespace fuzz {
 
@@ -66,15 +68,24 @@ std::string printed(const T& value) {
     return out.str();
 }
 
-// A folder of the run's own, made once.
+// A folder of the run's own, made once and removed with all in it when the
+// run ends (libFuzzer ends a timed run through exit()).
 inline const std::string& scratch_folder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/zephlume-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr) std::abort();
-        return std::string(made);
-    }();
-    return folder;
+    struct Folder {
+        std::string path;
+        Folder() {
+            char pattern[] = "/tmp/zephlume-fuzz-XXXXXX";
+            const char* made = mkdtemp(pattern);
+            if (made == nullptr) std::abort();
+            path = made;
+        }
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 }  // namespace fuzz

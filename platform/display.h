@@ -145,6 +145,7 @@ struct SurfaceView {
     const uint32_t* rgb = nullptr;  // 0x00BBGGRR words, row by row
     uint64_t version = 0;           // changes whenever a pixel changes
     const char* title = "";
+    int caption_rows = 0;  // rows at its top that move the window when dragged
 };
 // Adds or updates a surface (by id); the pixels and title it points to must
 // stay until the next show_surface of that id or hide_surface. The backend

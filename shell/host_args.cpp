@@ -73,12 +73,34 @@ HostArguments split_host_arguments(const std::vector<std::string>& arguments) {
             }
             host.monitor = static_cast<int>(*k);
             ++i;
+        } else if (word == "--resolution") {
+            int width = 0, height = 0;
+            if (i + 1 >= arguments.size() ||
+                !w16::parse_resolution(arguments[i + 1].c_str(), &width, &height)) {
+                host.error = "--resolution needs WIDTHxHEIGHT (1 to " +
+                             std::to_string(w16::kMaxScreenSide) + " each)";
+                return host;
+            }
+            host.resolution = std::make_pair(width, height);
+            ++i;
+        } else if (word == "--display") {
+            w16::DisplayKind kind{};
+            if (i + 1 >= arguments.size() ||
+                !w16::parse_display_kind(arguments[i + 1].c_str(), &kind)) {
+                host.error = "--display needs vga256, truecolour or vga16";
+                return host;
+            }
+            host.display = kind;
+            ++i;
+        } else if (word == "--no-cycling") {
+            host.no_cycling = true;
         } else {
             if (!host.command_line.empty()) host.command_line += ' ';
             host.command_line += word;
         }
     }
-    if (host.draws_into_host_window() && mode_of(host.command_line.c_str()) == RunMode::options) {
+    if (host.draws_into_host_window() && mode_of(host.command_line.c_str()) == RunMode::options &&
+        host.command_line.find("/c") == std::string::npos) {
         host.command_line += host.command_line.empty() ? "/s" : " /s";
     }
     return host;
@@ -109,6 +131,10 @@ bool HostArguments::in_host_window() const {
     return draws_into_host_window() || (given != nullptr && *given != 0);
 }
 
+bool HostArguments::skips_single_saver_rule() const {
+    return in_host_window() && mode_of(command_line.c_str()) == RunMode::saver;
+}
+
 int answer_host_words(const HostArguments& host) {
     if (!host.error.empty()) {
         std::fprintf(stderr, "zephlume: %s\n", host.error.c_str());
@@ -128,6 +154,7 @@ int answer_host_words(const HostArguments& host) {
 const char zephlume_usage[] =
     "usage: zephlume [/s | /a | /c | /p] [-rSEED] [-bN] [-tN] [-l] [-d] [-x] [-p]\n"
     "       zephlume -root | --window-id N     (the saver inside a window the host gives)\n"
+    "       ... [--resolution WxH] [--display KIND] [--no-cycling]\n"
     "       zephlume --help | --version\n"
     "\n"
     "Switches are found anywhere in the command line, also inside another word\n"
@@ -145,6 +172,9 @@ const char zephlume_usage[] =
     "  -p            draw without a logical palette\n"
     "  -root         draw on the root window, or into xscreensaver's window\n"
     "  --window-id N draw into the X window N (decimal or 0x hexadecimal)\n"
+    "  --resolution WxH  the emulated screen's size (as ZEPHLUME_RESOLUTION)\n"
+    "  --display KIND    the emulated display: vga256, truecolour or vga16 (as ZEPHLUME_DISPLAY)\n"
+    "  --no-cycling      no picture cycles its colours (n while it runs turns it on again)\n"
     "\n"
     "Keys while the saver runs (any other key, a click or a jump of the mouse ends it):\n"
     "  f, F5   a new picture            p   pause after this picture (again: go on)\n"
@@ -157,11 +187,16 @@ const char zephlume_usage[] =
     "Files:\n"
     "  $XDG_CONFIG_HOME/zephlume/control.ini (~/.config/zephlume/control.ini)  the settings\n"
     "  $TEMP/trace.txt, else $TMPDIR/trace.txt, else ~/.local/state/zephlume/trace.txt\n"
+    "      the trace file, deleted when the saver ends normally (also with -l -d, and\n"
+    "      under xscreensaver, which ends it with SIGTERM); to keep it, press D while\n"
+    "      the saver runs, or set QZ (as the xscreensaver command: QZ=1 zephlume -root -l)\n"
+    "  $XDG_RUNTIME_DIR/zephlume/, else /tmp/zephlume-UID/  the single-saver lock\n"
     "\n"
     "Environment:\n"
     "  XSCREENSAVER_WINDOW   draw into this window (xscreensaver sets it)\n"
     "  ZEPHLUME_DISPLAY      vga256 (default), truecolour or vga16\n"
     "  ZEPHLUME_RESOLUTION   the emulated screen, WIDTHxHEIGHT (default: the real screen)\n"
+    "  ZEPHLUME_THREADS      threads computing pixels, 1 to 1024 (default: every core)\n"
     "  ZEPHLUME_BACKEND      sdl (default) or headless\n"
     "  QZ                    developer mode when set\n"
     "  TEMP, TMPDIR          where the trace file goes\n";

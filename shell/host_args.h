@@ -1,9 +1,11 @@
 // The host's conventions on the zephlume command line, taken before the
 // switch search sees it. Whole arguments that are exactly "--help",
-// "--version", "-root" / "--root", "-window-id" / "--window-id" N or
+// "--version", "-root" / "--root", "-window-id" / "--window-id" N,
 // "--monitor" K (the word a saver that owns several monitors starts the
-// savers for the others with, platform/sdl/monitor_group.h) are
-// words, not text to search: they are removed, so "--help" never counts as
+// savers for the others with, platform/sdl/monitor_group.h), or one of the
+// settings a host's dialog passes ("--resolution WxH", "--display KIND",
+// "--no-cycling": xscreensaver-settings shows them) are words, not
+// text to search: they are removed, so "--help" never counts as
 // "-h..." nor "--root" as "-r" (a seed of 0). Every other argument is joined,
 // one blank between, into the command line the switch search reads as
 // before (scripts and stored command lines may rely on it).
@@ -15,8 +17,11 @@
 
 #include <cstdint>
 #include <optional>
+
 #include <string>
+#include <utility>
 #include <vector>
+#include "platform/display.h"
 
 struct HostArguments {
     bool help = false;
@@ -25,17 +30,26 @@ struct HostArguments {
     std::optional<uint64_t> window_id;  // --window-id N: draw into window N
     int guarded_fd = -1;                // --guarded: the guardian's channel
     std::optional<int> monitor;         // --monitor K: a follower the screen owner started
+    // --resolution WxH and --display KIND: the emulated screen, over
+    // ZEPHLUME_RESOLUTION and ZEPHLUME_DISPLAY.
+    std::optional<std::pair<int, int>> resolution;
+    std::optional<w16::DisplayKind> display;
+    bool no_cycling = false;            // --no-cycling: no picture cycles its colours
     std::string command_line;           // the rest, for the switch search
     std::string error;                  // not empty: a host word without its value
     // -root or --window-id: the host hands over a window to draw into.
     bool draws_into_host_window() const { return root || window_id.has_value(); }
     // That, or XSCREENSAVER_WINDOW: a saver that owns no screen.
     bool in_host_window() const;
+    // The single-saver rule is not this copy's business: it is a saver
+    // drawing into a window its host gave. The options and the password
+    // keep the rule, XSCREENSAVER_WINDOW or not.
+    bool skips_single_saver_rule() const;
 };
 
 // The split. A window to draw into is what a saver is started with: with
-// -root or --window-id and no mode switch in the rest, the command line
-// gets "/s".
+// -root or --window-id and no mode switch in the rest ("/c" is one), the
+// command line gets "/s".
 HostArguments split_host_arguments(const std::vector<std::string>& arguments);
 
 // --help, --version and a host word without its value end the program at

@@ -29,9 +29,12 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "engine/ahead.h"
 #include "foundation/block_pool.h"
+#include "foundation/random.h"
 #include "platform/dialog/font.h"
 #include "platform/display.h"
 #include "platform/user/instance_lock.h"
@@ -45,6 +48,7 @@
 #include "shell/settings.h"
 #ifdef ZEPHLUME_HAVE_SDL
 #include "platform/sdl/guarded_link.h"
+#include "platform/sdl/end_signals.h"
 #include "platform/sdl/host_window.h"
 #include "platform/sdl/monitor_group.h"
 #include "platform/sdl/sdl_backend.h"
@@ -81,7 +85,7 @@ int main(int argc, char** argv) {
     if (const int answered = answer_host_words(host); answered >= 0) return answered;
     const std::string& command_line = host.command_line;
     const RunMode mode = mode_of(command_line.c_str());
-    if (host.in_host_window() || host.monitor) set_instance_locks_enabled(false);
+    if (host.skips_single_saver_rule() || host.monitor) set_instance_locks_enabled(false);
 
     // Width and height 0: the size of the real screen (the SDL display), or
     // 640 x 480 headless, unless ZEPHLUME_RESOLUTION says otherwise.
@@ -89,10 +93,13 @@ int main(int argc, char** argv) {
     config.width = 0;
     config.height = 0;
     std::string error;
-    if (!display_config_from_env(&config, &error)) {
+    if (!display_config_from_env(&config, &error) || !threads_setting_valid(&error)) {
         std::fprintf(stderr, "zephlume: %s\n", error.c_str());
         return 1;
     }
+    if (host.resolution) std::tie(config.width, config.height) = *host.resolution;
+    if (host.display) config.kind = *host.display;
+    cycling_at_start = !host.no_cycling;
     const char* backend_name = std::getenv("ZEPHLUME_BACKEND");
     if (backend_name && !*backend_name) backend_name = nullptr;
     if (backend_name && std::strcmp(backend_name, "sdl") != 0 &&
@@ -151,7 +158,7 @@ int main(int argc, char** argv) {
             }
             saver_monitor = *host.monitor;
         } else if (owns_screen && !password_set) {
-            sdl::lead_monitors(command_line);
+            sdl::lead_monitors(std::vector<std::string>(argv + 1, argv + argc));
         }
         if (host.window_id) {
             sdl::set_host_window(*host.window_id);
@@ -168,6 +175,10 @@ int main(int argc, char** argv) {
                                config)) {
             return 1;
         }
+        // Copies in the host's windows start together (one per monitor):
+        // the window makes their pictures differ.
+        if (mode == RunMode::saver)
+            app.rand.reseed(mix_into_seed(app.rand.seed(), sdl::found_host_window()));
 #else
         std::fprintf(stderr, "zephlume: this build has no SDL2 display\n");
         return 1;
@@ -183,5 +194,9 @@ int main(int argc, char** argv) {
     // it (fontconfig) is what may fail when memory or stack is short, and
     // that must happen before the saver holds the screen, never at wake-up.
     if (mode == RunMode::saver) ui::dialog_font();
-    return run_on_display(command_line.c_str());
+    const int exit_code = run_on_display(command_line.c_str());
+#ifdef ZEPHLUME_HAVE_SDL
+    sdl::end_by_signal_if_signalled();
+#endif
+    return exit_code;
 }

@@ -70,6 +70,8 @@ int on_math_error(MathError* e) {
 
 }  // namespace
 
+bool cycling_at_start = true;
+
 // ------------------------------------------------------------ construction
 SaveWin::SaveWin() : MainWindow(saver_window_class) {
     password = String();
@@ -78,7 +80,7 @@ SaveWin::SaveWin() : MainWindow(saver_window_class) {
     saver_window_exists = true;
     keep_trace = false;
     current_saver = nullptr;
-    saver_host.cycling_allowed = true;
+    saver_host.cycling_allowed = cycling_at_start;
     saver_host.threads = drawing_threads();
     dev_mode = get_env("QZ") != nullptr && !command_line_contains("-x");
     if (!dev_mode) install_fault_handlers();

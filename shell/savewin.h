@@ -18,6 +18,9 @@ class Saver;
 inline constexpr const char* saver_window_class = "WindowsScreenSaverClass";
 inline constexpr const char* saver_window_title = "Zephlume ScreenSaver";
 
+// Whether the first pictures may cycle their colours (--no-cycling: not).
+extern bool cycling_at_start;
+
 class SaveWin : public MainWindow {
   public:
     // Reads the settings, decides tracing, creates the full-screen window,
@@ -63,7 +66,8 @@ class SaveWin : public MainWindow {
     bool keep_trace = false;
     bool drawing_enabled = false;
     // Whether new savers may cycle their colours lives with the engine:
-    // saver_host.cycling_allowed (engine/saver_host.h).
+    // saver_host.cycling_allowed (engine/saver_host.h); it starts as
+    // cycling_at_start.
 
   private:
     // With a password the saver takes all keyboard and pointer input of the

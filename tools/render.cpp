@@ -41,6 +41,7 @@
 
 #include "colour/palette.h"
 #include "colour/screen.h"
+#include "engine/ahead.h"
 #include "engine/mandel2.h"
 #include "engine/saver_host.h"
 #include "foundation/block_pool.h"
@@ -277,6 +278,10 @@ int main(int argc, char** argv) {
     RenderOptions options;
     const int refused = parse_render_options(argc, argv, &options);
     if (refused >= 0) return refused;
+    if (std::string error; !options.threads && !threads_setting_valid(&error)) {
+        std::fprintf(stderr, "zephlume-render: %s\n", error.c_str());
+        return 2;
+    }
     catch_stop_signals();
 
     const uint32_t seed = static_cast<uint32_t>(options.seed ? *options.seed : app.rand.seed());
@@ -287,11 +292,14 @@ int main(int argc, char** argv) {
             return 1;
         }
     } else {
-        std::error_code ec;
-        std::filesystem::create_directories(options.out, ec);
-        if (!std::filesystem::is_directory(options.out)) {
-            std::fprintf(stderr, "zephlume-render: cannot make the folder %s\n",
-                         options.out.c_str());
+        // No exception: a name the system refuses (too long, a file in the
+        // way) is said as such.
+        std::error_code made, looked;
+        std::filesystem::create_directories(options.out, made);
+        if (!std::filesystem::is_directory(options.out, looked)) {
+            const std::error_code& why = made ? made : looked;
+            std::fprintf(stderr, "zephlume-render: cannot make the folder %s%s%s\n",
+                         options.out.c_str(), why ? ": " : "", why ? why.message().c_str() : "");
             return 1;
         }
     }

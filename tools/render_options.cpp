@@ -1,11 +1,35 @@
 #include "tools/render_options.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdlib>
+#include <iostream>
 
 #include "foundation/random.h"
 #include "resources/ids.h"
 
-int parse_render_options(int argc, char** argv, RenderOptions* options) {
+namespace {
+
+// A whole number from `least` to `most`, said as such when it is not one
+// (CLI11's own range check calls "abc" a value out of range).
+CLI::Validator whole_number(int64_t least, int64_t most) {
+    const std::string range = std::to_string(least) + " to " + std::to_string(most);
+    return CLI::Validator(
+        [least, most, range](std::string& text) -> std::string {
+            errno = 0;
+            char* end = nullptr;
+            const long long value = std::strtoll(text.c_str(), &end, 10);
+            if (text.empty() || errno != 0 || *end != 0 || value < least || value > most)
+                return "takes a whole number from " + range + ", not \"" + text + "\"";
+            return "";
+        },
+        range, "whole number");
+}
+
+}  // namespace
+
+int parse_render_options(int argc, char** argv, RenderOptions* options, std::ostream* out,
+                         std::ostream* err) {
     CLI::App cli(
         "Draws the saver's pictures into files: the real saver on an in-memory screen, on a "
         "virtual clock, so a seed gives the same pictures on every machine.",
@@ -29,15 +53,15 @@ int parse_render_options(int argc, char** argv, RenderOptions* options) {
     int cycle = 0;
     auto* seed_option =
         cli.add_option("--seed", seed, "reseed the generator, as \"-r\" (the trace header's form)")
-            ->check(CLI::Range(int64_t{INT32_MIN}, int64_t{UINT32_MAX}))
+            ->check(whole_number(INT32_MIN, UINT32_MAX))
             ->type_name("N");
     auto* after_option =
         cli.add_option("--after", after,
                        "start after the generator gives V, as \"-t\" (a trace's prior_rand)")
-            ->check(CLI::Range(int64_t{0}, int64_t{Random::modulus - 1}))
+            ->check(whole_number(0, Random::modulus - 1))
             ->type_name("V");
     cli.add_option("--pictures", options->pictures, "how many pictures (default 1)")
-        ->check(CLI::Range(0, 999))
+        ->check(whole_number(1, 999))
         ->type_name("K");
     cli.add_option("--size", size, "the screen's size (default 640x480)")
         ->type_name("WxH")
@@ -63,22 +87,23 @@ int parse_render_options(int argc, char** argv, RenderOptions* options) {
         cli.add_option("--cycle", cycle,
                        "also picture-NNN.gif: the finished picture through SECONDS of its colour "
                        "cycling")
-            ->check(CLI::Range(0, 60))
+            ->check(whole_number(0, 60))
             ->type_name("SECONDS");
     int threads = 1;
     auto* threads_option =
         cli.add_option("--threads", threads,
                        "how many threads compute pixels (default: every core, or "
                        "ZEPHLUME_THREADS); the pictures are the same with any number")
-            ->check(CLI::Range(1, 1024))
+            ->check(whole_number(1, 1024))
             ->type_name("N");
 
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& done) {
-        return cli.exit(done);  // --help, --version: exit code 0
+        // --help, --version: exit code 0
+        return cli.exit(done, out ? *out : std::cout, err ? *err : std::cerr);
     } catch (const CLI::ParseError& refused) {
-        cli.exit(refused);
+        cli.exit(refused, out ? *out : std::cout, err ? *err : std::cerr);
         return 2;
     }
     if (*seed_option) options->seed = static_cast<int32_t>(static_cast<uint32_t>(seed));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "platform/display.h"
@@ -22,5 +23,6 @@ struct RenderOptions {
 // Parses argv into `options`. Returns -1 to go on rendering, or the exit
 // code to end with at once: 0 after --help or --version (printed on
 // standard output), 2 after a refused command line (the reason and a hint
-// on standard error).
-int parse_render_options(int argc, char** argv, RenderOptions* options);
+// on standard error; `out` and `err` stand for those when given).
+int parse_render_options(int argc, char** argv, RenderOptions* options, std::ostream* out = nullptr,
+                         std::ostream* err = nullptr);

@@ -158,6 +158,9 @@ void present_own(OpenDialog& d) {
     view.rgb = d.surface_rgb.data();
     view.version = ++d.surface_version;
     view.title = d.title.c_str();
+    // Its frame's top edge and caption: dragged, they move the window.
+    if ((d.tmpl->style & WS_CAPTION) == WS_CAPTION)
+        view.caption_rows = (ui::dialog_border() + ui::caption_height() + 1) * d.scale;
     show_surface(view);
 }
 

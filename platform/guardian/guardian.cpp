@@ -127,8 +127,10 @@ void end_children(int signal_number) {
 }
 
 // Lets go: the desktop is uncovered and the lock free before anything
-// waits for the drawing savers to finish.
-[[noreturn]] void finish(int code) {
+// waits for the drawing savers to finish. Ended by a signal (`by_signal`
+// not 0), it then ends by that signal itself, so its parent sees that it
+// was terminated.
+[[noreturn]] void finish(int code, int by_signal = 0) {
     std::fill(password.begin(), password.end(), '\0');
     std::fill(typed.begin(), typed.end(), '\0');
     if (display != nullptr) {
@@ -158,6 +160,15 @@ void end_children(int signal_number) {
     }
     for (Cover& c : covers)
         if (c.pid > 0) kill(c.pid, SIGKILL);
+    if (by_signal != 0) {
+        std::fflush(nullptr);
+        signal(by_signal, SIG_DFL);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, by_signal);
+        sigprocmask(SIG_UNBLOCK, &only, nullptr);
+        raise(by_signal);
+    }
     std::exit(code);
 }
 
@@ -642,14 +653,15 @@ int main(int argc, char** argv) {
         if (watched[1].revents & POLLIN) {
             unsigned char signals[16];
             ssize_t n;
-            bool end = false;
+            int end = 0;
             while ((n = read(signal_pipe[0], signals, sizeof signals)) > 0) {
-                for (ssize_t i = 0; i < n; ++i) end = end || signals[i] != SIGCHLD;
+                for (ssize_t i = 0; i < n; ++i)
+                    if (end == 0 && signals[i] != SIGCHLD) end = signals[i];
             }
             reap();
             // Ended from outside (a saver daemon's SIGTERM): as the saver
-            // itself ends on it.
-            if (end) finish(0);
+            // itself ends on it, by the signal.
+            if (end != 0) finish(0, end);
         }
     }
 }

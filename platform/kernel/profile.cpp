@@ -376,7 +376,11 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
         changed = true;
     }
     if (!changed) return TRUE;
-    return turn.replace(path, serialise(ini), exists ? &old : nullptr) ? TRUE : FALSE;
+    const std::string text = serialise(ini);
+    // A file longer than the reader takes would read as empty from then on:
+    // such a write is refused whole, and the file stays as it was.
+    if (text.size() > max_file_size) return FALSE;
+    return turn.replace(path, text, exists ? &old : nullptr) ? TRUE : FALSE;
 }
 
 }  // namespace w16

@@ -42,6 +42,12 @@ std::vector<int16_t> beep_samples(int rate, int hz, int ms) {
     return samples;
 }
 
+std::vector<int16_t> beep_with_gap(int rate, int hz, int ms, int gap_ms) {
+    std::vector<int16_t> samples = beep_samples(rate, hz, ms);
+    samples.resize(samples.size() + static_cast<size_t>(std::max(0, rate * gap_ms / 1000)), 0);
+    return samples;
+}
+
 Beeper::~Beeper() {
     if (device_ != 0) SDL_CloseAudioDevice(device_);
     if (tried_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -60,13 +66,18 @@ void Beeper::beep() {
         SDL_AudioSpec have{};
         device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (device_ == 0) return;
-        tone_ = beep_samples(have.freq, 880, 120);
+        tone_ = beep_with_gap(have.freq, 880, 120, 100);
         SDL_PauseAudioDevice(device_, 0);
     }
     if (device_ == 0) return;
-    // A beep while one still sounds starts it again rather than queueing a train of them.
-    SDL_ClearQueuedAudio(device_);
-    SDL_QueueAudio(device_, tone_.data(), static_cast<Uint32>(tone_.size() * sizeof(int16_t)));
+    const auto bytes = static_cast<Uint32>(tone_.size() * sizeof(int16_t));
+    constexpr Uint32 kMostWaiting = 3;
+    if (SDL_GetQueuedAudioSize(device_) >= kMostWaiting * bytes) return;
+    SDL_QueueAudio(device_, tone_.data(), bytes);
+}
+
+uint32_t Beeper::waiting_bytes() const {
+    return device_ == 0 ? 0 : SDL_GetQueuedAudioSize(device_);
 }
 
 }  // namespace w16::sdl

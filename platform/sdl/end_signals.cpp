@@ -9,9 +9,13 @@ namespace w16::sdl {
 namespace {
 
 std::atomic<bool> signalled{false};
+std::atomic<int> first_signal{0};
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 
-void on_end_signal(int) {
+void on_end_signal(int number) {
+    int none = 0;
+    first_signal.compare_exchange_strong(none, number);
     signalled.store(true);
 }
 
@@ -28,6 +32,20 @@ void install_end_signals() {
 
 bool end_signalled() {
     return signalled.load(std::memory_order_relaxed);
+}
+
+void end_by_signal_if_signalled() {
+    const int number = first_signal.load();
+    if (number == 0) return;
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(number, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, number);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(number);
 }
 
 }  // namespace w16::sdl

@@ -10,6 +10,7 @@ namespace w16::sdl {
 namespace {
 
 uint64_t chosen = 0;
+uint64_t last_found = 0;
 
 bool bad_window = false;
 int note_bad_window(Display*, XErrorEvent*) {
@@ -61,7 +62,12 @@ uint64_t host_window(std::string* error) {
         if (error) *error = "there is no window " + hex_id(id) + " to draw into";
         return 0;
     }
+    last_found = id;
     return id;
+}
+
+uint64_t found_host_window() {
+    return last_found;
 }
 
 uint64_t x11_root_window() {

@@ -17,6 +17,9 @@ void set_host_window(uint64_t id);
 // no number or the window does not exist.
 uint64_t host_window(std::string* error);
 
+// The window host_window() last found (0: none): the one the saver draws into.
+uint64_t found_host_window();
+
 // The root window of the default X screen, or the virtual root over it
 // (a child with a __SWM_VROOT property); 0 without an X display.
 uint64_t x11_root_window();

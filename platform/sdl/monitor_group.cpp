@@ -26,7 +26,7 @@ struct Follower {
 
 int monitor_ = -1;
 bool leading_ = false;
-std::string command_line_;
+std::vector<std::string> arguments_;
 int owner_write_ = -1;  // in the owner: the end only it holds
 std::vector<Follower> followers_;
 std::vector<int> fds_;
@@ -60,7 +60,7 @@ bool spawn_follower(int monitor, int owner_read) {
     const std::string number = std::to_string(monitor);
     std::vector<char*> argv{const_cast<char*>("zephlume"), const_cast<char*>("--monitor"),
                             const_cast<char*>(number.c_str())};
-    if (!command_line_.empty()) argv.push_back(const_cast<char*>(command_line_.c_str()));
+    for (const std::string& argument : arguments_) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
     const int failed = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
@@ -94,9 +94,9 @@ int follower_monitor() {
     return monitor_;
 }
 
-void lead_monitors(const std::string& command_line) {
+void lead_monitors(const std::vector<std::string>& arguments) {
     leading_ = true;
-    command_line_ = command_line;
+    arguments_ = arguments;
 }
 
 bool leads_monitors() {

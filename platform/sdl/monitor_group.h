@@ -26,9 +26,9 @@ bool become_follower(int monitor, std::string* error);
 int follower_monitor();
 
 // The saver owns the screen without a password: make_sdl_backend starts
-// followers for the other monitors, running this program with
-// `command_line` (the rest of the owner's) after "--monitor K".
-void lead_monitors(const std::string& command_line);
+// followers for the other monitors, running this program with the owner's
+// own `arguments` (its settings and switches) after "--monitor K".
+void lead_monitors(const std::vector<std::string>& arguments);
 bool leads_monitors();
 // Called once the owner's window is on `own_display` of `displays`.
 void start_followers(int own_display, int displays);

@@ -163,12 +163,25 @@ bool WindowPainter::show_shared(const FrameView& frame, const FrameView* previou
     uint8_t* pixels = shared_->pixels();
     const int pitch = shared_->pitch();
     const ScreenFit fit = fit_screen(frame.width, frame.height, w, h);
-    const bool palette_changed = scanout_.take_palette(frame);
+    const bool indexed = shared_->indexed();
+    // On an indexed screen a palette change goes into the colour map and no
+    // pixel is redrawn; elsewhere it recolours every pixel.
+    bool palette_changed = false;
+    if (indexed) {
+        if (colours_.take(frame)) shared_->store_colours(colours_.map());
+    } else {
+        palette_changed = scanout_.take_palette(frame);
+    }
     const bool whole = fresh || shows_other(frame, previous);
     const RowSpan rows = rows_to_convert(frame, previous, whole, palette_changed);
     if (rows.first == rows.last && !whole) return true;
     if (whole) std::memset(pixels, 0, static_cast<size_t>(pitch) * static_cast<size_t>(h));
-    scanout_.convert_rows(frame, rows.first, rows.last, fit, pixels, pitch, w, h);
+    if (indexed) {
+        ScanOut::convert_rows_indexed(frame, rows.first, rows.last, fit,
+                                      IndexedColours::nearest_table(), pixels, pitch, w, h);
+    } else {
+        scanout_.convert_rows(frame, rows.first, rows.last, fit, pixels, pitch, w, h);
+    }
     SDL_Rect rect{0, 0, w, h};
     if (!whole) {
         rect = SDL_Rect{fit.x, fit.y + rows.first * fit.scale, std::min(fit.width, w),

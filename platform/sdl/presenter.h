@@ -100,6 +100,7 @@ class WindowPainter {
     int surface_width_ = 0;
     int surface_height_ = 0;
     ScanOut scanout_;
+    IndexedColours colours_;          // an indexed screen's colour map
     SDL_Surface* staging_ = nullptr;  // for window surfaces that are not 32-bit
     std::unique_ptr<SurfacePusher> pusher_;
 };

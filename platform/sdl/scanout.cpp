@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
+
+#include "platform/gdi/state.h"
 
 namespace w16::sdl {
 
@@ -76,9 +79,18 @@ void ScanOut::convert_slots(const uint8_t* src, uint32_t* out, int count) const 
     for (; x < count; ++x) out[x] = palette_[src[x]];
 }
 
+namespace {
+// An 8-bit colour value as `bits` bits: 10-bit values repeat their top bits
+// at the bottom, so that 255 is 1023 and 0 stays 0.
+uint32_t widen(uint32_t v, int bits) {
+    return bits == 10 ? (v << 2) | (v >> 6) : v;
+}
+}  // namespace
+
 uint32_t ScanOut::host_pixel(BYTE red, BYTE green, BYTE blue) const {
-    return (uint32_t{red} << layout_.red_shift) | (uint32_t{green} << layout_.green_shift) |
-           (uint32_t{blue} << layout_.blue_shift);
+    const int bits = layout_.bits;
+    return (widen(red, bits) << layout_.red_shift) | (widen(green, bits) << layout_.green_shift) |
+           (widen(blue, bits) << layout_.blue_shift);
 }
 
 bool ScanOut::take_palette(const FrameView& frame) {
@@ -119,7 +131,10 @@ void ScanOut::convert_rows(const FrameView& frame, int first, int last, const Sc
             for (int x = 0; x < columns; ++x) {
                 const uint32_t v = src[x];
                 const uint32_t pixel =
-                    ((v & 0xFFu) << rs) | (((v >> 8) & 0xFFu) << gs) | (((v >> 16) & 0xFFu) << bs);
+                    layout_.bits == 8 ? ((v & 0xFFu) << rs) | (((v >> 8) & 0xFFu) << gs) |
+                                            (((v >> 16) & 0xFFu) << bs)
+                                      : host_pixel(static_cast<BYTE>(v), static_cast<BYTE>(v >> 8),
+                                                   static_cast<BYTE>(v >> 16));
                 for (int k = 0; k < scale; ++k) row[x * scale + k] = pixel;
             }
         } else {
@@ -140,6 +155,107 @@ void ScanOut::convert_rows(const FrameView& frame, int first, int last, const Sc
                         row, bytes);
         }
     }
+}
+
+void ScanOut::convert_rows_indexed(const FrameView& frame, int first, int last,
+                                   const ScreenFit& fit, const uint8_t* nearest, uint8_t* out,
+                                   int pitch, int out_width, int out_height) {
+    const int scale = fit.scale;
+    const int columns = std::clamp((out_width - fit.x) / scale, 0, frame.width);
+    if (columns == 0) return;
+    first = std::max(first, 0);
+    last = std::min(last, frame.height);
+    const bool truecolour = frame.kind == DisplayKind::truecolour;
+    for (int y = first; y < last; ++y) {
+        const int out_y = fit.y + y * scale;
+        if (out_y >= out_height) break;
+        uint8_t* row = out + static_cast<size_t>(out_y) * pitch + fit.x;
+        const size_t at = static_cast<size_t>(y) * frame.width;
+        if (truecolour) {
+            const uint32_t* src = frame.rgb + at;
+            for (int x = 0; x < columns; ++x) {
+                const uint32_t v = src[x];
+                const uint32_t index =
+                    ((v & 0xF8u) << 7) | ((v >> 6) & 0x3E0u) | ((v >> 19) & 0x1Fu);
+                std::memset(row + x * scale, nearest[index], static_cast<size_t>(scale));
+            }
+        } else if (scale == 1) {
+            std::memcpy(row, frame.slots + at, static_cast<size_t>(columns));
+        } else {
+            const uint8_t* src = frame.slots + at;
+            for (int x = 0; x < columns; ++x)
+                std::memset(row + x * scale, src[x], static_cast<size_t>(scale));
+        }
+        const size_t bytes = static_cast<size_t>(columns) * scale;
+        for (int k = 1; k < scale && out_y + k < out_height; ++k)
+            std::memcpy(out + static_cast<size_t>(out_y + k) * pitch + fit.x, row, bytes);
+    }
+}
+
+namespace {
+
+// The fixed map of true-colour frames: the cube, then the static colours.
+constexpr int kCubeLevels = 6;
+constexpr int kCubeEntries = kCubeLevels * kCubeLevels * kCubeLevels;
+constexpr int kFixedEntries = kCubeEntries + 20;
+
+HostColour fixed_entry(int i) {
+    if (i >= kFixedEntries) return HostColour{};
+    if (i >= kCubeEntries) {
+        const PALETTEENTRY& e = kStaticColours[i - kCubeEntries];
+        return HostColour{e.peRed, e.peGreen, e.peBlue};
+    }
+    const auto level = [](int l) { return static_cast<uint8_t>(l * 51); };
+    return HostColour{level(i / 36), level(i / 6 % 6), level(i % 6)};
+}
+
+}  // namespace
+
+const uint8_t* IndexedColours::nearest_table() {
+    static const std::vector<uint8_t> table = [] {
+        std::vector<uint8_t> t(32768);
+        HostColour entries[kFixedEntries];
+        for (int i = 0; i < kFixedEntries; ++i) entries[i] = fixed_entry(i);
+        for (int c = 0; c < 32768; ++c) {
+            // The middle of the colours that share these top five bits.
+            const int r = ((c >> 10) & 31) * 8 + 4, g = ((c >> 5) & 31) * 8 + 4,
+                      b = (c & 31) * 8 + 4;
+            int best = 0, best_distance = 1 << 30;
+            for (int i = 0; i < kFixedEntries; ++i) {
+                const int dr = r - entries[i].red, dg = g - entries[i].green,
+                          db = b - entries[i].blue;
+                const int d = dr * dr + dg * dg + db * db;
+                if (d < best_distance) {
+                    best_distance = d;
+                    best = i;
+                }
+            }
+            t[static_cast<size_t>(c)] = static_cast<uint8_t>(best);
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+bool IndexedColours::take(const FrameView& frame) {
+    if (frame.kind == DisplayKind::truecolour || frame.palette == nullptr) {
+        if (have_ && fixed_) return false;
+        for (int i = 0; i < 256; ++i) map_[i] = fixed_entry(i);
+        have_ = fixed_ = true;
+        return true;
+    }
+    if (have_ && !fixed_ && frame.palette_version == palette_version_) return false;
+    HostColour fresh[256] = {};
+    const int entries = palette_entries(frame.kind);
+    for (int i = 0; i < entries; ++i)
+        fresh[i] =
+            HostColour{frame.palette[i].peRed, frame.palette[i].peGreen, frame.palette[i].peBlue};
+    palette_version_ = frame.palette_version;
+    const bool changed = !have_ || fixed_ || std::memcmp(fresh, map_, sizeof fresh) != 0;
+    std::memcpy(map_, fresh, sizeof fresh);
+    have_ = true;
+    fixed_ = false;
+    return changed;
 }
 
 }  // namespace w16::sdl

@@ -22,6 +22,7 @@
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/scanout.h"
 #include "platform/sdl/x_faults.h"
+#include "platform/sdl/xshm_target.h"
 
 namespace w16 {
 namespace {
@@ -188,7 +189,7 @@ class SdlBackend final : public DisplayBackend {
             it = own_windows_.emplace(surface.id, OwnWindow{}).first;
             it->second.window = window;
             it->second.painter = std::make_unique<sdl::WindowPainter>(
-                window, false, link_->presents_from_any_thread());
+                window, true, link_->presents_from_any_thread());
             watch(window);
             take_focus(window);
         }
@@ -196,6 +197,7 @@ class SdlBackend final : public DisplayBackend {
         own.hwnd = surface.hwnd;
         own.x = surface.x;
         own.y = surface.y;
+        own.caption_rows = surface.caption_rows;
         if (own.title != surface.title) {
             own.title = surface.title;
             SDL_SetWindowTitle(own.window, surface.title);
@@ -218,6 +220,7 @@ class SdlBackend final : public DisplayBackend {
     void close_surface(uint32_t id) override {
         auto it = own_windows_.find(id);
         if (it == own_windows_.end()) return;
+        if (drag_.window == it->second.window) drag_.window = nullptr;
         it->second.painter.reset();
         SDL_DestroyWindow(it->second.window);
         own_windows_.erase(it);
@@ -239,9 +242,38 @@ class SdlBackend final : public DisplayBackend {
         HWND hwnd = 0;
         int x = 0;
         int y = 0;
+        int caption_rows = 0;
         std::string title;
         sdl::FrameCopy pixels;
     };
+
+    // A window of its own dragged by its caption (it has no frame of the
+    // window manager's to be dragged by): the point of the window the
+    // pointer holds.
+    struct Drag {
+        SDL_Window* window = nullptr;
+        SDL_Point held{0, 0};
+    };
+
+    // A left button down on an own window's caption starts a drag; each
+    // move then puts the window where the held point is under the pointer
+    // again, the button up ends it.
+    void follow_drag(const SDL_Event& event) {
+        if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
+            OwnWindow* own = own_window(event.button.windowID);
+            if (own == nullptr || event.button.y >= own->caption_rows * scale_) return;
+            drag_.window = own->window;
+            drag_.held = SDL_Point{event.button.x, event.button.y};
+        } else if (event.type == SDL_MOUSEMOTION && drag_.window != nullptr &&
+                   SDL_GetWindowFromID(event.motion.windowID) == drag_.window) {
+            int x = 0, y = 0;
+            SDL_GetWindowPosition(drag_.window, &x, &y);
+            SDL_SetWindowPosition(drag_.window, x + event.motion.x - drag_.held.x,
+                                  y + event.motion.y - drag_.held.y);
+        } else if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT) {
+            drag_.window = nullptr;
+        }
+    }
 
     // A signal to end, the saver's window destroyed under it (the end a
     // saver gets from its own window, with exit code 0), or the end of
@@ -323,6 +355,7 @@ class SdlBackend final : public DisplayBackend {
     }
 
     void handle(const SDL_Event& event) {
+        if (!embedded_) follow_drag(event);
         if (event.type == SDL_TEXTINPUT) {
             take_text(event.text.text);
             return;
@@ -446,6 +479,7 @@ class SdlBackend final : public DisplayBackend {
     SDL_Point origin_;
     int scale_;
     std::map<uint32_t, OwnWindow> own_windows_;
+    Drag drag_;
     std::unique_ptr<Presenter> presenter_;
     std::unique_ptr<sdl::Beeper> beeper_;
     std::unique_ptr<sdl::InputGuard> guard_;  // the full-screen saver's only
@@ -550,6 +584,12 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
 
     std::string host_error;
     const uint64_t foreign = sdl::host_window(&host_error);
+    if (std::string visual_error;
+        driver == "x11" && host_error.empty() && !sdl::prepare_x_visual(foreign, &visual_error)) {
+        start.error = visual_error;
+        SDL_Quit();
+        return start;
+    }
     SDL_Window* screen = nullptr;
     bool embedded = false;
     int refresh_us = 1000000 / 60;

@@ -316,6 +316,9 @@ void input_mouse_move(INT x, INT y) {
     ensure_display();
     x = static_cast<INT>(std::clamp<int>(x, 0, std::max(0, g_screen.width - 1)));
     y = static_cast<INT>(std::clamp<int>(y, 0, std::max(0, g_screen.height - 1)));
+    // A "move" to where the cursor is (the window system reports one when a
+    // window appears under the pointer) is no move.
+    if (x == g_cursor_pos.x && y == g_cursor_pos.y) return;
     g_cursor_pos = POINT{x, y};
     cursor_known = true;
     // Moves that wait are merged into one, as the hardware queue does.

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "colour/palette.h"
 #include "colour/screen.h"
@@ -181,6 +182,102 @@ TEST_F(PaletteTest, FirstRampAndClosingColourFollowTheDraws) {
     }
     EXPECT_TRUE(saw_white_ramp);
     EXPECT_TRUE(saw_own_start);
+}
+
+// The palette path of generate laid out step by step, with the same
+// generators: every ramp, not only the first. Each ramp begins on the last
+// entry of the one before (and overwrites it); it starts from where that
+// ramp ended unless the palette is not continuous, when it draws a start
+// colour of its own after its end colour; the blue limit's draw is made for
+// an entry only when its red and blue both exceed 128.
+std::vector<PALETTEENTRY> ramps_by_hand(Random& app, int16_t size, bool palette_device,
+                                        bool* continuous_out) {
+    int16_t skews[3];
+    for (int16_t& s : skews) {
+        s = static_cast<int16_t>(scaled_draw(app.next(), 4) - 2);
+        if (s == 0) s = 1;
+    }
+    Random g(app.next());
+    auto u = [&] { return fraction(g.next()); };
+    struct Rgb {
+        int r, g, b;
+    };
+    auto colour = [&] {
+        const int r = g.range(256, skews[0]);
+        const int gr = g.range(256, skews[1]);
+        return Rgb{r, gr, g.range(256, skews[2])};
+    };
+    const bool continuous = u() < (palette_device ? 0.05 : 0.5);
+    *continuous_out = continuous;
+    int min_len, max_len;
+    do {
+        min_len = g.range(static_cast<uint16_t>(size / 4), 4) + 2;
+        max_len = g.range(static_cast<uint16_t>(size / 4), 2) + 2;
+    } while (max_len < min_len);
+    const Rgb closing = u() < 0.75 ? Rgb{0, 0, 0} : colour();
+    Rgb end = closing;
+    std::vector<PALETTEENTRY> entries(static_cast<size_t>(size));
+    int j = 0, ramps = 0;
+    while (j < size) {
+        if (j > 0) --j;
+        int len = scaled_draw(g.next(), static_cast<uint32_t>(max_len)) + 1;
+        len = std::min(std::max(len, min_len), size - j);
+        if (size - (j + len) < min_len && ramps > 2) len = size - j;
+        Rgb start = end;
+        ++ramps;
+        if (j + len == size) {
+            end = closing;
+        } else if (j == 0 && start.r + start.g + start.b == 0 && scaled_draw(g.next(), 2) != 0) {
+            end = Rgb{255, 255, 255};
+        } else {
+            end = colour();
+            if (!continuous) start = colour();
+        }
+        const int n = std::max(len - 1, 1);
+        for (int w = 0; w < len; ++w) {
+            const int r = (end.r - start.r) * w / n + start.r;
+            const int gr = (end.g - start.g) * w / n + start.g;
+            int b = (end.b - start.b) * w / n + start.b;
+            if (b > 128 && r > 128 && u() < 0.9) b = std::min(b, 2 * gr);
+            entries[static_cast<size_t>(j)] = PALETTEENTRY{
+                static_cast<BYTE>(r), static_cast<BYTE>(gr), static_cast<BYTE>(b), PC_RESERVED};
+            ++j;
+        }
+    }
+    return entries;
+}
+
+TEST_F(PaletteTest, EveryRampFollowsTheDraws) {
+    // vga256 (continuous for 1 in 20) and truecolour (for 1 in 2), the
+    // latter without the constructor's 0.995 draw.
+    bool saw[2] = {false, false};
+    for (const DisplayKind kind : {DisplayKind::vga256, DisplayKind::truecolour}) {
+        for (int32_t seed = 1; seed <= 24; ++seed) {
+            start(kind, 64, 48, seed);
+            const Palette& palette = *screen.palette;
+            if (!palette.in_use) {  // the rare start-up draw against a palette
+                TearDown();
+                continue;
+            }
+            Random app(seed);
+            if (kind == DisplayKind::vga256) app.next();
+            bool continuous = false;
+            const std::vector<PALETTEENTRY> expected =
+                ramps_by_hand(app, palette.size, palette.palette_device, &continuous);
+            saw[continuous] = true;
+            for (int16_t i = 0; i < palette.size; ++i) {
+                ASSERT_TRUE(same(palette.entry(i), expected[static_cast<size_t>(i)]))
+                    << "seed " << seed << " entry " << i << ": " << int{palette.entry(i).peRed}
+                    << "," << int{palette.entry(i).peGreen} << "," << int{palette.entry(i).peBlue}
+                    << " instead of " << int{expected[static_cast<size_t>(i)].peRed} << ","
+                    << int{expected[static_cast<size_t>(i)].peGreen} << ","
+                    << int{expected[static_cast<size_t>(i)].peBlue};
+            }
+            TearDown();
+        }
+    }
+    EXPECT_TRUE(saw[0]);
+    EXPECT_TRUE(saw[1]);
 }
 
 TEST_F(PaletteTest, GenerateLeavesTheHardwareUntilAnimate) {

@@ -16,6 +16,7 @@ several times slower and checks its memory at the end).
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -39,9 +40,11 @@ def check(condition, message):
 class Screen:
     """One private X server and a private home for the program."""
 
-    def __init__(self, width=640, height=480):
+    def __init__(self, width=640, height=480, depth=24, server_args=()):
         self.width = width
         self.height = height
+        self.depth = depth
+        self.server_args = list(server_args)
         self.xvfb = None
         self.programs = []
         self.home = tempfile.mkdtemp(prefix="zephlume-e2e-")
@@ -66,7 +69,8 @@ class Screen:
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-noreset"],
+             f"{self.width}x{self.height}x{self.depth}", "-nolisten", "tcp", "-noreset",
+             *self.server_args],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -145,6 +149,11 @@ class Screen:
         ids = r.stdout.split()
         return int(ids[-1]) if r.returncode == 0 and ids else None
 
+    def root_window(self):
+        text = subprocess.run(["xwininfo", "-root"], env=self.env, stdout=subprocess.PIPE,
+                              check=True).stdout.decode()
+        return int(text.split("Window id:")[1].split()[0], 16)
+
     def geometry(self, window):
         """x, y, width, height of a window on the screen."""
         text = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)],
@@ -203,6 +212,31 @@ class Screen:
                            check=True)
         check(len(r.stdout) == self.width * self.height * 3, "screenshot of unexpected size")
         return r.stdout
+
+    def window_shot(self, window):
+        """One window as bytes of RGB, row by row, in the window's own colour
+        map (on a palette screen the root's map shows other windows wrong)."""
+        r = subprocess.run(["import", "-window", str(window), "-depth", "8", "rgb:-"],
+                           env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           check=True)
+        return r.stdout
+
+    def window_dump(self, window):
+        """A window's pixel values as the server holds them and its colour map,
+        from xwd: (width, height, bits per pixel, pixel bytes, {pixel: rgb})."""
+        r = subprocess.run(["xwd", "-silent", "-id", str(window)], env=self.env,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True)
+        data = r.stdout
+        header = struct.unpack(">25I", data[:100])
+        size, width, height = header[0], header[4], header[5]
+        bits, line, colours = header[11], header[12], header[19]
+        at = size
+        cmap = {}
+        for _ in range(colours):
+            pixel, red, green, blue = struct.unpack(">IHHH", data[at:at + 10])
+            cmap[pixel] = (red >> 8, green >> 8, blue >> 8)
+            at += 12
+        return width, height, bits, data[at:at + line * height], cmap
 
     def pixel(self, shot, x, y):
         i = (y * self.width + x) * 3
@@ -286,12 +320,17 @@ def wait_until(condition, timeout, step=0.2):
 
 
 def stop(p):
-    """Ends a program as the desktop's saver daemons do; its exit code."""
-    if p.poll() is None:
-        p.send_signal(signal.SIGTERM)
+    """Ends a program as the desktop's saver daemons do. 0 when it ended by
+    the signal itself after its clean end, as a host expects (a program that
+    had ended before: its exit code)."""
+    if p.poll() is not None:
+        return p.returncode
+    p.send_signal(signal.SIGTERM)
     code = ends_within(p, 10)
     check(code is not None, "the program did not end on SIGTERM")
-    return code
+    check(code == -signal.SIGTERM,
+          f"after SIGTERM the program ended with exit code {code}, not by the signal")
+    return 0
 
 
 def main(tests, binary):

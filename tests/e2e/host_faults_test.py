@@ -2,8 +2,8 @@
 client killed (xdotool windowkill), its window destroyed (xdotool
 windowclose), SIGHUP and SIGQUIT, and an XSCREENSAVER_WINDOW that names no
 window number. A lost X server ends the saver within a second with one line and exit
-code 1; a destroyed window and SIGHUP end it the normal way (exit code 0, the
-trace file gone). Either way nothing is left spinning and the next saver
+code 1; a destroyed window ends it the normal way (exit code 0, the trace
+file gone), and SIGHUP too, after which it ends by the signal itself. Either way nothing is left spinning and the next saver
 starts at once."""
 
 import os
@@ -135,7 +135,7 @@ def test_sighup(binary):
         check(os.path.exists(trace), "\"-l\" wrote no trace file")
         p.send_signal(signal.SIGHUP)
         code = e2e.ends_within(p, e2e.within(1.0))
-        check(code == 0, f"SIGHUP: exit code {code}, not 0{e2e.said(p)}")
+        check(code == -signal.SIGHUP, f"SIGHUP: exit code {code}, not the signal{e2e.said(p)}")
         check(not os.path.exists(trace), "SIGHUP left the trace file behind")
         next_saver_starts(s, binary)
 
@@ -145,7 +145,8 @@ def test_sighup(binary):
                   step=0.001)
         p.send_signal(signal.SIGHUP)
         code = e2e.ends_within(p, e2e.PATIENCE)
-        check(code == 0, f"SIGHUP during start-up: exit code {code}, not 0{e2e.said(p)}")
+        check(code == -signal.SIGHUP,
+              f"SIGHUP during start-up: exit code {code}, not the signal{e2e.said(p)}")
 
         # During a dialog: the options, which then save nothing.
         p = s.start(binary)
@@ -153,7 +154,8 @@ def test_sighup(binary):
         s.key("space")
         p.send_signal(signal.SIGHUP)
         code = e2e.ends_within(p, e2e.within(2.0))
-        check(code == 0, f"SIGHUP in the options dialog: exit code {code}, not 0{e2e.said(p)}")
+        check(code == -signal.SIGHUP,
+              f"SIGHUP in the options dialog: exit code {code}, not the signal{e2e.said(p)}")
         check(s.read_profile() is None, "SIGHUP saved the options")
 
 

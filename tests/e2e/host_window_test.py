@@ -1,9 +1,11 @@
 """The host's conventions: --help and --version, -root, and copies drawing
 into windows the host gives (xscreensaver runs one per monitor)."""
 
+import os
 import subprocess
 import shutil
 import sys
+import time
 
 import e2e
 from e2e import check
@@ -25,8 +27,15 @@ def test_help_and_version(binary):
         check(shown.returncode == 0, f"{words}: exit {shown.returncode}")
         text = shown.stdout.decode()
         for item in ("usage: zephlume", "-root", "--window-id", "control.ini", "F5",
-                     "XSCREENSAVER_WINDOW"):
+                     "XSCREENSAVER_WINDOW", "ZEPHLUME_THREADS", "$XDG_RUNTIME_DIR/zephlume/",
+                     "QZ=1 zephlume -root -l"):
             check(item in text, f"{words}: the usage has no {item!r}")
+    threads = subprocess.run([binary, "/s"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             timeout=20, env={"PATH": "/usr/bin:/bin", "DISPLAY": "",
+                                              "ZEPHLUME_THREADS": "zero"})
+    check(threads.returncode == 1 and threads.stderr ==
+          b'zephlume: ZEPHLUME_THREADS must be a whole number from 1 to 1024, not "zero"\n',
+          f"ZEPHLUME_THREADS=zero: exit {threads.returncode}, {threads.stderr!r}")
     bad = run_words(binary, "--window-id", "nothing")
     check(bad.returncode == 2 and b"--window-id" in bad.stderr,
           f"--window-id without a number: exit {bad.returncode}, {bad.stderr!r}")
@@ -79,6 +88,54 @@ def test_two_copies_in_two_windows(binary):
             check(e2e.stop(p) == 0, "SIGTERM: exit code not 0")
 
 
+def trace_value(path, name):
+    """The value a trace file shows for `name`, or None before it does."""
+    try:
+        with open(path, errors="replace") as f:
+            for line in f:
+                if f" : {name} = " in line:
+                    return line.split(" = ", 1)[1].strip()
+    except FileNotFoundError:
+        pass
+    return None
+
+
+def test_copies_started_together_draw_different_pictures(binary):
+    if shutil.which("display") is None:
+        print("skipped test_copies_started_together_draw_different_pictures: no \"display\"")
+        return
+    with e2e.Screen() as s:
+        windows = [window_of(s, "host-one", "+20+40", "gray50")[0],
+                   window_of(s, "host-two", "+340+220", "gray50")[0]]
+        # Both copies read the calendar clock in the same second (as
+        # xscreensaver's copies do, one per monitor); a start that straddles
+        # a second is tried again.
+        for attempt in range(5):
+            traces = []
+            copies = []
+            began = time.time()
+            for n, window in enumerate(windows):
+                temp = os.path.join(s.home, f"temp-{attempt}-{n}")
+                os.makedirs(temp, mode=0o700)
+                traces.append(os.path.join(temp, "trace.txt"))
+                copies.append(s.start(binary, "-root", "-l",
+                                      env={"XSCREENSAVER_WINDOW": hex(window), "TEMP": temp}))
+            seeds = []
+            for p, trace in zip(copies, traces):
+                e2e.shows(s, p, lambda: trace_value(trace, "rand.seed()") is not None,
+                          "no trace of the first picture's seed")
+                seeds.append((trace_value(trace, "app.rand.seed()"),
+                              trace_value(trace, "rand.seed()")))
+            same_second = int(began) == int(time.time())
+            for p in copies:
+                e2e.stop(p)
+            if same_second:
+                break
+        check(same_second, "the two copies never started in the same second")
+        check(seeds[0][0] != seeds[1][0], f"both copies started from the seed {seeds[0][0]}")
+        check(seeds[0][1] != seeds[1][1], f"both first pictures have the seed {seeds[0][1]}")
+
+
 def test_root_window(binary):
     with e2e.Screen() as s:
         p = s.start(binary, "-root", SEED)
@@ -103,6 +160,7 @@ def test_a_missing_window_is_said_in_one_line(binary):
 
 
 if __name__ == "__main__":
-    e2e.main([test_help_and_version, test_two_copies_in_two_windows, test_root_window,
+    e2e.main([test_help_and_version, test_two_copies_in_two_windows,
+              test_copies_started_together_draw_different_pictures, test_root_window,
               test_a_missing_window_is_said_in_one_line],
              sys.argv[1])

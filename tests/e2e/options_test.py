@@ -31,6 +31,30 @@ def test_save_by_keyboard(binary):
         check("ignore mouse=no" in text, f"Save did not write \"ignore mouse=no\": {text!r}")
 
 
+def test_the_dialog_moves_by_its_caption(binary):
+    with e2e.Screen() as s:
+        p = options_dialog(s, binary)
+        window = s.find_window("Zephlume ScreenSaver")
+        x, y, w, h = s.geometry(window)
+        # Down on the caption, a move in steps, up: the window follows.
+        s.move(x + w // 2, y + 6)
+        s.xdotool("mousedown", "1")
+        for step in range(1, 5):
+            s.move(x + w // 2 + 15 * step, y + 6 + 10 * step)
+        s.xdotool("mouseup", "1")
+        check(e2e.wait_until(lambda: s.geometry(window)[:2] == (x + 60, y + 40), e2e.PATIENCE),
+              f"the dialog did not follow its caption: at {s.geometry(window)[:2]}, "
+              f"not {(x + 60, y + 40)}")
+        # A drag that starts below the caption moves nothing.
+        s.move(x + 60 + w // 2, y + 40 + h - 4)
+        s.xdotool("mousedown", "1")
+        s.move(x + 60 + w // 2 + 30, y + 40 + h + 20)
+        s.xdotool("mouseup", "1")
+        check(s.geometry(window)[:2] == (x + 60, y + 40), "a drag below the caption moved the dialog")
+        s.key("Escape")
+        check(e2e.ends_within(p, e2e.within(5)) == 0, "Escape did not end the dialog")
+
+
 def test_cancel_writes_nothing(binary):
     with e2e.Screen() as s:
         p = options_dialog(s, binary, "/c")
@@ -50,5 +74,5 @@ def test_sigterm_ends_the_dialog(binary):
 
 
 if __name__ == "__main__":
-    e2e.main([test_save_by_keyboard, test_cancel_writes_nothing, test_sigterm_ends_the_dialog],
+    e2e.main([test_the_dialog_moves_by_its_caption, test_save_by_keyboard, test_cancel_writes_nothing, test_sigterm_ends_the_dialog],
              sys.argv[1])

@@ -1,8 +1,15 @@
 // Host keys as the program sees them, and the beep's tone.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "platform/sdl/beep.h"
 #include "platform/sdl/keymap.h"
+#include "tests/support/scratch.h"
 
 namespace w16::sdl {
 namespace {
@@ -73,6 +80,50 @@ TEST(BeepSamples, ShortToneThatStartsAndEndsInSilence) {
     for (int16_t s : tone) peak = std::max(peak, std::abs(int{s}));
     EXPECT_GT(peak, 4000);
     EXPECT_LT(peak, 32767);
+}
+
+// The lengths of the runs of sound in `samples`: runs are apart where at
+// least `quiet` samples in a row are 0 (a tone's own zeros are fewer).
+std::vector<size_t> sounding_runs(const std::vector<int16_t>& samples, size_t quiet) {
+    std::vector<size_t> runs;
+    size_t i = 0;
+    while (i < samples.size()) {
+        while (i < samples.size() && samples[i] == 0) ++i;
+        if (i == samples.size()) break;
+        const size_t start = i;
+        size_t last = i;
+        for (; i < samples.size() && i - last < quiet; ++i)
+            if (samples[i] != 0) last = i;
+        runs.push_back(last - start + 1);
+        i = last + 1;
+    }
+    return runs;
+}
+
+TEST(Beeper, TwoBeepsInARowAreHeardAsTwo) {
+    // SDL's "disk" sound driver writes what it plays into a file.
+    test_support::ScratchFolder scratch{"zl-beep"};
+    const std::string file = scratch.path() + "/sound.raw";
+    test_support::ScopedEnv driver{"SDL_AUDIODRIVER", "disk"};
+    test_support::ScopedEnv out{"SDL_DISKAUDIOFILE", file};
+    test_support::ScopedEnv delay{"SDL_DISKAUDIODELAY", "0"};
+    {
+        Beeper beeper;
+        beeper.beep();
+        beeper.beep();
+        // Taken from the queue to the end: the device's thread writes what
+        // it took before closing lets it end.
+        while (beeper.waiting_bytes() > 0) SDL_Delay(5);
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> played(bytes.size() / 2);
+    std::memcpy(played.data(), bytes.data(), played.size() * 2);
+    // A tone of 120 ms at the device's rate (22,050 a second asked): two
+    // whole tones, apart by a silence of more than 50 ms (1,102 samples).
+    const std::vector<size_t> runs = sounding_runs(played, 1102);
+    ASSERT_EQ(runs.size(), 2u);
+    for (size_t length : runs) EXPECT_GE(length, 22050u * 110 / 1000);
 }
 
 }  // namespace

@@ -178,5 +178,88 @@ TEST_F(ScanOutTest, TrueColourIntoEitherChannelOrder) {
     EXPECT_EQ(at(1, 0), 0xCCBBAAu);
 }
 
+TEST_F(ScanOutTest, ThirtyBitScreensWidenEachColourToTenBits) {
+    // 10 bits a colour, red at the top (the X server's 30-bit TrueColor):
+    // 255 -> 1023, 128 -> 512 + 2 (its top two bits repeated), 1 -> 4.
+    ScanOut deep(PixelLayout{20, 10, 0, 10});
+    EXPECT_EQ(deep.host_pixel(255, 128, 1), (1023u << 20) | (514u << 10) | 4u);
+    const uint32_t rgb[4] = {RGB(255, 128, 1), 0, 0, 0};
+    frame.kind = DisplayKind::truecolour;
+    frame.slots = nullptr;
+    frame.rgb = rgb;
+    deep.convert_rows(frame, 0, 1, fit_screen(2, 2, 2, 2), reinterpret_cast<uint8_t*>(out.data()),
+                      6 * 4, 2, 2);
+    EXPECT_EQ(at(0, 0), (1023u << 20) | (514u << 10) | 4u);
+    // A palette display through the table.
+    frame.kind = DisplayKind::vga256;
+    frame.slots = slots;
+    slots[0] = 12;  // (0, 0, 255)
+    EXPECT_TRUE(deep.take_palette(frame));
+    deep.convert_rows(frame, 0, 1, fit_screen(2, 2, 2, 2), reinterpret_cast<uint8_t*>(out.data()),
+                      6 * 4, 2, 2);
+    EXPECT_EQ(at(0, 0), 1023u);
+}
+
+TEST(IndexedScanOut, SlotsAsTheyAreTrueColourThroughTheFixedMap) {
+    // An 8-bit screen: slot numbers go out unchanged, each scaled pixel
+    // repeated; true colour becomes the nearest entry of the fixed map.
+    uint8_t slots[4] = {10, 200, 0, 255};
+    FrameView frame{};
+    frame.kind = DisplayKind::vga256;
+    frame.width = 2;
+    frame.height = 2;
+    frame.slots = slots;
+    std::vector<uint8_t> out(5 * 4, 7);
+    const ScreenFit fit = fit_screen(2, 2, 5, 4);  // x2 at 0, 0
+    ScanOut::convert_rows_indexed(frame, 0, 2, fit, IndexedColours::nearest_table(), out.data(), 5,
+                                  5, 4);
+    const std::vector<uint8_t> expected = {10, 10, 200, 200, 7, 10, 10, 200, 200, 7,
+                                           0,  0,  255, 255, 7, 0,  0,  255, 255, 7};
+    EXPECT_EQ(out, expected);
+
+    // The map: entry 36 r + 6 g + b of the cube is (51 r, 51 g, 51 b); the
+    // static colours follow from 216 on. Pure red is the cube's entry 180,
+    // which comes before the static red (249, entry 229) with the same
+    // colour; the dialogs' grey (192, 192, 192) is the static entry 223
+    // (the cube's nearest, 204, is 12 away in each colour).
+    const uint32_t rgb[4] = {RGB(255, 0, 0), RGB(192, 192, 192), RGB(0, 0, 0), RGB(51, 102, 153)};
+    frame.kind = DisplayKind::truecolour;
+    frame.slots = nullptr;
+    frame.rgb = rgb;
+    ScanOut::convert_rows_indexed(frame, 0, 2, fit_screen(2, 2, 2, 2),
+                                  IndexedColours::nearest_table(), out.data(), 2, 2, 2);
+    EXPECT_EQ(out[0], 180);
+    EXPECT_EQ(out[1], 223);
+    EXPECT_EQ(out[2], 0);
+    EXPECT_EQ(out[3], 36 + 12 + 3);
+}
+
+TEST(IndexedColours, ThePaletteAsItIsOrTheFixedMap) {
+    PALETTEENTRY palette[256] = {};
+    palette[10] = PALETTEENTRY{255, 0, 0, 0};
+    FrameView frame{};
+    frame.kind = DisplayKind::vga256;
+    frame.palette = palette;
+    frame.palette_version = 1;
+    IndexedColours colours;
+    EXPECT_TRUE(colours.take(frame));
+    EXPECT_EQ(colours.map()[10].red, 255);
+    EXPECT_FALSE(colours.take(frame));  // the same version: nothing to store
+    // A rotation: a new version whose colours moved.
+    palette[10] = PALETTEENTRY{0, 0, 0, 0};
+    palette[11] = PALETTEENTRY{255, 0, 0, 0};
+    frame.palette_version = 2;
+    EXPECT_TRUE(colours.take(frame));
+    EXPECT_EQ(colours.map()[11].red, 255);
+    EXPECT_EQ(colours.map()[10].red, 0);
+    // True colour: the fixed map, once.
+    frame.kind = DisplayKind::truecolour;
+    frame.palette = nullptr;
+    EXPECT_TRUE(colours.take(frame));
+    EXPECT_EQ(colours.map()[223].green, 192);
+    EXPECT_EQ(colours.map()[215].blue, 255);  // the cube's white
+    EXPECT_FALSE(colours.take(frame));
+}
+
 }  // namespace
 }  // namespace w16::sdl

@@ -159,4 +159,37 @@ TEST_F(ProgramTest, EveryRunEmptiesTheStackFirst) {
     EXPECT_EQ(run({0}), 1);
 }
 
+TEST_F(ProgramTest, LeftoverValuesAreCombinedByAppendedOpCodes) {
+    // The generator seeded with 1 gives 298227348, 715119168, 33021107,
+    // 874393600 (the published sequence); trunc(4u) + 3 of them is
+    // 1 + 3 = 4, 2 + 3 = 5, 0 + 3 = 3, 3 + 3 = 6.
+    struct Case {
+        int16_t length;  // before
+        int16_t depth;   // values the trial run left
+        std::vector<int16_t> appended;
+    };
+    const Case cases[] = {
+        {5, 4, {4, 5, 3}},                // three values too many: three op codes
+        {3, 2, {4}},       {11, 3, {4}},  // room for one more only: two values stay
+        {12, 5, {}},                      // full
+        {6, 1, {}},                       // one value: nothing to combine
+        {6, 0, {}},
+    };
+    for (const Case& c : cases) {
+        m->program.fill(9);
+        m->program_length = c.length;
+        m->rand.reseed(1);
+        m->combine_leftovers(c.depth);
+        ASSERT_EQ(m->program_length, c.length + static_cast<int16_t>(c.appended.size()))
+            << c.length << " " << c.depth;
+        for (size_t i = 0; i < c.appended.size(); ++i)
+            EXPECT_EQ(m->program[static_cast<int16_t>(c.length + static_cast<int16_t>(i))],
+                      c.appended[i])
+                << c.length << " " << c.depth << " " << i;
+        // One draw per op code, none else: the next is the one after them.
+        const int32_t next[] = {298227348, 715119168, 33021107, 874393600};
+        EXPECT_EQ(m->rand.next(), next[c.appended.size()]) << c.length << " " << c.depth;
+    }
+}
+
 }  // namespace

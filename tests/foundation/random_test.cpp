@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -104,6 +105,23 @@ TEST(Random, PrintsItsSeed) {
     std::ostringstream negative;
     negative << Random(-7);
     EXPECT_EQ(negative.str(), "seed -7");
+}
+
+TEST(Random, CopiesStartedInTheSameSecondDrawApart) {
+    // Copy 0 (nothing to tell it apart) keeps the calendar seed.
+    EXPECT_EQ(mix_into_seed(1766263000, 0), 1766263000);
+    // Window ids as an X server hands them out (neighbours, and ids that
+    // differ only above bit 31): every copy draws another first number.
+    const int32_t second = 1766263000;
+    std::set<int32_t> first_draws;
+    std::vector<uint64_t> copies;
+    for (uint64_t id = 0x200001; id <= 0x200400; ++id) copies.push_back(id);
+    copies.push_back(0x100000000ull);
+    for (uint64_t id : copies) {
+        Random r(mix_into_seed(second, id));
+        first_draws.insert(r.next());
+    }
+    EXPECT_EQ(first_draws.size(), copies.size());
 }
 
 }  // namespace

@@ -111,6 +111,7 @@ TEST_F(Trace, UnwritableTraceFileIsIgnored) {
     w16::set_env("TEMP", (temp + "/no such folder").c_str());
     report("trace", "lost");
     EXPECT_TRUE(w16::message_box_calls().empty());
+    EXPECT_EQ(read("fallback/trace.txt"), "found\r\n");
 }
 
 TEST_F(Trace, TwoCrashedRunsLeaveNumberedFiles) {

@@ -179,6 +179,27 @@ TEST_F(InputTest, WaitingMovesMergeAndTheCursorIsWhereTheLastOneWent) {
     EXPECT_EQ(p.y, 479);
 }
 
+TEST_F(InputTest, AMoveToWhereTheCursorIsIsNoMove) {
+    HWND w = make(WS_POPUP | WS_VISIBLE, 0, 0, 0, 640, 480);
+    harness::mouse_move(200, 150);
+    harness::pump();
+    log.clear();
+    // Again to the same point, and to a point off the screen that the
+    // screen's edge brings back to where the cursor already is.
+    harness::mouse_move(200, 150);
+    harness::mouse_move(639, 479);
+    harness::pump();
+    log.clear();
+    harness::mouse_move(639, 479);
+    harness::mouse_move(5000, 5000);
+    harness::pump();
+    EXPECT_TRUE(seen(WM_MOUSEMOVE, w).empty());
+    // One pixel is a move.
+    harness::mouse_move(638, 479);
+    harness::pump();
+    EXPECT_EQ(seen(WM_MOUSEMOVE, w).size(), 1u);
+}
+
 TEST_F(InputTest, AClickActivatesAnInactiveWindow) {
     HWND a = make(WS_POPUP | WS_VISIBLE, 0, 0, 0, 50, 50);
     HWND b = make(WS_POPUP | WS_VISIBLE, 0, 100, 0, 50, 50);

@@ -195,6 +195,32 @@ TEST_F(Profile, UnreadableFilesReadAsDefaultsAndAreNeverMadeWorse) {
     }
 }
 
+TEST_F(Profile, AWriteThatWouldPassTheReadersLimitIsRefusedWhole) {
+    // The reader takes files of up to 1 MiB (1,048,576 bytes). This one is
+    // 1,048,566 bytes: the 39 of its section and key, 1,048 comment lines
+    // of 1,000 bytes, and one of 527.
+    std::string text = "[Screen Saver.Zephlume]\nhide mouse=yes\n";
+    for (int i = 0; i < 1048; ++i) text += ";" + std::string(998, 'c') + "\n";
+    text += ";" + std::string(525, 'c') + "\n";
+    ASSERT_EQ(text.size(), 1048566u);
+    write_file(text);
+    EXPECT_EQ(get(section, "hide mouse", "no"), "yes");
+    // "trace=yes\n" is 10 bytes: exactly the limit, still a file the reader takes.
+    EXPECT_TRUE(put(section, "trace", "yes"));
+    ASSERT_EQ(content().size(), 1048576u);
+    EXPECT_EQ(get(section, "trace", "no"), "yes");
+    // One byte more is refused, and nothing of it is written.
+    const std::string full = content();
+    EXPECT_FALSE(put(section, "n", "y"));
+    EXPECT_FALSE(put("Another", "trace", "yes"));
+    EXPECT_TRUE(content() == full);
+    EXPECT_EQ(get(section, "hide mouse", "no"), "yes");
+    EXPECT_EQ(get(section, "trace", "no"), "yes");
+    // Writes that make it smaller still go through.
+    EXPECT_TRUE(put(section, "trace", nullptr));
+    EXPECT_EQ(content().size(), 1048566u);
+}
+
 // A write killed between naming its temporary and the rename leaves the
 // temporary; the next write removes it.
 TEST_F(Profile, ALeftOverTemporaryGoesWithTheNextWrite) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ TEST(HostArguments, HostWordsAreTakenOutWholeTheRestIsKept) {
         {{"--root"}, false, false, true, 0, "/s"},
         {{"-root", "-r77"}, false, false, true, 0, "-r77 /s"},
         {{"-root", "/a"}, false, false, true, 0, "/a"},
+        {{"-root", "/c"}, false, false, true, 0, "/c"},  // the options, as asked
+        {{"--window-id", "5", "/c:123"}, false, false, false, 5, "/c:123"},
         {{"--window-id", "1234"}, false, false, false, 1234, "/s"},
         {{"-window-id", "0x2a00007", "/s"}, false, false, false, 0x2a00007, "/s"},
         {{"/s", "--window-id", "99", "-l"}, false, false, false, 99, "/s -l"},
@@ -68,6 +71,68 @@ TEST(HostArguments, HostWordsNeverReachTheSwitchSearch) {
         const HostArguments host = split_host_arguments(words);
         EXPECT_EQ(host.command_line.find("-r"), std::string::npos) << words[0];
     }
+}
+
+TEST(HostArguments, TheSettingsAHostsDialogPasses) {
+    // As xscreensaver-settings builds the command from the description.
+    const HostArguments host = split_host_arguments(
+        {"-root", "--resolution", "640x480", "--display", "truecolour", "--no-cycling", "-r3"});
+    EXPECT_EQ(host.error, "");
+    ASSERT_TRUE(host.resolution.has_value());
+    EXPECT_EQ(host.resolution->first, 640);
+    EXPECT_EQ(host.resolution->second, 480);
+    ASSERT_TRUE(host.display.has_value());
+    EXPECT_EQ(*host.display, w16::DisplayKind::truecolour);
+    EXPECT_TRUE(host.no_cycling);
+    EXPECT_EQ(host.command_line, "-r3 /s");
+    const HostArguments plain = split_host_arguments({"/s"});
+    EXPECT_FALSE(plain.resolution || plain.display || plain.no_cycling);
+    // A value that is none is said, naming the word.
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{"--resolution"},
+                                               {"--resolution", "640"},
+                                               {"--resolution", "0x480"},
+                                               {"--resolution", "99999x2"},
+                                               {"--display"},
+                                               {"--display", "ega"},
+                                               {"/s", "--display", "VGA 256"}}) {
+        const HostArguments bad = split_host_arguments(words);
+        const std::string word = words[0] == "/s" ? words[1] : words[0];
+        EXPECT_EQ(bad.error.rfind(word + " needs ", 0), 0u) << word << ": " << bad.error;
+        EXPECT_EQ(answer_host_words(bad), 2) << word;
+    }
+}
+
+TEST(HostArguments, OnlyASaverInTheHostsWindowSkipsTheSingleSaverRule) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* xscreensaver_window;  // nullptr: not set
+        bool skips;
+    };
+    const Case cases[] = {
+        {{"/s"}, nullptr, false},
+        {{"/s"}, "0x400001", true},
+        {{"-root"}, nullptr, true},
+        {{"--window-id", "77"}, nullptr, true},
+        // The options and the password own the screen's one saver as ever.
+        {{"/c"}, "0x400001", false},
+        {{"/a"}, "0x400001", false},
+        {{}, "0x400001", false},
+        {{"-root", "/c"}, nullptr, false},
+        {{"-root", "/a"}, "0x400001", false},
+    };
+    for (const Case& c : cases) {
+        if (c.xscreensaver_window != nullptr)
+            setenv("XSCREENSAVER_WINDOW", c.xscreensaver_window, 1);
+        else
+            unsetenv("XSCREENSAVER_WINDOW");
+        std::string shown;
+        for (const std::string& a : c.arguments) shown += "[" + a + "]";
+        EXPECT_EQ(split_host_arguments(c.arguments).skips_single_saver_rule(), c.skips)
+            << shown
+            << " XSCREENSAVER_WINDOW=" << (c.xscreensaver_window ? c.xscreensaver_window : "");
+    }
+    unsetenv("XSCREENSAVER_WINDOW");
 }
 
 TEST(HostArguments, AWindowIdNeedsAWindowNumber) {

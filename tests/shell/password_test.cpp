@@ -192,6 +192,18 @@ TEST_F(PasswordTest, FieldsTakeAtMost19TypedCharacters) {
     });
 }
 
+TEST_F(PasswordTest, TheOldPasswordFieldTakesAtMost19TypedCharacters) {
+    store("abc");
+    change([](HWND d) {
+        SetFocus(GetDlgItem(d, id_old_password));
+        harness::type("abcdefghijklmnopqrstuvwxyz");
+        dialog_harness::when_idle([](HWND d) {
+            EXPECT_EQ(dialog_harness::text(d, id_old_password), "abcdefghijklmnopqrs");
+            dialog_harness::click(d, IDCANCEL);
+        });
+    });
+}
+
 TEST_F(PasswordTest, AStoredValueThatFailsToUnscrambleCountsAsNone) {
     std::string broken = scrambled("alpha");
     broken[0] = broken[0] == '0' ? '1' : '0';  // one hex digit into another
@@ -207,6 +219,25 @@ TEST_F(PasswordTest, AStoredValueThatFailsToUnscrambleCountsAsNone) {
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(std::string(stored_password(256).chars()), "new");
 }
+
+#if ZEPHLUME_BUILT_IN_PASSWORD_KEY
+// The stored form every control.ini written so far holds: a changed key
+// character would make each of them fail its checksum (no password). By
+// hand, with the key text "Zq7#Lw2!Kp9":
+//   s 0x73 ^ Z 0x5a = 0x29    e 0x65 ^ q 0x71 = 0x14    c 0x63 ^ 7 0x37 = 0x54
+//   r 0x72 ^ # 0x23 = 0x51    e 0x65 ^ L 0x4c = 0x29    t 0x74 ^ w 0x77 = 0x03
+//   checksum 115 + 101 + 99 + 114 + 101 + 116 = 646 = 2 * 256 + 134, 134 = 0x86
+// and for a twelfth character the key starts again: "aaaaaaaaaaaa" (a is
+// 0x61) ends with 0x61 ^ Z 0x5a = 0x3b, after 0x61 ^ 9 0x39 = 0x58, and
+// its checksum is 12 * 97 = 1164 = 4 * 256 + 140, 140 = 0x8c.
+TEST(PasswordStoredForm, TheStoredFormOfKnownPasswords) {
+    EXPECT_EQ(scrambled("secret"), "29 14 54 51 29 03 86");
+    EXPECT_EQ(scrambled("aaaaaaaaaaaa"), "3b 10 56 42 2d 16 53 40 2a 11 58 3b 8c");
+    String stored("29 14 54 51 29 03 86");
+    ASSERT_TRUE(stored.unscramble(password_key_text));
+    EXPECT_EQ(std::string(stored.chars()), "secret");
+}
+#endif
 
 TEST(PasswordStoredForm, SeparatorsDoNotMatterHexDigitsDo) {
     String one("x");
@@ -310,6 +341,21 @@ TEST_F(PasswordTest, WakeUpEntryInAnyCaseEndsTheSaver) {
     key('A');
     EXPECT_EQ(caption, "Zephlume ScreenSaver Version 1.0.2.1");
     EXPECT_TRUE(ended());
+}
+
+TEST_F(PasswordTest, TheWakeUpFieldTakesAtMost19TypedCharacters) {
+    store("secret");
+    start_saver();
+    std::string typed;
+    dialog_harness::when_idle([&typed](HWND) {
+        harness::type("abcdefghijklmnopqrstuvwxyz");
+        dialog_harness::when_idle([&typed](HWND d) {
+            typed = dialog_harness::text(d, id_password_entry);
+            dialog_harness::click(d, IDCANCEL);
+        });
+    });
+    key('A');
+    EXPECT_EQ(typed, "abcdefghijklmnopqrs");
 }
 
 TEST_F(PasswordTest, WrongEntryOrCancelKeepsTheSaverRunning) {

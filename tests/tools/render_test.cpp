@@ -194,18 +194,13 @@ TEST_F(RenderTest, AnyNumberOfThreadsMakesTheSamePictures) {
         EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << kind;
 }
 
-TEST_F(RenderTest, NoPicturesNoLines) {
-    const Result run = render("--seed 1 --pictures 0 --out " + folder.string());
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "");
-}
-
 TEST_F(RenderTest, BadOptionsAreRefusedBeforeAnythingIsWritten) {
     for (const char* arguments :
-         {"--size 0x5", "--size 64", "--size 64x48x2", "--display ega", "--pictures -1",
-          "--pictures 1000", "--seed x", "--seed 99999999999", "--seed 4294967296", "--after",
-          "--after -1", "--after 1000000000", "--after 4294967295", "--cycle 61", "--cycle -1",
-          "--threads 0", "--threads many", "--bogus", "-r5"}) {
+         {"--size 0x5",         "--size 64",          "--size 64x48x2",  "--display ega",
+          "--pictures -1",      "--pictures 0",       "--pictures 1000", "--seed x",
+          "--seed 99999999999", "--seed 4294967296",  "--after",         "--after -1",
+          "--after 1000000000", "--after 4294967295", "--cycle 61",      "--cycle -1",
+          "--threads 0",        "--threads many",     "--bogus",         "-r5"}) {
         const Result run =
             render(std::string(arguments) + " --out " + out("bad").string(), out("said").string());
         EXPECT_EQ(run.status, 2) << arguments;
@@ -217,6 +212,40 @@ TEST_F(RenderTest, BadOptionsAreRefusedBeforeAnythingIsWritten) {
             << arguments << ": " << said;
     }
     EXPECT_FALSE(fs::exists(out("bad")));
+}
+
+TEST_F(RenderTest, ANumberThatIsNoNumberIsSaidSo) {
+    const Result run = render("--seed abc --out " + out("bad").string(), out("said").string());
+    EXPECT_EQ(run.status, 2);
+    const std::string said = file_bytes(out("said"));
+    EXPECT_NE(said.find("--seed"), std::string::npos) << said;
+    EXPECT_NE(said.find("whole number from -2147483648 to 4294967295, not \"abc\""),
+              std::string::npos)
+        << said;
+}
+
+TEST_F(RenderTest, AFolderTheSystemRefusesIsSaidNotThrown) {
+    // A name longer than a file name may be (255 bytes), and one below a file.
+    const std::string file = out("a-file").string();
+    std::ofstream(file) << "x";
+    const std::string long_name = (folder / std::string(300, 'd')).string();
+    for (const std::string& folder_name : {long_name, file + "/below"}) {
+        const Result run = render("--seed 1 --size 8x6 --out " + folder_name, out("said").string());
+        EXPECT_EQ(run.status, 1) << folder_name;
+        const std::string said = file_bytes(out("said"));
+        EXPECT_EQ(said.rfind("zephlume-render: cannot make the folder ", 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
+}
+
+TEST_F(RenderTest, AThreadsSettingThatIsNoNumberIsRefused) {
+    const Result run = render("--seed 1 --size 8x6 --out " + out("pictures").string(),
+                              out("said").string(), "ZEPHLUME_THREADS=zero");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(file_bytes(out("said")),
+              "zephlume-render: ZEPHLUME_THREADS must be a whole number from 1 to 1024, not "
+              "\"zero\"\n");
+    EXPECT_FALSE(fs::exists(out("pictures")));
 }
 
 TEST_F(RenderTest, HelpAndVersionEndAtOnceWithExitCodeZero) {

@@ -18,10 +18,12 @@
 // arguments (blocks of them mix lanes the quick test accepts with lanes it
 // refuses): every difference is printed as wrong, and there must be none.
 #include <bit>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -401,17 +403,55 @@ int check_lanes(uint64_t count, int threads, uint64_t seed) {
     return total_wrong == 0 ? 0 : 1;
 }
 
+const char usage[] =
+    "usage: maths-check [--lanes] [COUNT] [THREADS] [SEED]\n"
+    "  --lanes  the vector forms against the scalar functions instead\n"
+    "  COUNT    random arguments for each function, 1 or more (default 10000000)\n"
+    "  THREADS  threads checking at once, 1 to 1024 (default 6)\n"
+    "  SEED     moves the arguments along the generator's sequence (default 0)\n";
+
+// argv[i] as a whole number from `least` to `most`; false (and a line on
+// standard error) when it is none.
+bool number_argument(const char* text, const char* what, uint64_t least, uint64_t most,
+                     uint64_t* out) {
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (*text < '0' || *text > '9' || errno != 0 || *end != 0 || value < least || value > most) {
+        std::fprintf(stderr,
+                     "maths-check: %s takes a whole number from %" PRIu64 " to %" PRIu64
+                     ", not \"%s\"\n%s",
+                     what, least, most, text, usage);
+        return false;
+    }
+    *out = value;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool lanes = argc > 1 && std::string(argv[1]) == "--lanes";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+    }
+    const bool lanes = argc > 1 && std::strcmp(argv[1], "--lanes") == 0;
     if (lanes) {
         --argc;
         ++argv;
     }
-    const uint64_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10000000;
-    const int threads = argc > 2 ? std::atoi(argv[2]) : 6;
-    const uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 0;
+    if (argc > 4) {
+        std::fprintf(stderr, "maths-check: at most three arguments\n%s", usage);
+        return 2;
+    }
+    uint64_t count = 10000000, threads_wanted = 6, seed = 0;
+    if ((argc > 1 && !number_argument(argv[1], "COUNT", 1, UINT64_MAX, &count)) ||
+        (argc > 2 && !number_argument(argv[2], "THREADS", 1, 1024, &threads_wanted)) ||
+        (argc > 3 && !number_argument(argv[3], "SEED", 0, UINT64_MAX, &seed)))
+        return 2;
+    const int threads = static_cast<int>(threads_wanted);
     if (lanes) return check_lanes(count, threads, seed);
     uint64_t total_wrong = 0;
     for (const Function& f : functions) {

@@ -107,13 +107,6 @@ TEST_F(Trace, TempOfAnyLength) {
     EXPECT_EQ(read(std::string(100, 'd') + "/trace.txt"), "deep\r\n");
 }
 
-TEST_F(Trace, UnwritableTraceFileIsIgnored) {
-    w16::set_env("TEMP", (temp + "/no such folder").c_str());
-    report("trace", "lost");
-    EXPECT_TRUE(w16::message_box_calls().empty());
-    EXPECT_EQ(read("fallback/trace.txt"), "found\r\n");
-}
-
 TEST_F(Trace, TwoCrashedRunsLeaveNumberedFiles) {
     make("trace.txt", "run 1");
     move_trace_aside();

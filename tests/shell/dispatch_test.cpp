@@ -230,6 +230,10 @@ TEST(Program, PreviewEndsAtOnceWithZero) {
 TEST(Program, ASecondSaverOnTheMachineEndsAtOnce) {
     Folder f;
     const std::string display = display_of(f);
+    // The programs take the default folder; a test run before this one in
+    // the same process may have pointed this process's at its own.
+    const std::string chosen_before = w16::instance_lock_dir();
+    w16::set_instance_lock_dir("");
     const pid_t first = fork();
     ASSERT_GE(first, 0);
     if (first == 0) {
@@ -251,6 +255,7 @@ TEST(Program, ASecondSaverOnTheMachineEndsAtOnce) {
     int status = 0;
     waitpid(first, &status, 0);
     fs::remove(lock);
+    w16::set_instance_lock_dir(chosen_before);
 }
 
 }  // namespace program

@@ -50,3 +50,9 @@ void PixelsAhead::compute_rows() {}
 int drawing_threads() {
     return 1;
 }
+
+// A page has no environment to set ZEPHLUME_THREADS in: nothing to refuse.
+bool threads_setting_valid(std::string* error) {
+    (void)error;
+    return true;
+}

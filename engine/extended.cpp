@@ -3,6 +3,8 @@
 #include <bit>
 #include <limits>
 
+#include "foundation/bit_cast.h"
+
 namespace extended {
 namespace {
 
@@ -58,7 +60,7 @@ struct Parts {
 };
 
 Parts parts_of(float w) {
-    const uint32_t bits = std::bit_cast<uint32_t>(w);
+    const uint32_t bits = bits::bit_cast<uint32_t>(w);
     const uint32_t exponent = (bits >> 23) & 0xFFu;
     const uint32_t fraction = bits & 0x7FFFFFu;
     Parts p;

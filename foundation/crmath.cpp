@@ -29,6 +29,7 @@
 
 #include <cstdint>
 
+#include "foundation/bit_cast.h"
 #include "foundation/crmath_tables.h"
 
 // The benchmarks build this file a second time with CRMATH_HOST_SWITCH, so
@@ -49,13 +50,7 @@ namespace crmath {
 
 namespace {
 
-// bit_cast, which not every C++ library of the targets has yet (the
-// web's lacks it); both compilers have the builtin under it.
-template <class To, class From>
-constexpr To bit_cast(const From& from) {
-    static_assert(sizeof(To) == sizeof(From));
-    return __builtin_bit_cast(To, from);
-}
+using bits::bit_cast;
 
 thread_local uint64_t fallback_count = 0;
 thread_local uint64_t second_phase_count = 0;

@@ -22,7 +22,8 @@ int64_t truncate_to_int64(long double v) {
     return static_cast<int64_t>(v);
 }
 
-bool long_double_step(int16_t op, uint32_t v, float w, int64_t* out) {
+// Unused where long double is not x86's format.
+[[maybe_unused]] bool long_double_step(int16_t op, uint32_t v, float w, int64_t* out) {
     const long double lv = v;
     const long double lw = w;
     long double r;

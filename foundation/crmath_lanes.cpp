@@ -132,5 +132,9 @@ void log(const double* x, double* out, int n) {
 void atan2(const double* y, const double* x, double* out, int n) {
     each_block(y, x, out, n, crmath::atan2, &Block::atan2);
 }
+// One argument at a time until the blocks have a power of their own.
+void pow(const double* x, const double* y, double* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = crmath::pow(x[i], y[i]);
+}
 
 }  // namespace crmath::lanes

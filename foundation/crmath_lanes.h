@@ -38,6 +38,8 @@ void sinhcosh(const double* x, double* sh, double* ch, int n);
 void log(const double* x, double* out, int n);
 // out[i] = crmath::atan2(y[i], x[i])
 void atan2(const double* y, const double* x, double* out, int n);
+// out[i] = crmath::pow(x[i], y[i])
+void pow(const double* x, const double* y, double* out, int n);
 
 // The functions of one block of exactly `width` arguments, for a width the
 // CPU offers (a build's CPU-specific part provides them).

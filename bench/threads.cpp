@@ -6,6 +6,11 @@
 //                 threads, one_s and many_s (the whole list), speedup
 //                 (one_s / many_s), wanted (0.6 x C), and per kind
 //                 speedup_kindK and one_kindK_s.
+//   BM_LanesOnWorkers  the same list drawn with workers on every usable
+//                 core, the workers' rows one pixel at a time (ZEPHLUME_LANES=1)
+//                 and then in the widest vector lanes the CPU has, side by
+//                 side: counters lanes (the width), one_lane_s, lanes_s, gain
+//                 (one_lane_s / lanes_s), and per kind gain_kindK.
 //
 // Run it pinned to the cores it is to be judged on, for example
 //   taskset -c 0-5 build/bench/bench_threads
@@ -21,6 +26,7 @@
 
 #include "bench/stage.h"
 #include "engine/ahead.h"
+#include "foundation/crmath_lanes.h"
 
 namespace {
 
@@ -76,6 +82,47 @@ void BM_Threads(benchmark::State& state) {
     }
 }
 
+void BM_LanesOnWorkers(benchmark::State& state) {
+    static Stage s(1920, 1080);
+    const int threads = drawing_threads();
+    const int widest = crmath::lanes::widest();
+    if (widest == 1) {
+        state.SkipWithError("this CPU has no vector lanes");
+        return;
+    }
+    const char* normal = std::getenv("ZEPHLUME_BENCH_NORMAL_PRIORITY");
+    PixelsAhead::lowest_priority = !(normal && std::string(normal) == "1");
+    picture_hook = post_at_completion;
+    saver_host.threads = threads;
+    double one = 0, wide = 0;
+    double one_by_kind[10] = {}, wide_by_kind[10] = {};
+    for (auto _ : state) {
+        for (const Picture& p : pictures) {
+            for (int lanes : {1, widest}) {
+                state.PauseTiming();
+                crmath::lanes::use(lanes);
+                std::unique_ptr<Mandel> m = s.chosen_picture(p.seed);
+                state.ResumeTiming();
+                const double seconds = draw_whole(*m);
+                (lanes == 1 ? one : wide) += seconds;
+                (lanes == 1 ? one_by_kind : wide_by_kind)[p.kind] += seconds;
+            }
+        }
+    }
+    crmath::lanes::use(crmath::lanes::max_width);
+    saver_host.threads = 1;
+    picture_hook = nullptr;
+    state.counters["cores"] = usable_cores();
+    state.counters["threads"] = threads;
+    state.counters["lanes"] = widest;
+    state.counters["one_lane_s"] = one / state.iterations();
+    state.counters["lanes_s"] = wide / state.iterations();
+    state.counters["gain"] = one / wide;
+    for (int kind : {0, 5, 8, 9})
+        state.counters["gain_kind" + std::to_string(kind)] = one_by_kind[kind] / wide_by_kind[kind];
+}
+
 }  // namespace
 
 BENCHMARK(BM_Threads)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_LanesOnWorkers)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

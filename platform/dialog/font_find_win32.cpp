@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/kernel/text.h"
+
 namespace w16::ui {
 
 extern "C" const unsigned char zl_bundled_font[];
@@ -19,17 +21,6 @@ extern "C" const unsigned char zl_bundled_font_end[];
 namespace {
 
 constexpr const char* kBundledFamily = "DejaVu Sans";
-
-bool same_nocase(const std::string& a, const char* b) {
-    if (a.size() != std::strlen(b)) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 std::string trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(' ');
@@ -59,7 +50,7 @@ std::optional<FoundFace> find_face(const std::string& request, std::string* why)
         const double size = std::strtod(options.c_str() + at + key.size(), nullptr);
         if (size > 0) face.pixel_size = size;
     }
-    if (face.family.empty() || same_nocase(face.family, kBundledFamily)) {
+    if (face.family.empty() || same_text_nocase(face.family.c_str(), kBundledFamily)) {
         face.family = kBundledFamily;
         face.file = "the built-in DejaVu Sans";
         face.data = zl_bundled_font;

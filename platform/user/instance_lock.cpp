@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/kernel/folders.h"
+#include "platform/kernel/text.h"
 #include "platform/user/lock_file.h"
 
 namespace w16 {
@@ -114,17 +115,6 @@ std::string key_of(const char* class_name) {
     for (char& c : key)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return key;
-}
-
-bool same_text_nocase(const std::string& a, const char* b) {
-    if (a.size() != std::strlen(b)) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 // Takes the lock of `h` unless this process has it already: true when it
@@ -238,7 +228,7 @@ bool instance_lock_held_elsewhere(const char* class_name, const char* title) {
     if (path.empty()) return false;
     std::string holder_title;
     if (!lock_file::held_elsewhere(path, title ? &holder_title : nullptr)) return false;
-    return !title || same_text_nocase(holder_title, title);
+    return !title || same_text_nocase(holder_title.c_str(), title);
 }
 
 void reset_instance_locks() {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/gdi/state.h"
+#include "platform/kernel/text.h"
 #include "platform/user/instance_lock.h"
 #include "platform/user/state.h"
 
@@ -23,20 +24,10 @@ ATOM next_atom = 0xC000;
 // window here.
 constexpr HWND kElsewhere = 0xFFF8;
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool same_nocase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (lower(*a) != lower(*b)) return false;
-    return *a == *b;
-}
-
 // Class names are names or atoms (MAKEINTRESOURCE numbers).
 bool class_matches(const WindowClass& c, const char* name) {
     if (IS_INTRESOURCE(name)) return c.atom == INTRESOURCE_ID(name);
-    return same_nocase(c.name.c_str(), name);
+    return same_text_nocase(c.name.c_str(), name);
 }
 
 WindowClass* find_class(const char* name, HINSTANCE instance, bool any_instance) {
@@ -818,7 +809,7 @@ HWND FindWindow(const char* class_name, const char* title) {
         Window* w = window_of(h);
         if (!w || w->destroying) continue;
         if (class_name && !class_matches(*w->cls, class_name)) continue;
-        if (title && !same_nocase(w->title.c_str(), title)) continue;
+        if (title && !same_text_nocase(w->title.c_str(), title)) continue;
         return h;
     }
     if (class_name && !IS_INTRESOURCE(class_name) &&

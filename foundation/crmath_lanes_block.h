@@ -104,11 +104,13 @@ struct Lanes {
         return rounded_within(v, 0x1p-63 * magnitude(v.hi), out);
     }
 
-    // exp_quick of crmath.cpp.
-    static VDD exp_quick(const Tables& t, V x, M& m) {
+    // exp_quick of crmath.cpp; xl, when given, is the low part of the
+    // argument (pow's), which joins r in the lanes where it is not 0.
+    static VDD exp_quick(const Tables& t, V x, M& m, const V* xl = nullptr) {
         const V kd = nearest_integer(x * t.inv_ln2_64);
         const M k = integer_of(kd);
-        const VDD r = two_sum(x - kd * t.ln2_64[0], -kd * t.ln2_64[1]);
+        VDD r = two_sum(x - kd * t.ln2_64[0], -kd * t.ln2_64[1]);
+        if (xl != nullptr) r = select(*xl != 0.0, two_sum(r.hi, r.lo + *xl), r);
         const V rh = r.hi;
         const V rl = r.lo - kd * t.ln2_64[2];
         const V q =
@@ -320,8 +322,8 @@ struct Lanes {
     static M truncated(V v) { return __builtin_convertvector(v, M); }
 
     // log_quick of crmath.cpp (split_exponent included) for positive
-    // finite lanes.
-    static VDD log_quick(const Tables& t, V x) {
+    // finite lanes; `error` is set to its bound of the absolute error.
+    static VDD log_quick(const Tables& t, V x, V& error) {
         const M subnormal = x < 0x1p-1022;
         x = select(subnormal, x * 0x1p54, x);
         const M bits = bits_of(x);
@@ -342,6 +344,7 @@ struct Lanes {
                            d * (1.0 / 7 + d * (-1.0 / 8 + d * (1.0 / 9 + d * (-1.0 / 10)))))));
         const VDD un = fast_two_sum(d, -0.5 * r2.hi);
         const VDD v_near = fast_two_sum(un.hi, (un.lo - 0.5 * r2.lo) + d * r2.hi * tail_near);
+        error = select(near, 0x1p-63 * magnitude(d), V{} + 0x1p-70);
         // Elsewhere.
         const M j = truncated((y - 0.6875) * 512);
         V inv;
@@ -366,8 +369,8 @@ struct Lanes {
         const V x = load(in);
         const M one = x == 1.0;
         M ok = (x > 0.0) & (x <= 0x1.fffffffffffffp1023) & ~one;
-        V v;
-        ok &= rounded_quick(log_quick(t, select(ok, x, V{} + 2.0)), v);
+        V v, error;
+        ok &= rounded_quick(log_quick(t, select(ok, x, V{} + 2.0), error), v);
         store(out, select(one, V{}, v));
         const M done = ok | one;
         if (!all(done))
@@ -431,8 +434,36 @@ struct Lanes {
                 if (ok[i] == 0) out[i] = crmath::atan2(y_in[i], x_in[i]);
     }
 
+    // pow's quick phase: t = y log x with log_quick's error bound, e^t by
+    // exp_quick with t's low part, accepted within (2^-64 + 2|y| error) of
+    // the result, for positive finite x other than 1, y other than 0 below
+    // 2^900 in magnitude and t within (-708, 709).
+    static void pow(const double* x_in, const double* y_in, double* out) {
+        const Tables& t = detail::tables();
+        const V x = load(x_in);
+        const V y = load(y_in);
+        const V ay = magnitude(y);
+        M ok = (x > 0.0) & (x <= 0x1.fffffffffffffp1023) & (x != 1.0) & (y != 0.0) & (ay < 0x1p900);
+        V error;
+        const VDD l = log_quick(t, select(ok, x, V{} + 2.0), error);
+        const V ys = select(ok, y, V{});
+        const VDD p = two_prod(ys, l.hi);
+        const V tl = p.lo + ys * l.lo;
+        ok &= (p.hi > -708.0) & (p.hi < 709.0);
+        const V th = select(ok, p.hi, V{});
+        const V tls = select(ok, tl, V{});
+        M m;
+        const VDD u = exp_quick(t, th, m, &tls);
+        V v;
+        ok &= rounded_within(u, (0x1p-64 + 2.0 * ay * error) * u.hi, v);
+        store(out, v * power_of_two(m));
+        if (!all(ok))
+            for (int i = 0; i < width; ++i)
+                if (ok[i] == 0) out[i] = crmath::pow(x_in[i], y_in[i]);
+    }
+
     static constexpr Block block() {
-        return {width, exp, sin, cos, sincos, sinh, cosh, sinhcosh, log, atan2};
+        return {width, exp, sin, cos, sincos, sinh, cosh, sinhcosh, log, atan2, pow};
     }
 };
 

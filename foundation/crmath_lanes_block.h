@@ -5,6 +5,14 @@
 // so each lane's rounding test accepts only what the scalar test would; a
 // lane refused here is handed to the scalar function.
 //
+// The one fused instruction is two_prod's error term, a*b - round(a*b),
+// which the including file gives as Fused::multiply_subtract (one FMA
+// instruction of its ISA): that term is a double whenever the product does
+// not underflow (|a b| >= 2^-969), so the fused form gives exactly what
+// Dekker's split gives in the scalar code, on every CPU. Where a product
+// is that small (pow with |y| below 2^-916) it only ever meets a result
+// near 1 that it cannot move: the rounding test gives 1 either way.
+//
 // Everything is in an unnamed namespace: each including file compiles it
 // for its own ISA, and no definition may be shared between them.
 #pragma once
@@ -19,7 +27,9 @@
 namespace crmath::lanes {
 namespace {
 
-template <class V>
+// V: the vector of doubles; Fused::multiply_subtract(a, b, c): a*b - c
+// rounded once.
+template <class V, class Fused>
 struct Lanes {
     static constexpr int width = sizeof(V) / sizeof(double);
     using M = decltype(V{} < V{});  // signed 64-bit lanes: -1 true, 0 false
@@ -61,17 +71,10 @@ struct Lanes {
         const V bb = s - a;
         return {s, (a - (s - bb)) + (b - bb)};
     }
-    static VDD split(V a) {
-        const V c = 134217729.0 * a;
-        const V hi = c - (c - a);
-        return {hi, a - hi};
-    }
+    // a * b exactly, as Dekker's two_prod of crmath.cpp gives it.
     static VDD two_prod(V a, V b) {
         const V p = a * b;
-        const VDD x = split(a);
-        const VDD y = split(b);
-        const V err = ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo;
-        return {p, err};
+        return {p, Fused::multiply_subtract(a, b, p)};
     }
     static VDD neg(VDD a) { return {-a.hi, -a.lo}; }
     static VDD select(M m, VDD a, VDD b) { return {select(m, a.hi, b.hi), select(m, a.lo, b.lo)}; }

@@ -12,6 +12,7 @@
 //                 kind has them; counters seconds and seconds_kindK.
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -90,6 +91,27 @@ double atan2_host(double x) {
     return std::atan2(x, 0.75 * x - 20);
 }
 
+// pow(x, e) with e one of the engine's exponents 1.5, 2, 0.5 and 1/3,
+// picked by the low bits of x.
+double exponent_for(double x) {
+    static constexpr double exponents[4] = {1.5, 2.0, 0.5, 1.0 / 3};
+    return exponents[std::bit_cast<uint64_t>(x) & 3];
+}
+void pow_lanes(const double* x, double* out, int n) {
+    for (int i = 0; i < n; i += 1024) {
+        const int m = n - i < 1024 ? n - i : 1024;
+        double y[1024];
+        for (int k = 0; k < m; ++k) y[k] = exponent_for(x[i + k]);
+        crmath::lanes::pow(x + i, y, out + i, m);
+    }
+}
+double pow_scalar(double x) {
+    return crmath::pow(x, exponent_for(x));
+}
+double pow_host(double x) {
+    return std::pow(x, exponent_for(x));
+}
+
 const Function functions[] = {
     {"exp", -20, 20, [](double x) { return std::exp(x); }, crmath::exp, crmath::lanes::exp},
     {"sin", -320, 320, [](double x) { return std::sin(x); }, crmath::sin, crmath::lanes::sin},
@@ -97,6 +119,7 @@ const Function functions[] = {
     {"sincos", -320, 320, sincos_host, sincos_scalar, sincos_lanes},
     {"log", 1e-6, 150, [](double x) { return std::log(x); }, crmath::log, crmath::lanes::log},
     {"atan2", -150, 150, atan2_host, atan2_scalar, atan2_lanes},
+    {"pow", 1e-6, 150, pow_host, pow_scalar, pow_lanes},
     {"sinh", -100, 100, [](double x) { return std::sinh(x); }, crmath::sinh, crmath::lanes::sinh},
     {"cosh", -100, 100, [](double x) { return std::cosh(x); }, crmath::cosh, crmath::lanes::cosh},
     {"sinhcosh", -100, 100, sinhcosh_host, sinhcosh_scalar, sinhcosh_lanes},

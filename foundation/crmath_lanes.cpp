@@ -68,22 +68,23 @@ void each_block(const double* x, double* out1, double* out2, int n,
     std::memcpy(out2 + i, o2, rest);
 }
 
-void each_block(const double* y, const double* x, double* out, int n,
+// The same for a function of two arguments (out[i] = f(a[i], b[i])).
+void each_block(const double* a, const double* b, double* out, int n,
                 double (*scalar)(double, double), Binary f) {
-    const Block* b = active().load(std::memory_order_relaxed);
-    if (b == nullptr) {
-        for (int i = 0; i < n; ++i) out[i] = scalar(y[i], x[i]);
+    const Block* block = active().load(std::memory_order_relaxed);
+    if (block == nullptr) {
+        for (int i = 0; i < n; ++i) out[i] = scalar(a[i], b[i]);
         return;
     }
-    const int w = b->width;
+    const int w = block->width;
     int i = 0;
-    for (; i + w <= n; i += w) (b->*f)(y + i, x + i, out + i);
+    for (; i + w <= n; i += w) (block->*f)(a + i, b + i, out + i);
     if (i == n) return;
-    double in_y[max_width] = {}, in_x[max_width] = {}, o[max_width];
+    double in_a[max_width] = {}, in_b[max_width] = {}, o[max_width];
     const size_t rest = sizeof(double) * static_cast<size_t>(n - i);
-    std::memcpy(in_y, y + i, rest);
-    std::memcpy(in_x, x + i, rest);
-    (b->*f)(in_y, in_x, o);
+    std::memcpy(in_a, a + i, rest);
+    std::memcpy(in_b, b + i, rest);
+    (block->*f)(in_a, in_b, o);
     std::memcpy(out + i, o, rest);
 }
 
@@ -132,9 +133,8 @@ void log(const double* x, double* out, int n) {
 void atan2(const double* y, const double* x, double* out, int n) {
     each_block(y, x, out, n, crmath::atan2, &Block::atan2);
 }
-// One argument at a time until the blocks have a power of their own.
 void pow(const double* x, const double* y, double* out, int n) {
-    for (int i = 0; i < n; ++i) out[i] = crmath::pow(x[i], y[i]);
+    each_block(x, y, out, n, crmath::pow, &Block::pow);
 }
 
 }  // namespace crmath::lanes

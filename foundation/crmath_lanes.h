@@ -54,6 +54,7 @@ struct Block {
     void (*sinhcosh)(const double* x, double* sh, double* ch);
     void (*log)(const double* x, double* out);
     void (*atan2)(const double* y, const double* x, double* out);
+    void (*pow)(const double* x, const double* y, double* out);
 };
 
 // The widest block of at most `wanted` lanes this CPU runs, or nullptr

@@ -5,6 +5,14 @@
 // so each lane's rounding test accepts only what the scalar test would; a
 // lane refused here is handed to the scalar function.
 //
+// The one fused instruction is two_prod's error term, a*b - round(a*b),
+// which the including file gives as Fused::multiply_subtract (one FMA
+// instruction of its ISA): that term is a double whenever the product does
+// not underflow (|a b| >= 2^-969), so the fused form gives exactly what
+// Dekker's split gives in the scalar code, on every CPU. Where a product
+// is that small (pow with |y| below 2^-916) it only ever meets a result
+// near 1 that it cannot move: the rounding test gives 1 either way.
+//
 // Everything is in an unnamed namespace: each including file compiles it
 // for its own ISA, and no definition may be shared between them.
 #pragma once
@@ -19,7 +27,9 @@
 namespace crmath::lanes {
 namespace {
 
-template <class V>
+// V: the vector of doubles; Fused::multiply_subtract(a, b, c): a*b - c
+// rounded once.
+template <class V, class Fused>
 struct Lanes {
     static constexpr int width = sizeof(V) / sizeof(double);
     using M = decltype(V{} < V{});  // signed 64-bit lanes: -1 true, 0 false
@@ -61,17 +71,10 @@ struct Lanes {
         const V bb = s - a;
         return {s, (a - (s - bb)) + (b - bb)};
     }
-    static VDD split(V a) {
-        const V c = 134217729.0 * a;
-        const V hi = c - (c - a);
-        return {hi, a - hi};
-    }
+    // a * b exactly, as Dekker's two_prod of crmath.cpp gives it.
     static VDD two_prod(V a, V b) {
         const V p = a * b;
-        const VDD x = split(a);
-        const VDD y = split(b);
-        const V err = ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo;
-        return {p, err};
+        return {p, Fused::multiply_subtract(a, b, p)};
     }
     static VDD neg(VDD a) { return {-a.hi, -a.lo}; }
     static VDD select(M m, VDD a, VDD b) { return {select(m, a.hi, b.hi), select(m, a.lo, b.lo)}; }
@@ -104,11 +107,13 @@ struct Lanes {
         return rounded_within(v, 0x1p-63 * magnitude(v.hi), out);
     }
 
-    // exp_quick of crmath.cpp.
-    static VDD exp_quick(const Tables& t, V x, M& m) {
+    // exp_quick of crmath.cpp; xl, when given, is the low part of the
+    // argument (pow's), which joins r in the lanes where it is not 0.
+    static VDD exp_quick(const Tables& t, V x, M& m, const V* xl = nullptr) {
         const V kd = nearest_integer(x * t.inv_ln2_64);
         const M k = integer_of(kd);
-        const VDD r = two_sum(x - kd * t.ln2_64[0], -kd * t.ln2_64[1]);
+        VDD r = two_sum(x - kd * t.ln2_64[0], -kd * t.ln2_64[1]);
+        if (xl != nullptr) r = select(*xl != 0.0, two_sum(r.hi, r.lo + *xl), r);
         const V rh = r.hi;
         const V rl = r.lo - kd * t.ln2_64[2];
         const V q =
@@ -320,8 +325,8 @@ struct Lanes {
     static M truncated(V v) { return __builtin_convertvector(v, M); }
 
     // log_quick of crmath.cpp (split_exponent included) for positive
-    // finite lanes.
-    static VDD log_quick(const Tables& t, V x) {
+    // finite lanes; `error` is set to its bound of the absolute error.
+    static VDD log_quick(const Tables& t, V x, V& error) {
         const M subnormal = x < 0x1p-1022;
         x = select(subnormal, x * 0x1p54, x);
         const M bits = bits_of(x);
@@ -342,6 +347,7 @@ struct Lanes {
                            d * (1.0 / 7 + d * (-1.0 / 8 + d * (1.0 / 9 + d * (-1.0 / 10)))))));
         const VDD un = fast_two_sum(d, -0.5 * r2.hi);
         const VDD v_near = fast_two_sum(un.hi, (un.lo - 0.5 * r2.lo) + d * r2.hi * tail_near);
+        error = select(near, 0x1p-63 * magnitude(d), V{} + 0x1p-70);
         // Elsewhere.
         const M j = truncated((y - 0.6875) * 512);
         V inv;
@@ -366,8 +372,8 @@ struct Lanes {
         const V x = load(in);
         const M one = x == 1.0;
         M ok = (x > 0.0) & (x <= 0x1.fffffffffffffp1023) & ~one;
-        V v;
-        ok &= rounded_quick(log_quick(t, select(ok, x, V{} + 2.0)), v);
+        V v, error;
+        ok &= rounded_quick(log_quick(t, select(ok, x, V{} + 2.0), error), v);
         store(out, select(one, V{}, v));
         const M done = ok | one;
         if (!all(done))
@@ -431,8 +437,36 @@ struct Lanes {
                 if (ok[i] == 0) out[i] = crmath::atan2(y_in[i], x_in[i]);
     }
 
+    // pow's quick phase: t = y log x with log_quick's error bound, e^t by
+    // exp_quick with t's low part, accepted within (2^-64 + 2|y| error) of
+    // the result, for positive finite x other than 1, y other than 0 below
+    // 2^900 in magnitude and t within (-708, 709).
+    static void pow(const double* x_in, const double* y_in, double* out) {
+        const Tables& t = detail::tables();
+        const V x = load(x_in);
+        const V y = load(y_in);
+        const V ay = magnitude(y);
+        M ok = (x > 0.0) & (x <= 0x1.fffffffffffffp1023) & (x != 1.0) & (y != 0.0) & (ay < 0x1p900);
+        V error;
+        const VDD l = log_quick(t, select(ok, x, V{} + 2.0), error);
+        const V ys = select(ok, y, V{});
+        const VDD p = two_prod(ys, l.hi);
+        const V tl = p.lo + ys * l.lo;
+        ok &= (p.hi > -708.0) & (p.hi < 709.0);
+        const V th = select(ok, p.hi, V{});
+        const V tls = select(ok, tl, V{});
+        M m;
+        const VDD u = exp_quick(t, th, m, &tls);
+        V v;
+        ok &= rounded_within(u, (0x1p-64 + 2.0 * ay * error) * u.hi, v);
+        store(out, v * power_of_two(m));
+        if (!all(ok))
+            for (int i = 0; i < width; ++i)
+                if (ok[i] == 0) out[i] = crmath::pow(x_in[i], y_in[i]);
+    }
+
     static constexpr Block block() {
-        return {width, exp, sin, cos, sincos, sinh, cosh, sinhcosh, log, atan2};
+        return {width, exp, sin, cos, sincos, sinh, cosh, sinhcosh, log, atan2, pow};
     }
 };
 

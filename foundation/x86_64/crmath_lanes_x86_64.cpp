@@ -1,5 +1,6 @@
-// The vector lanes of crmath_lanes.h on x86-64: 8 with AVX-512, 4 with AVX2,
-// as the CPU (and its operating system, which must save the wide registers)
+// The vector lanes of crmath_lanes.h on x86-64: 8 with AVX-512F, 4 with
+// AVX2 and FMA (a CPU with AVX2 but no FMA takes the scalar path), as the
+// CPU (and its operating system, which must save the wide registers)
 // reports at run time. The blocks themselves are built for their ISA in
 // files of their own; this one is built for the baseline CPU.
 #include "foundation/crmath_lanes.h"
@@ -12,7 +13,8 @@ extern const Block avx512_block;
 const Block* wide_block(int wanted) {
     __builtin_cpu_init();
     if (wanted >= 8 && __builtin_cpu_supports("avx512f")) return &avx512_block;
-    if (wanted >= 4 && __builtin_cpu_supports("avx2")) return &avx2_block;
+    if (wanted >= 4 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        return &avx2_block;
     return nullptr;
 }
 

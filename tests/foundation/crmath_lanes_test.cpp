@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -236,6 +237,129 @@ TEST_P(LanesTest, Atan2OfEveryPair) {
             for (int i = 0; i < w; ++i)
                 EXPECT_EQ(bits(o[i]), bits(crmath::atan2(ys[i], xs[i]))) << "lane " << p;
         }
+    }
+}
+
+// pow's bases: the engine's |z| (1e-6 to 150) and beyond, near 1 (where
+// log_quick switches formulas), subnormal, huge, zero, negative, infinite,
+// NaN; exponents: the engine's (1.5, 2, 0.5, 1/3, the formula's real
+// powers), negative, integral, tiny, large up to and past the quick
+// phase's 2^900, zero, infinite, NaN.
+std::vector<double> pow_bases() {
+    std::vector<double> v;
+    uint64_t s = 4711;
+    for (int i = 0; i < 40; ++i) {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double u = double(s >> 11) * 0x1p-53;
+        v.push_back(i % 2 ? 150 * u : std::exp2(-20 + 27.3 * u));
+    }
+    for (double h : {1e-6,
+                     150.0,
+                     1.0,
+                     0x1.0000000000001p+0,
+                     0x1.fffffffffffffp-1,
+                     0x1.02p+0,
+                     0x1.fdp-1,
+                     0.9921875,
+                     1.0078125,
+                     0x1.6a09e667f3bcdp+0,
+                     2.0,
+                     10.0,
+                     0.5,
+                     94906267.0,
+                     1e300,
+                     0x1.fffffffffffffp+1023,
+                     1e-300,
+                     0x1p-1022,
+                     0x1p-1074,
+                     0x1.23p-1060,
+                     0x1.fca3b7c0fef01p-1,
+                     0x1.019aeb6b8d485p+0,
+                     0.0,
+                     -0.0,
+                     -2.0,
+                     -0.5,
+                     -150.0,
+                     inf,
+                     -inf,
+                     nan})
+        v.push_back(h);
+    return v;
+}
+
+std::vector<double> pow_exponents() {
+    std::vector<double> v = {1.5, 2.0, 0.5, 1.0 / 3, -1.0, -2.5, -0.5, 3.0, 10.0, 100.0, 1e10,
+                             -1e10, 1022.5, -1075.0, 1e-300, 0x1p-1074, 0x1.fffffffffffffp+899,
+                             0x1p900, -0x1p900, 1e300, 0.0, -0.0, inf, -inf, nan,
+                             // near 1, these take a result near overflow, where log_quick's
+                             // error bound decides the rounding test
+                             -0x1.9f3d2127aa55ep+16, 0x1.b575f69c1da75p+16};
+    uint64_t s = 1234;
+    for (int i = 0; i < 12; ++i) {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        v.push_back(20 * (double(s >> 11) * 0x1p-53) - 10);
+    }
+    return v;
+}
+
+void expect_scalar_pow(const std::vector<double>& x, const std::vector<double>& y,
+                       const std::string& where) {
+    std::vector<double> out(x.size());
+    crmath::lanes::pow(x.data(), y.data(), out.data(), static_cast<int>(x.size()));
+    for (size_t i = 0; i < x.size(); ++i)
+        EXPECT_EQ(bits(out[i]), bits(crmath::pow(x[i], y[i])))
+            << "pow(" << x[i] << ", " << y[i] << ") at " << i << " " << where;
+}
+
+// pow over every base with every exponent in one call, then the special
+// and range-limit pairs (each base with a rotating exponent) at every lane
+// position among engine pairs, and calls of every length up to two blocks.
+TEST_P(LanesTest, PowOfEveryPair) {
+    const int w = GetParam();
+    const std::vector<double> bases = pow_bases();
+    const std::vector<double> exponents = pow_exponents();
+    std::vector<double> x, y;
+    for (double a : bases)
+        for (double b : exponents) {
+            x.push_back(a);
+            y.push_back(b);
+        }
+    expect_scalar_pow(x, y, "in one long call");
+    const size_t w2 = static_cast<size_t>(w);
+    const std::vector<double> fill_x(bases.begin(), bases.begin() + w),
+        fill_y(exponents.end() - w, exponents.end());
+    for (size_t k = 0; k < bases.size(); ++k) {
+        for (size_t p = 0; p < w2; ++p) {
+            std::vector<double> xs = fill_x, ys = fill_y;
+            xs[p] = bases[k];
+            ys[p] = exponents[(k * 7 + p) % exponents.size()];
+            expect_scalar_pow(xs, ys, "at lane " + std::to_string(p));
+        }
+    }
+    for (size_t n = 1; n <= 2 * w2; ++n) {
+        std::vector<double> xs(x.begin(), x.begin() + static_cast<long>(n)),
+            ys(y.begin() + 100, y.begin() + 100 + static_cast<long>(n));
+        expect_scalar_pow(xs, ys, "in a call of " + std::to_string(n));
+    }
+}
+
+// An odd square just above 2^53 is a midpoint between two doubles, which no
+// approximation can round: the quick test refuses that lane, the scalar
+// function decides it, and the engine pairs beside it keep their values.
+TEST_P(LanesTest, PowRefusedLanesGoToTheScalarFunction) {
+    const int w = GetParam();
+    for (int p = 0; p < w; ++p) {
+        std::vector<double> x = pow_bases(), y(x.size(), 1.5);
+        x.resize(static_cast<size_t>(w));
+        y.resize(static_cast<size_t>(w));
+        x[static_cast<size_t>(p)] = 94906267.0;
+        y[static_cast<size_t>(p)] = 2.0;
+        const uint64_t before = crmath::second_phases();
+        std::vector<double> out(x.size());
+        crmath::lanes::pow(x.data(), y.data(), out.data(), w);
+        EXPECT_GT(crmath::second_phases(), before);
+        EXPECT_EQ(out[static_cast<size_t>(p)], 9007199515875289.0 - 1);  // ties to even
+        for (int i = 0; i < w; ++i) EXPECT_EQ(bits(out[i]), bits(crmath::pow(x[i], y[i])));
     }
 }
 

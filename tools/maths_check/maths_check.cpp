@@ -302,11 +302,14 @@ bool same(double a, double b) {
     return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
 }
 
+// A function of one argument (scalar, lanes) or of two (scalar2, lanes2).
 struct LaneFunction {
     const char* name;
     Draw draw;
     double (*scalar)(double);
     void (*lanes)(const double* x, double* out, int n);
+    double (*scalar2)(double, double) = nullptr;
+    void (*lanes2)(const double* a, const double* b, double* out, int n) = nullptr;
 };
 
 const LaneFunction lane_functions[] = {
@@ -324,7 +327,8 @@ const LaneFunction lane_functions[] = {
          crmath::lanes::sincos(x, s, out, n);
      }},
     {"log", draw_log, crmath::log, crmath::lanes::log},
-    {"atan2", draw_atan2, nullptr, nullptr},
+    {"atan2", draw_atan2, nullptr, nullptr, crmath::atan2, crmath::lanes::atan2},
+    {"pow", draw_pow, nullptr, nullptr, crmath::pow, crmath::lanes::pow},
     {"sinh", draw_hyperbolic, crmath::sinh, crmath::lanes::sinh},
     {"cosh", draw_hyperbolic, crmath::cosh, crmath::lanes::cosh},
     {"sinhcosh.sinh", draw_hyperbolic, crmath::sinh,
@@ -366,21 +370,24 @@ int check_lanes(uint64_t count, int threads, uint64_t seed) {
                             x[k] = a.x;
                             y[k] = a.y;
                         }
-                        // atan2 (the one function of two arguments) takes y, x.
                         if (f.lanes != nullptr)
                             f.lanes(x, out, m);
                         else
-                            crmath::lanes::atan2(x, y, out, m);
+                            f.lanes2(x, y, out, m);
                         for (int k = 0; k < m; ++k) {
                             const double want =
-                                f.scalar != nullptr ? f.scalar(x[k]) : crmath::atan2(x[k], y[k]);
+                                f.scalar != nullptr ? f.scalar(x[k]) : f.scalar2(x[k], y[k]);
                             if (std::bit_cast<uint64_t>(out[k]) == std::bit_cast<uint64_t>(want))
                                 continue;
                             ++my_wrong;
                             if (my_examples.size() < 5) {
                                 char line[200];
-                                std::snprintf(line, sizeof line, "  %s(%a) = %a, scalar %a", f.name,
-                                              x[k], out[k], want);
+                                if (f.lanes != nullptr)
+                                    std::snprintf(line, sizeof line, "  %s(%a) = %a, scalar %a",
+                                                  f.name, x[k], out[k], want);
+                                else
+                                    std::snprintf(line, sizeof line, "  %s(%a, %a) = %a, scalar %a",
+                                                  f.name, x[k], y[k], out[k], want);
                                 my_examples.push_back(line);
                             }
                         }

@@ -10,6 +10,11 @@
 //                 K) on one thread, through the path the workers take: W = 1
 //                 one pixel at a time, 4 and 8 the rows in lanes where the
 //                 kind has them; counters seconds and seconds_kindK.
+//   BM_PixelsSideBySide  the same list at 1, 4 and 8 lanes taking turns
+//                 picture by picture, each time the least of three rounds:
+//                 counters one_s, lanesW_s, gainW (one_s / lanesW_s), per
+//                 kind gainW_kindK and one_kindK_s. The figure to quote on a
+//                 machine shared with other work.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -157,44 +162,56 @@ struct Row final : pixel::RowSink {
     void finished(int32_t, const IterateResult& r) override { *total += r.count; }
 };
 
+constexpr int pixels_width = 640, pixels_height = 480;
+
+// Every pixel of one picture through the workers' path on this thread, at
+// the width of lanes in use; its time in seconds.
+double time_picture(const Fractal& f, uint64_t& total) {
+    const std::atomic<bool> stop{false};
+    const auto t0 = std::chrono::steady_clock::now();
+    ValueStack stack;
+    const float sx = static_cast<float>(2.0 / pixels_width);
+    const float sy = static_cast<float>(2.0 / pixels_height);
+    const bool lanes = pixel::row_in_lanes(f);
+    for (int y = 0; y < pixels_height; ++y) {
+        const float fy = static_cast<float>(y * double(sy) - 1.0);
+        if (lanes) {
+            Row row;
+            row.width = pixels_width;
+            row.total = &total;
+            pixel::iterate_row(f, fy, sx, 0, row, pixel::UntilStopped{&stop});
+            continue;
+        }
+        for (int x = 0; x < pixels_width; ++x)
+            total += pixel::iterate(f, static_cast<float>(x * double(sx) - 1.0), fy, stack,
+                                    pixel::NeverStop{})
+                         .count;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+Stage& pixels_stage() {
+    static Stage s(pixels_width, pixels_height);
+    return s;
+}
+
 void BM_Pixels(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0));
     if (crmath::lanes::use(w) != w) {
         state.SkipWithError("no such lanes on this CPU");
         return;
     }
-    constexpr int width = 640, height = 480;
-    static Stage s(width, height);
+    Stage& s = pixels_stage();
     double by_kind[10] = {};
     double all = 0;
     uint64_t total = 0;
-    const std::atomic<bool> stop{false};
     for (auto _ : state) {
         for (const Picture& p : pictures) {
             if (state.range(1) != 10 && p.kind != state.range(1)) continue;
             state.PauseTiming();
             const Fractal f = s.chosen_picture(p.seed)->fractal();
             state.ResumeTiming();
-            const auto t0 = std::chrono::steady_clock::now();
-            ValueStack stack;
-            const float sx = static_cast<float>(2.0 / width), sy = static_cast<float>(2.0 / height);
-            const bool lanes = pixel::row_in_lanes(f);
-            for (int y = 0; y < height; ++y) {
-                const float fy = static_cast<float>(y * double(sy) - 1.0);
-                if (lanes) {
-                    Row row;
-                    row.width = width;
-                    row.total = &total;
-                    pixel::iterate_row(f, fy, sx, 0, row, pixel::UntilStopped{&stop});
-                    continue;
-                }
-                for (int x = 0; x < width; ++x)
-                    total += pixel::iterate(f, static_cast<float>(x * double(sx) - 1.0), fy, stack,
-                                            pixel::NeverStop{})
-                                 .count;
-            }
-            const double t =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            const double t = time_picture(f, total);
             by_kind[p.kind] += t;
             all += t;
         }
@@ -204,6 +221,50 @@ void BM_Pixels(benchmark::State& state) {
     state.counters["seconds"] = all / state.iterations();
     for (int kind : {0, 5, 8, 9})
         state.counters["seconds_kind" + std::to_string(kind)] = by_kind[kind] / state.iterations();
+}
+
+// BM_Pixels's list with the widths taking turns picture by picture, each
+// picture's time the least of three rounds, so that a machine whose speed
+// drifts (other work, a shared host) weighs on every width alike.
+void BM_PixelsSideBySide(benchmark::State& state) {
+    Stage& s = pixels_stage();
+    std::vector<int> widths{1};
+    for (int w : {4, 8})
+        if (crmath::lanes::use(w) == w) widths.push_back(w);
+    constexpr int rounds = 3;
+    double seconds[3][10] = {};
+    uint64_t total = 0;
+    for (auto _ : state) {
+        for (const Picture& p : pictures) {
+            const Fractal f = s.chosen_picture(p.seed)->fractal();
+            double least[3] = {1e300, 1e300, 1e300};
+            for (int round = 0; round < rounds; ++round)
+                for (size_t i = 0; i < widths.size(); ++i) {
+                    crmath::lanes::use(widths[i]);
+                    const double t = time_picture(f, total);
+                    if (t < least[i]) least[i] = t;
+                }
+            for (size_t i = 0; i < widths.size(); ++i) seconds[i][p.kind] += least[i];
+        }
+    }
+    benchmark::DoNotOptimize(total);
+    crmath::lanes::use(crmath::lanes::max_width);
+    auto sum = [&](size_t i) {
+        double all = 0;
+        for (double t : seconds[i]) all += t;
+        return all;
+    };
+    state.counters["one_s"] = sum(0);
+    for (size_t i = 1; i < widths.size(); ++i) {
+        const std::string w = std::to_string(widths[i]);
+        state.counters["lanes" + w + "_s"] = sum(i);
+        state.counters["gain" + w] = sum(0) / sum(i);
+        for (int kind : {0, 5, 8, 9})
+            state.counters["gain" + w + "_kind" + std::to_string(kind)] =
+                seconds[0][kind] / seconds[i][kind];
+    }
+    for (int kind : {0, 5, 8, 9})
+        state.counters["one_kind" + std::to_string(kind) + "_s"] = seconds[0][kind];
 }
 
 int register_all() {
@@ -216,6 +277,10 @@ int register_all() {
     benchmark::RegisterBenchmark("BM_Pixels", BM_Pixels)
         ->ArgsProduct({{1, 4, 8}, {10, 0, 5, 8, 9}})
         ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_PixelsSideBySide", BM_PixelsSideBySide)
+        ->Unit(benchmark::kSecond)
         ->Iterations(1)
         ->UseRealTime();
     return 0;

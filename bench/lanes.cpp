@@ -9,12 +9,14 @@
 //                 and 9 at 640 x 480; K = 10 all of them, else those of kind
 //                 K) on one thread, through the path the workers take: W = 1
 //                 one pixel at a time, 4 and 8 the rows in lanes where the
-//                 kind has them; counters seconds and seconds_kindK.
+//                 kind has them; counters seconds and seconds_kindK, and
+//                 for one kind seconds_seedN for each of its pictures.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -143,11 +145,13 @@ void BM_Pixels(benchmark::State& state) {
     constexpr int width = 640, height = 480;
     static Stage s(width, height);
     double by_kind[10] = {};
+    double by_picture[std::size(pictures)] = {};
     double all = 0;
     uint64_t total = 0;
     const std::atomic<bool> stop{false};
     for (auto _ : state) {
-        for (const Picture& p : pictures) {
+        for (size_t i = 0; i < std::size(pictures); ++i) {
+            const Picture& p = pictures[i];
             if (state.range(1) != 10 && p.kind != state.range(1)) continue;
             state.PauseTiming();
             const Fractal f = s.chosen_picture(p.seed)->fractal();
@@ -173,6 +177,7 @@ void BM_Pixels(benchmark::State& state) {
             const double t =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             by_kind[p.kind] += t;
+            by_picture[i] += t;
             all += t;
         }
     }
@@ -181,6 +186,11 @@ void BM_Pixels(benchmark::State& state) {
     state.counters["seconds"] = all / state.iterations();
     for (int kind : {0, 5, 8, 9})
         state.counters["seconds_kind" + std::to_string(kind)] = by_kind[kind] / state.iterations();
+    if (state.range(1) != 10)
+        for (size_t i = 0; i < std::size(pictures); ++i)
+            if (pictures[i].kind == state.range(1))
+                state.counters["seconds_seed" + std::to_string(pictures[i].seed)] =
+                    by_picture[i] / state.iterations();
 }
 
 int register_all() {

@@ -383,13 +383,20 @@ void run_program(const Fractal& f, ValueStack& stack, const Complex& zz, const C
 namespace {
 
 // Kind 9: the formula program of every active lane in step, op code by op
-// code, each lane with its own stack. The op codes whose real functions
-// the lanes have (the trigonometric and hyperbolic ones, exp, log, sqrt and
-// the powers) gather their arguments from the lanes that run them and
-// finish lane by lane with the formulas of foundation/complex.h; the rest
-// run lane by lane as one pixel runs them. A lane's program ends where its
-// value is bounded, as one pixel's does. Errors are the thread's to keep:
-// a lane whose call fails marks its pixel.
+// code, on stacks kept slot by slot as arrays over the lanes (the real parts
+// apart from the imaginary ones), so that each op code is one short loop
+// across the lanes and each real function one call for all of them.
+//
+// Every running lane's stack has the same top at every op code. Only a push
+// acts on an empty stack, and the one op code whose effect on the top
+// depends on a value (a division skips a zero divisor) never meets one: the
+// bound after every op code ends the program of a value with a part below
+// 1e-6, so a running lane's top is never zero. A lane whose value is bounded
+// stops there with that value, as one pixel's program does, while the
+// others go on; its slots then hold values nobody reads, and its arguments
+// to the real functions are replaced by 1 to keep those calls cheap.
+// Errors are the thread's to keep: a running lane whose call the maths layer
+// would report marks its pixel.
 class Step9 {
   public:
     static constexpr bool bounds_after = false;
@@ -397,269 +404,474 @@ class Step9 {
 
     void operator()(Complex* zz, const Complex* cc, const double*, const double*, bool* error,
                     int lanes) {
-        bool flag = false;
-        bool* const previous = maths::keep_errors_in(&flag);
-        int16_t top[max_lanes];
-        bool running[max_lanes];
-        for (int l = 0; l < lanes; ++l) {
-            top[l] = -1;
-            running[l] = true;
+        for (int l = 0; l < L; ++l) {
+            zr_[l] = zz[l].re;
+            zi_[l] = zz[l].im;
+            cr_[l] = cc[l].re;
+            ci_[l] = cc[l].im;
         }
-        for (int16_t i = 0; i < f_.program_length; ++i) {
+        lanes_ = lanes;
+        all_ = (1u << lanes) - 1;
+        running_ = all_;
+        failed_ = 0;
+        int16_t top = -1;
+        for (int16_t i = 0; i < f_.program_length && running_ != 0; ++i) {
             const int16_t op = f_.program[i];
-            // The lanes that run this op code (only a push acts on an empty
-            // stack), and their values.
-            int n = 0;
-            int which[max_lanes];
-            Complex* value[max_lanes];
-            for (int l = 0; l < lanes; ++l) {
-                if (!running[l] || (top[l] < 0 && (op < 0 || op > 2))) continue;
-                which[n] = l;
-                value[n++] = &stacks_[l][top[l] < 0 ? 0 : top[l]];
-            }
-            if (n == 0) continue;
-            if (!on_lanes(op, value, which, top, error, n, flag)) {
-                for (int k = 0; k < n; ++k) {
-                    const int l = which[k];
-                    flag = false;
-                    top[l] = apply_op(f_, i, op, stacks_[l], top[l], zz[l], cc[l]);
-                    if (flag) error[l] = true;
-                }
-            }
-            for (int k = 0; k < n; ++k) {
-                const int l = which[k];
-                if (bound(stacks_[l][top[l]], f_.bailout)) running[l] = false;
-            }
+            // Only a push can act on an empty stack.
+            if (top < 0 && (op < 0 || op > 2)) continue;
+            top = apply(i, op, top);
+            bound(top);
         }
-        maths::keep_errors_in(previous);
         for (int l = 0; l < lanes; ++l)
-            if (top[l] >= 0) zz[l] = stacks_[l][top[l]];
+            if (failed_ >> l & 1) error[l] = true;
+        if (top < 0) return;
+        for (int l = 0; l < lanes; ++l) {
+            const bool runs = running_ >> l & 1;
+            zz[l] = Complex{runs ? re_[top][l] : end_re_[l], runs ? im_[top][l] : end_im_[l]};
+        }
     }
 
   private:
-    // Runs op on the lanes when it is one of theirs; false otherwise.
-    bool on_lanes(int16_t op, Complex* const* value, const int* which, int16_t* top, bool* error,
-                  int n, bool& flag) {
+    static constexpr int L = max_lanes;
+
+    // bound() on the top of every running lane; a lane whose value it
+    // replaces stops with that value. In a branch-free pass over the lanes
+    // first: most op codes bound no lane.
+    void bound(int16_t top) {
+        const double* re = re_[top];
+        const double* im = im_[top];
+        unsigned hit = 0;
+        for (int l = 0; l < L; ++l) {
+            const double a = std::fabs(re[l]), b = std::fabs(im[l]);
+            const unsigned out =
+                unsigned(a < 1e-6) | unsigned(b < 1e-6) | unsigned(a > 100) | unsigned(b > 100);
+            hit |= out << l;
+        }
+        hit &= running_;
+        if (hit == 0) return;
+        running_ &= ~hit;
+        for (int l = 0; l < L; ++l) {
+            if (!(hit >> l & 1)) continue;
+            const bool small = std::fabs(re[l]) < 1e-6 || std::fabs(im[l]) < 1e-6;
+            end_re_[l] = end_im_[l] = small ? 0.0 : f_.bailout;
+        }
+    }
+
+    // Op code op, the i-th of the program, on every lane; returns the new top.
+    int16_t apply(int16_t i, int16_t op, int16_t top) {
+        double* vr = re_[top < 0 ? 0 : top];
+        double* vi = im_[top < 0 ? 0 : top];
+        // The value below the top, where there is one.
+        double* ur = re_[top < 1 ? 0 : top - 1];
+        double* ui = im_[top < 1 ? 0 : top - 1];
         switch (op) {
-            case 8:
-                real_power(value, which, error, n, flag, 1.5);
-                return true;
-            case 9:
-                for (int k = 0; k < n; ++k) exponent_[k] = f_.p;
-                complex_power(value, value, which, error, n, flag);
-                return true;
-            case 10: {
-                // guarded_power(top, below) replaces below, or top itself.
-                Complex* base[max_lanes];
-                Complex* out[max_lanes];
-                for (int k = 0; k < n; ++k) {
-                    const int l = which[k];
-                    base[k] = value[k];
-                    out[k] = top[l] >= 1 ? value[k] - 1 : value[k];
-                    exponent_[k] = *out[k];
-                    guarded_[k] = guarded_zero(*base[k], exponent_[k]);
+            case 0:
+                push(zr_, zi_, top);
+                return static_cast<int16_t>(top + 1);
+            case 1:
+                push(cr_, ci_, top);
+                return static_cast<int16_t>(top + 1);
+            case 2: {
+                const double a = static_cast<double>(f_.constants[(2 * i) % 50]);
+                const double b = static_cast<double>(f_.constants[(2 * i + 1) % 50]);
+                double* r = re_[top + 1];
+                double* m = im_[top + 1];
+                for (int l = 0; l < L; ++l) {
+                    r[l] = a;
+                    m[l] = b;
                 }
-                complex_power(base, out, which, error, n, flag, true);
-                for (int k = 0; k < n; ++k)
-                    if (top[which[k]] >= 1) --top[which[k]];
-                return true;
+                return static_cast<int16_t>(top + 1);
             }
+            case 3:
+                if (top >= 1) {
+                    for (int l = 0; l < L; ++l) {
+                        ur[l] = ur[l] + vr[l];
+                        ui[l] = ui[l] + vi[l];
+                    }
+                    return static_cast<int16_t>(top - 1);
+                }
+                for (int l = 0; l < L; ++l) {
+                    vr[l] = vr[l] + vr[l];
+                    vi[l] = vi[l] + vi[l];
+                }
+                return top;
+            case 4:
+                if (top >= 1) {
+                    multiply(vr, vi, ur, ui, ur, ui);
+                    return static_cast<int16_t>(top - 1);
+                }
+                multiply(vr, vi, vr, vi, vr, vi);
+                return top;
+            case 5:
+                // The top is never zero (see above): the division always
+                // happens.
+                if (top >= 1) {
+                    divide(ur, ui, vr, vi, ur, ui);
+                    return static_cast<int16_t>(top - 1);
+                }
+                reciprocal(vr, vi);
+                return top;
+            case 6:
+                if (top >= 1) {
+                    for (int l = 0; l < L; ++l) {
+                        ur[l] = vr[l] - ur[l];
+                        ui[l] = vi[l] - ui[l];
+                    }
+                    return static_cast<int16_t>(top - 1);
+                }
+                for (int l = 0; l < L; ++l) {
+                    vr[l] = -vr[l];
+                    vi[l] = -vi[l];
+                }
+                return top;
+            case 7:
+                multiply(vr, vi, vr, vi, vr, vi);
+                return top;
+            case 8:
+                real_power(vr, vi, 1.5);
+                return top;
+            case 9:
+                complex_power(vr, vi, f_.p);
+                return top;
+            case 10:
+                // guarded_power(top, below) replaces below, or top itself.
+                if (top >= 1) {
+                    guarded_power(vr, vi, ur, ui);
+                    return static_cast<int16_t>(top - 1);
+                }
+                guarded_power(vr, vi, vr, vi);
+                return top;
             case 11:
-                for (int k = 0; k < n; ++k) exponent_[k] = inverse_p_;
-                complex_power(value, value, which, error, n, flag);
-                return true;
+                complex_power(vr, vi, inverse_p_);
+                return top;
             case 12:
-                square_root(value, which, error, n, flag);
-                return true;
+                square_root(vr, vi);
+                return top;
+            case 13:
+                for (int l = 0; l < L; ++l) vi[l] = -vi[l];
+                return top;
             case 14:
             case 18:
             case 19:
             case 20:
             case 23:
             case 24:
-                circular(op, value, which, error, n);
-                return true;
+                circular(op, vr, vi);
+                return top;
+            case 15:
+                for (int l = 0; l < L; ++l) {
+                    const double t = vr[l];
+                    vr[l] = vi[l];
+                    vi[l] = t;
+                }
+                return top;
+            case 16:
+                for (int l = 0; l < L; ++l) vi[l] = 0.0;
+                return top;
+            case 17:
+                for (int l = 0; l < L; ++l) {
+                    vr[l] = vi[l];
+                    vi[l] = 0.0;
+                }
+                return top;
             case 21:
-                exponential(value, which, error, n);
-                return true;
+                exponential(vr, vi);
+                return top;
             case 22:
-                logarithm(value, which, error, n, flag);
-                return true;
+                logarithm(vr, vi);
+                return top;
+            case 25:
+                // The top is never zero (see above): 1 / top always.
+                reciprocal(vr, vi);
+                return top;
             default:
-                return false;
+                return top;
         }
     }
 
-    // guarded_power's zero cases.
-    static bool guarded_zero(const Complex& b, const Complex& e) {
-        if (!b.nonzero() && !e.nonzero()) return true;
-        return std::fabs(e.im) > 100 || std::fabs(e.re) > 100 || std::fabs(e.im) < 0.01 ||
-               std::fabs(e.re) < 0.01;
-    }
-
-    // abs(z) of each lane, its maths errors marked.
-    void moduli(Complex* const* value, const int* which, bool* error, int n, bool& flag) {
-        for (int k = 0; k < n; ++k) {
-            flag = false;
-            a_[k] = abs(*value[k]);
-            if (flag) error[which[k]] = true;
-        }
-    }
-    // arg(z) of each lane.
-    void arguments(Complex* const* value, int n) {
-        for (int k = 0; k < n; ++k) {
-            re_[k] = value[k]->re;
-            im_[k] = value[k]->im;
-        }
-        crmath::lanes::atan2(im_, re_, b_, n);
-    }
-
-    // pow(z, d): pow(|z|, d) * (cos(d*arg), sin(d*arg)).
-    void real_power(Complex* const* value, const int* which, bool* error, int n, bool& flag,
-                    double d) {
-        moduli(value, which, error, n, flag);
-        for (int k = 0; k < n; ++k) {
-            flag = false;
-            a_[k] = maths::pow(a_[k], d);
-            if (flag) error[which[k]] = true;
-        }
-        arguments(value, n);
-        for (int k = 0; k < n; ++k) b_[k] = d * b_[k];
-        crmath::lanes::sincos(b_, s_, c_, n);
-        for (int k = 0; k < n; ++k) *value[k] = {a_[k] * c_[k], a_[k] * s_[k]};
-    }
-
-    // sqrt z = sqrt(|z|) * (cos(arg/2), sin(arg/2))
-    void square_root(Complex* const* value, const int* which, bool* error, int n, bool& flag) {
-        moduli(value, which, error, n, flag);
-        for (int k = 0; k < n; ++k) {
-            flag = false;
-            a_[k] = maths::sqrt(a_[k]);
-            if (flag) error[which[k]] = true;
-        }
-        arguments(value, n);
-        for (int k = 0; k < n; ++k) b_[k] = b_[k] / 2;
-        crmath::lanes::sincos(b_, s_, c_, n);
-        for (int k = 0; k < n; ++k) *value[k] = {a_[k] * c_[k], a_[k] * s_[k]};
-    }
-
-    // log z = (log |z|, atan2(im, re)) where z is not zero, else zero.
-    void logarithm(Complex* const* value, const int* which, bool* error, int n, bool& flag) {
-        moduli(value, which, error, n, flag);
-        crmath::lanes::log(a_, c_, n);
-        arguments(value, n);
-        for (int k = 0; k < n; ++k) {
-            if (!value[k]->nonzero()) {
-                *value[k] = complex_zero;
-                continue;
-            }
-            if (maths::fails(c_[k], a_[k], 0.0)) error[which[k]] = true;
-            *value[k] = {c_[k], b_[k]};
+    void push(const double* re, const double* im, int16_t top) {
+        double* r = re_[top + 1];
+        double* m = im_[top + 1];
+        for (int l = 0; l < L; ++l) {
+            r[l] = re[l];
+            m[l] = im[l];
         }
     }
 
-    // exp z = (exp(re) cos(im), exp(re) sin(im)) where no part exceeds 100.
-    void exponential(Complex* const* value, const int* which, bool* error, int n) {
-        for (int k = 0; k < n; ++k) {
-            re_[k] = value[k]->re;
-            im_[k] = value[k]->im;
+    // o = a * b, written out as Complex's product (o may be a or b).
+    static void multiply(const double* ar, const double* ai, const double* br, const double* bi,
+                         double* or_, double* oi) {
+        for (int l = 0; l < L; ++l) {
+            const double xr = ar[l], xi = ai[l], yr = br[l], yi = bi[l];
+            or_[l] = xr * yr - xi * yi;
+            oi[l] = xr * yi + xi * yr;
         }
-        crmath::lanes::exp(re_, a_, n);
-        crmath::lanes::sincos(im_, s_, c_, n);
-        for (int k = 0; k < n; ++k) {
-            if (re_[k] > 100 || im_[k] > 100) continue;
-            if (maths::fails(a_[k], re_[k], 0.0)) error[which[k]] = true;
-            *value[k] = {a_[k] * c_[k], a_[k] * s_[k]};
+    }
+    // o = a / b, written out as Complex's quotient (o may be a or b).
+    static void divide(const double* ar, const double* ai, const double* br, const double* bi,
+                       double* or_, double* oi) {
+        for (int l = 0; l < L; ++l) {
+            const double xr = ar[l], xi = ai[l], yr = br[l], yi = bi[l];
+            const double n = yr * yr + yi * yi;
+            or_[l] = (xr * yr + xi * yi) / n;
+            oi[l] = (xi * yr - xr * yi) / n;
+        }
+    }
+    // v = complex_one / v, the quotient written out with its 1 and 0.
+    static void reciprocal(double* vr, double* vi) {
+        for (int l = 0; l < L; ++l) {
+            const double yr = vr[l], yi = vi[l];
+            const double n = yr * yr + yi * yi;
+            vr[l] = (1.0 * yr + 0.0 * yi) / n;
+            vi[l] = (0.0 * yr - 1.0 * yi) / n;
         }
     }
 
-    // pow(b, w) = exp(w * log b), zero when b is zero and Re w > 0; the
-    // exponents in exponent_. With `guarded`, guarded_[k] lanes give zero.
-    void complex_power(Complex* const* base, Complex* const* out, const int* which, bool* error,
-                       int n, bool& flag, bool guarded = false) {
-        Complex* b[max_lanes];
-        Complex* o[max_lanes];
-        Complex w[max_lanes];
-        int lane[max_lanes];
-        int m = 0;
-        for (int k = 0; k < n; ++k) {
-            if ((guarded && guarded_[k]) || (!base[k]->nonzero() && exponent_[k].re > 0)) {
-                *out[k] = complex_zero;
-                continue;
-            }
-            b[m] = base[k];
-            o[m] = out[k];
-            w[m] = exponent_[k];
-            lane[m++] = which[k];
+    // The lanes among `lanes` whose call failed (maths::fails), marked
+    // where they still run.
+    void mark(unsigned lanes) { failed_ |= lanes & running_; }
+
+    // The arguments v of the real functions: v itself when every lane runs,
+    // else x_ with 1 in the lanes that have stopped (always x_ when `copy`:
+    // the caller changes it).
+    void arguments(const double* vr, const double* vi, bool copy, const double*& xr,
+                   const double*& xi) {
+        if (running_ == all_ && !copy) {
+            xr = vr;
+            xi = vi;
+            return;
         }
-        if (m == 0) return;
+        for (int l = 0; l < L; ++l) {
+            const bool runs = running_ >> l & 1;
+            xr_[l] = runs ? vr[l] : 1.0;
+            xi_[l] = runs ? vi[l] : 1.0;
+        }
+        xr = xr_;
+        xi = xi_;
+    }
+    // a_ = |x| = maths::sqrt(re*re + im*im); b_ = arg x.
+    void modulus_and_argument(const double* xr, const double* xi) {
+        unsigned failed = 0;
+        for (int l = 0; l < L; ++l) {
+            const double n = xr[l] * xr[l] + xi[l] * xi[l];
+            a_[l] = std::sqrt(n);
+            failed |= unsigned(maths::fails(a_[l], n, 0.0)) << l;
+        }
+        mark(failed);
+        crmath::lanes::atan2(xi, xr, b_, lanes_);
+    }
+
+    // pow(v, d): pow(|v|, d) * (cos(d*arg), sin(d*arg)).
+    void real_power(double* vr, double* vi, double d) {
+        const double *xr, *xi;
+        arguments(vr, vi, false, xr, xi);
+        modulus_and_argument(xr, xi);
+        for (int l = 0; l < L; ++l) t_[l] = d;
+        crmath::lanes::pow(a_, t_, g_, lanes_);
+        unsigned failed = 0;
+        for (int l = 0; l < L; ++l) {
+            failed |= unsigned(maths::fails(g_[l], a_[l], d)) << l;
+            t_[l] = d * b_[l];
+        }
+        mark(failed);
+        crmath::lanes::sincos(t_, s_, c_, lanes_);
+        for (int l = 0; l < L; ++l) {
+            vr[l] = g_[l] * c_[l];
+            vi[l] = g_[l] * s_[l];
+        }
+    }
+
+    // sqrt v = sqrt(|v|) * (cos(arg/2), sin(arg/2))
+    void square_root(double* vr, double* vi) {
+        const double *xr, *xi;
+        arguments(vr, vi, false, xr, xi);
+        modulus_and_argument(xr, xi);
+        unsigned failed = 0;
+        for (int l = 0; l < L; ++l) {
+            g_[l] = std::sqrt(a_[l]);
+            failed |= unsigned(maths::fails(g_[l], a_[l], 0.0)) << l;
+            t_[l] = b_[l] / 2;
+        }
+        mark(failed);
+        crmath::lanes::sincos(t_, s_, c_, lanes_);
+        for (int l = 0; l < L; ++l) {
+            vr[l] = g_[l] * c_[l];
+            vi[l] = g_[l] * s_[l];
+        }
+    }
+
+    // log v = (log |v|, atan2(im, re)) where v is not zero, else zero.
+    void logarithm(double* vr, double* vi) {
+        const double *xr, *xi;
+        arguments(vr, vi, false, xr, xi);
+        modulus_and_argument(xr, xi);
+        crmath::lanes::log(a_, g_, lanes_);
+        unsigned failed = 0;
+        for (int l = 0; l < L; ++l) {
+            const bool nonzero = vr[l] != 0.0 || vi[l] != 0.0;
+            failed |= unsigned(nonzero && maths::fails(g_[l], a_[l], 0.0)) << l;
+            vr[l] = nonzero ? g_[l] : 0.0;
+            vi[l] = nonzero ? b_[l] : 0.0;
+        }
+        mark(failed);
+    }
+
+    // exp v = (exp(re) cos(im), exp(re) sin(im)) where no part exceeds 100.
+    void exponential(double* vr, double* vi) {
+        const double *xr, *xi;
+        arguments(vr, vi, true, xr, xi);
+        bool keep[L];
+        for (int l = 0; l < L; ++l) {
+            keep[l] = xr_[l] > 100 || xi_[l] > 100;
+            if (keep[l]) xr_[l] = xi_[l] = 1.0;
+        }
+        crmath::lanes::exp(xr_, g_, lanes_);
+        crmath::lanes::sincos(xi_, s_, c_, lanes_);
+        unsigned failed = 0;
+        for (int l = 0; l < L; ++l) {
+            failed |= unsigned(!keep[l] && maths::fails(g_[l], xr_[l], 0.0)) << l;
+            if (keep[l]) continue;
+            vr[l] = g_[l] * c_[l];
+            vi[l] = g_[l] * s_[l];
+        }
+        mark(failed);
+    }
+
+    // o = guarded_power(b, o).
+    void guarded_power(const double* br, const double* bi, double* or_, double* oi) {
+        bool zero[L];
+        for (int l = 0; l < L; ++l) {
+            const double er = or_[l], ei = oi[l];
+            wr_[l] = er;
+            wi_[l] = ei;
+            const bool zero_base = !(br[l] != 0.0 || bi[l] != 0.0);
+            const bool zero_exponent = !(er != 0.0 || ei != 0.0);
+            zero[l] = (zero_base && zero_exponent) || std::fabs(ei) > 100 || std::fabs(er) > 100 ||
+                      std::fabs(ei) < 0.01 || std::fabs(er) < 0.01;
+        }
+        power(br, bi, zero, or_, oi);
+    }
+    // v = pow(v, w) for one w on every lane.
+    void complex_power(double* vr, double* vi, const Complex& w) {
+        bool zero[L] = {};
+        for (int l = 0; l < L; ++l) {
+            wr_[l] = w.re;
+            wi_[l] = w.im;
+        }
+        power(vr, vi, zero, vr, vi);
+    }
+    // o = pow(b, w) = exp(w * log b), zero when b is zero and Re w > 0 and
+    // in the lanes `zero` holds; the exponents in wr_, wi_ (o may be b).
+    void power(const double* br, const double* bi, bool* zero, double* or_, double* oi) {
+        const double *xr, *xi;
+        arguments(br, bi, true, xr, xi);
+        for (int l = 0; l < L; ++l) {
+            const bool zero_base = !(xr_[l] != 0.0 || xi_[l] != 0.0);
+            zero[l] = zero[l] || (zero_base && wr_[l] > 0) || !(running_ >> l & 1);
+            if (!zero[l]) continue;
+            xr_[l] = xi_[l] = 1.0;
+            wr_[l] = wi_[l] = 0.0;
+        }
         // log b
-        moduli(b, lane, error, m, flag);
-        crmath::lanes::log(a_, c_, m);
-        for (int k = 0; k < m; ++k)
-            if (maths::fails(c_[k], a_[k], 0.0)) error[lane[k]] = true;
-        arguments(b, m);
+        modulus_and_argument(xr_, xi_);
+        crmath::lanes::log(a_, g_, lanes_);
+        unsigned failed = 0;
+        for (int l = 0; l < L; ++l) {
+            failed |= unsigned(!zero[l] && maths::fails(g_[l], a_[l], 0.0)) << l;
+            // w * log b
+            const double xr = wr_[l], xi = wi_[l], yr = g_[l], yi = b_[l];
+            t_[l] = xr * yr - xi * yi;
+            u_[l] = xr * yi + xi * yr;
+        }
         // exp(w * log b)
-        for (int k = 0; k < m; ++k) {
-            const Complex t = w[k] * Complex{c_[k], b_[k]};
-            re_[k] = t.re;
-            im_[k] = t.im;
+        crmath::lanes::exp(t_, g_, lanes_);
+        crmath::lanes::sincos(u_, s_, c_, lanes_);
+        for (int l = 0; l < L; ++l) {
+            failed |= unsigned(!zero[l] && maths::fails(g_[l], t_[l], 0.0)) << l;
+            or_[l] = zero[l] ? 0.0 : g_[l] * c_[l];
+            oi[l] = zero[l] ? 0.0 : g_[l] * s_[l];
         }
-        crmath::lanes::exp(re_, a_, m);
-        crmath::lanes::sincos(im_, s_, c_, m);
-        for (int k = 0; k < m; ++k) {
-            if (maths::fails(a_[k], re_[k], 0.0)) error[lane[k]] = true;
-            *o[k] = {a_[k] * c_[k], a_[k] * s_[k]};
-        }
+        mark(failed);
     }
 
     // cosh, sinh, tanh (sinh and cosh of the real part, sin and cos of the
     // imaginary one) and tan, cos, sin (the other way round).
-    void circular(int16_t op, Complex* const* value, const int* which, bool* error, int n) {
+    void circular(int16_t op, double* vr, double* vi) {
+        const double *xr, *xi;
+        arguments(vr, vi, false, xr, xi);
         const bool hyperbolic_of_re = op == 14 || op == 18 || op == 19;
-        for (int k = 0; k < n; ++k) {
-            re_[k] = hyperbolic_of_re ? value[k]->im : value[k]->re;
-            im_[k] = hyperbolic_of_re ? value[k]->re : value[k]->im;
-        }
-        crmath::lanes::sincos(re_, s_, c_, n);
-        crmath::lanes::sinhcosh(im_, a_, b_, n);
-        for (int k = 0; k < n; ++k) {
-            const double s = s_[k], c = c_[k], sh = a_[k], ch = b_[k];
-            if (maths::fails(ch, im_[k], 0.0) || maths::fails(sh, im_[k], 0.0))
-                error[which[k]] = true;
-            Complex& v = *value[k];
-            switch (op) {
-                case 14:
-                    v = {ch * c, sh * s};
-                    break;
-                case 18:
-                    v = {sh * c, ch * s};
-                    break;
-                case 19:
-                    v = Complex{sh * c, ch * s} / Complex{ch * c, sh * s};
-                    break;
-                case 20:
-                    v = Complex{s * ch, c * sh} / Complex{c * ch, -s * sh};
-                    break;
-                case 23:
-                    v = {c * ch, -s * sh};
-                    break;
-                default:
-                    v = {s * ch, c * sh};
-                    break;
-            }
+        const double* x = hyperbolic_of_re ? xi : xr;
+        const double* y = hyperbolic_of_re ? xr : xi;
+        double *s = s_, *c = c_, *sh = t_, *ch = u_;
+        crmath::lanes::sincos(x, s, c, lanes_);
+        crmath::lanes::sinhcosh(y, sh, ch, lanes_);
+        unsigned failed = 0;
+        for (int l = 0; l < L; ++l)
+            failed |= unsigned(maths::fails(ch[l], y[l], 0.0) || maths::fails(sh[l], y[l], 0.0))
+                      << l;
+        mark(failed);
+        switch (op) {
+            case 14:
+                for (int l = 0; l < L; ++l) {
+                    vr[l] = ch[l] * c[l];
+                    vi[l] = sh[l] * s[l];
+                }
+                break;
+            case 18:
+                for (int l = 0; l < L; ++l) {
+                    vr[l] = sh[l] * c[l];
+                    vi[l] = ch[l] * s[l];
+                }
+                break;
+            case 19:
+                for (int l = 0; l < L; ++l) {
+                    a_[l] = sh[l] * c[l];
+                    b_[l] = ch[l] * s[l];
+                    g_[l] = ch[l] * c[l];
+                    wr_[l] = sh[l] * s[l];
+                }
+                divide(a_, b_, g_, wr_, vr, vi);
+                break;
+            case 20:
+                for (int l = 0; l < L; ++l) {
+                    a_[l] = s[l] * ch[l];
+                    b_[l] = c[l] * sh[l];
+                    g_[l] = c[l] * ch[l];
+                    wr_[l] = -s[l] * sh[l];
+                }
+                divide(a_, b_, g_, wr_, vr, vi);
+                break;
+            case 23:
+                for (int l = 0; l < L; ++l) {
+                    vr[l] = c[l] * ch[l];
+                    vi[l] = -s[l] * sh[l];
+                }
+                break;
+            default:
+                for (int l = 0; l < L; ++l) {
+                    vr[l] = s[l] * ch[l];
+                    vi[l] = c[l] * sh[l];
+                }
+                break;
         }
     }
 
     const Fractal& f_;
     const Complex inverse_p_;
-    Complex stacks_[max_lanes][ValueStack::capacity];
-    Complex exponent_[max_lanes];
-    bool guarded_[max_lanes];
-    double re_[max_lanes], im_[max_lanes], a_[max_lanes], b_[max_lanes], s_[max_lanes],
-        c_[max_lanes];
+    int lanes_ = 0;
+    // Bit l for lane l: every lane in use, those still running their
+    // program, those whose calls failed.
+    unsigned all_ = 0, running_ = 0, failed_ = 0;
+    // The stacks: slot k of lane l is (re_[k][l], im_[k][l]).
+    alignas(64) double re_[ValueStack::capacity][L] = {};
+    alignas(64) double im_[ValueStack::capacity][L] = {};
+    // z and c of each lane, and the value a stopped lane stopped with.
+    alignas(64) double zr_[L] = {}, zi_[L] = {}, cr_[L] = {}, ci_[L] = {};
+    double end_re_[L] = {}, end_im_[L] = {};
+    // The arguments and results of the real functions.
+    alignas(64) double xr_[L] = {}, xi_[L] = {}, wr_[L] = {}, wi_[L] = {}, a_[L] = {}, b_[L] = {},
+                       g_[L] = {}, t_[L] = {}, u_[L] = {}, s_[L] = {}, c_[L] = {};
 };
-
 }  // namespace
 
 bool iterate_row(const Fractal& f, float fy, float sx, int32_t first, RowSink& sink,

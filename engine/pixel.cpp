@@ -1,9 +1,11 @@
 #include "engine/pixel.h"
 
 #include "engine/extended.h"
+#include "foundation/bit_cast.h"
 #include "foundation/crmath_lanes.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -152,10 +154,31 @@ namespace {
 
 constexpr int max_lanes = crmath::lanes::max_width;
 
+// Two lanes' values, the narrowest vector every CPU the engine runs on has,
+// for the arithmetic of the rows in lanes: every operation on it is the
+// same IEEE operation in each lane.
+using LanePair = double __attribute__((vector_size(2 * sizeof(double))));
+using LanePairMask = int64_t __attribute__((vector_size(2 * sizeof(double))));
+
+[[gnu::always_inline]] inline LanePair pair_at(const double* p) {
+    LanePair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::always_inline]] inline void put(double* p, LanePair v) {
+    std::memcpy(p, &v, sizeof v);
+}
+// fabs in each lane.
+[[gnu::always_inline]] inline LanePair magnitude(LanePair v) {
+    return reinterpret_cast<LanePair>(reinterpret_cast<LanePairMask>(v) &
+                                      std::numeric_limits<int64_t>::max());
+}
+
 // One orbit step of every active lane, exactly as orbit<Kind> makes it.
 // Kind 8: sin(Re z) and cos(Im z) on the lanes, then the step.
 struct Step8 {
     static constexpr bool bounds_after = true;
+    static constexpr bool fixed_points = false;
     void operator()(Complex* zz, const Complex* cc, const double* re, const double* im, bool*,
                     int lanes) const {
         double s[max_lanes], k[max_lanes];
@@ -171,6 +194,7 @@ struct Step8 {
 // go on as the library made them, as they would one pixel at a time).
 struct Step5 {
     static constexpr bool bounds_after = true;
+    static constexpr bool fixed_points = false;
     void operator()(Complex* zz, const Complex* cc, const double* re, const double* im, bool* error,
                     int lanes) const {
         double s[max_lanes], c[max_lanes], sh[max_lanes], ch[max_lanes];
@@ -186,7 +210,9 @@ struct Step5 {
 // Each lane runs one pixel's orbit<Kind> step for step: the escape test and
 // the limit before each step, then the step on the lanes, then the bound. A
 // finished lane takes the next pixel at once, so the lanes stay full until
-// the row runs out. (An inactive lane computes on 0.)
+// the row runs out. (An inactive lane computes on 0.) Where the Step says
+// fixed points are common, an orbit that reaches one ends at once with the
+// count it would reach step by step.
 template <class Step>
 bool run_lanes(const Fractal& f, float fy, float sx, int32_t first, RowSink& sink,
                UntilStopped keep_going, Step&& step) {
@@ -239,6 +265,13 @@ bool run_lanes(const Fractal& f, float fy, float sx, int32_t first, RowSink& sin
             if (!active[i]) continue;
             if constexpr (Step::bounds_after) bound(zz[i], radius);
             ++count[i];
+            // A step is a function of z and c alone: one that leaves z as
+            // it was (to the bit) leaves it so until the orbit's end, with
+            // the same maths errors, if any.
+            if constexpr (Step::fixed_points)
+                if (bits::bit_cast<uint64_t>(zz[i].re) == bits::bit_cast<uint64_t>(re[i]) &&
+                    bits::bit_cast<uint64_t>(zz[i].im) == bits::bit_cast<uint64_t>(im[i]))
+                    count[i] = size;
         }
     }
 }
@@ -400,6 +433,9 @@ namespace {
 class Step9 {
   public:
     static constexpr bool bounds_after = false;
+    // Orbits that end at a fixed point are common: where a program pushes
+    // z, a z the bound made zero stays zero.
+    static constexpr bool fixed_points = true;
     explicit Step9(const Fractal& f) : f_(f), inverse_p_(complex_one / f.p) {}
 
     void operator()(Complex* zz, const Complex* cc, const double*, const double*, bool* error,
@@ -441,11 +477,10 @@ class Step9 {
         const double* re = re_[top];
         const double* im = im_[top];
         unsigned hit = 0;
-        for (int l = 0; l < L; ++l) {
-            const double a = std::fabs(re[l]), b = std::fabs(im[l]);
-            const unsigned out =
-                unsigned(a < 1e-6) | unsigned(b < 1e-6) | unsigned(a > 100) | unsigned(b > 100);
-            hit |= out << l;
+        for (int l = 0; l < L; l += 2) {
+            const LanePair a = magnitude(pair_at(re + l)), b = magnitude(pair_at(im + l));
+            const LanePairMask out = (a < 1e-6) | (b < 1e-6) | (a > 100.0) | (b > 100.0);
+            hit |= static_cast<unsigned>((out[0] & 1) | (out[1] & 2)) << l;
         }
         hit &= running_;
         if (hit == 0) return;
@@ -601,29 +636,31 @@ class Step9 {
     // o = a * b, written out as Complex's product (o may be a or b).
     static void multiply(const double* ar, const double* ai, const double* br, const double* bi,
                          double* or_, double* oi) {
-        for (int l = 0; l < L; ++l) {
-            const double xr = ar[l], xi = ai[l], yr = br[l], yi = bi[l];
-            or_[l] = xr * yr - xi * yi;
-            oi[l] = xr * yi + xi * yr;
+        for (int l = 0; l < L; l += 2) {
+            const LanePair xr = pair_at(ar + l), xi = pair_at(ai + l), yr = pair_at(br + l),
+                           yi = pair_at(bi + l);
+            put(or_ + l, xr * yr - xi * yi);
+            put(oi + l, xr * yi + xi * yr);
         }
     }
     // o = a / b, written out as Complex's quotient (o may be a or b).
     static void divide(const double* ar, const double* ai, const double* br, const double* bi,
                        double* or_, double* oi) {
-        for (int l = 0; l < L; ++l) {
-            const double xr = ar[l], xi = ai[l], yr = br[l], yi = bi[l];
-            const double n = yr * yr + yi * yi;
-            or_[l] = (xr * yr + xi * yi) / n;
-            oi[l] = (xi * yr - xr * yi) / n;
+        for (int l = 0; l < L; l += 2) {
+            const LanePair xr = pair_at(ar + l), xi = pair_at(ai + l), yr = pair_at(br + l),
+                           yi = pair_at(bi + l);
+            const LanePair n = yr * yr + yi * yi;
+            put(or_ + l, (xr * yr + xi * yi) / n);
+            put(oi + l, (xi * yr - xr * yi) / n);
         }
     }
     // v = complex_one / v, the quotient written out with its 1 and 0.
     static void reciprocal(double* vr, double* vi) {
-        for (int l = 0; l < L; ++l) {
-            const double yr = vr[l], yi = vi[l];
-            const double n = yr * yr + yi * yi;
-            vr[l] = (1.0 * yr + 0.0 * yi) / n;
-            vi[l] = (0.0 * yr - 1.0 * yi) / n;
+        for (int l = 0; l < L; l += 2) {
+            const LanePair yr = pair_at(vr + l), yi = pair_at(vi + l);
+            const LanePair n = yr * yr + yi * yi;
+            put(vr + l, (1.0 * yr + 0.0 * yi) / n);
+            put(vi + l, (0.0 * yr - 1.0 * yi) / n);
         }
     }
 

@@ -173,6 +173,16 @@ using LanePairMask = int64_t __attribute__((vector_size(2 * sizeof(double))));
     return reinterpret_cast<LanePair>(reinterpret_cast<LanePairMask>(v) &
                                       std::numeric_limits<int64_t>::max());
 }
+// a in the lanes of m, b in the others.
+[[gnu::always_inline]] inline LanePair choose(LanePairMask m, LanePair a, LanePair b) {
+    return reinterpret_cast<LanePair>((m & reinterpret_cast<LanePairMask>(a)) |
+                                      (~m & reinterpret_cast<LanePairMask>(b)));
+}
+// The mask of lanes l and l + 1 of a bit set.
+[[gnu::always_inline]] inline LanePairMask lanes_in(unsigned set, int l) {
+    return LanePairMask{-static_cast<int64_t>(set >> l & 1),
+                        -static_cast<int64_t>(set >> (l + 1) & 1)};
+}
 
 // One orbit step of every active lane, exactly as orbit<Kind> makes it.
 // Kind 8: sin(Re z) and cos(Im z) on the lanes, then the step.
@@ -440,11 +450,13 @@ class Step9 {
 
     void operator()(Complex* zz, const Complex* cc, const double*, const double*, bool* error,
                     int lanes) {
-        for (int l = 0; l < L; ++l) {
-            zr_[l] = zz[l].re;
-            zi_[l] = zz[l].im;
-            cr_[l] = cc[l].re;
-            ci_[l] = cc[l].im;
+        // (Every slot is written two lanes at a time, as the bound reads it:
+        // a load the CPU cannot take from one store waits for the stores.)
+        for (int l = 0; l < L; l += 2) {
+            put(zr_ + l, LanePair{zz[l].re, zz[l + 1].re});
+            put(zi_ + l, LanePair{zz[l].im, zz[l + 1].im});
+            put(cr_ + l, LanePair{cc[l].re, cc[l + 1].re});
+            put(ci_ + l, LanePair{cc[l].im, cc[l + 1].im});
         }
         lanes_ = lanes;
         all_ = (1u << lanes) - 1;
@@ -511,23 +523,23 @@ class Step9 {
                 const double b = static_cast<double>(f_.constants[(2 * i + 1) % 50]);
                 double* r = re_[top + 1];
                 double* m = im_[top + 1];
-                for (int l = 0; l < L; ++l) {
-                    r[l] = a;
-                    m[l] = b;
+                for (int l = 0; l < L; l += 2) {
+                    put(r + l, LanePair{a, a});
+                    put(m + l, LanePair{b, b});
                 }
                 return static_cast<int16_t>(top + 1);
             }
             case 3:
                 if (top >= 1) {
-                    for (int l = 0; l < L; ++l) {
-                        ur[l] = ur[l] + vr[l];
-                        ui[l] = ui[l] + vi[l];
+                    for (int l = 0; l < L; l += 2) {
+                        put(ur + l, pair_at(ur + l) + pair_at(vr + l));
+                        put(ui + l, pair_at(ui + l) + pair_at(vi + l));
                     }
                     return static_cast<int16_t>(top - 1);
                 }
-                for (int l = 0; l < L; ++l) {
-                    vr[l] = vr[l] + vr[l];
-                    vi[l] = vi[l] + vi[l];
+                for (int l = 0; l < L; l += 2) {
+                    put(vr + l, pair_at(vr + l) + pair_at(vr + l));
+                    put(vi + l, pair_at(vi + l) + pair_at(vi + l));
                 }
                 return top;
             case 4:
@@ -548,15 +560,15 @@ class Step9 {
                 return top;
             case 6:
                 if (top >= 1) {
-                    for (int l = 0; l < L; ++l) {
-                        ur[l] = vr[l] - ur[l];
-                        ui[l] = vi[l] - ui[l];
+                    for (int l = 0; l < L; l += 2) {
+                        put(ur + l, pair_at(vr + l) - pair_at(ur + l));
+                        put(ui + l, pair_at(vi + l) - pair_at(ui + l));
                     }
                     return static_cast<int16_t>(top - 1);
                 }
-                for (int l = 0; l < L; ++l) {
-                    vr[l] = -vr[l];
-                    vi[l] = -vi[l];
+                for (int l = 0; l < L; l += 2) {
+                    put(vr + l, -pair_at(vr + l));
+                    put(vi + l, -pair_at(vi + l));
                 }
                 return top;
             case 7:
@@ -583,7 +595,7 @@ class Step9 {
                 square_root(vr, vi);
                 return top;
             case 13:
-                for (int l = 0; l < L; ++l) vi[l] = -vi[l];
+                for (int l = 0; l < L; l += 2) put(vi + l, -pair_at(vi + l));
                 return top;
             case 14:
             case 18:
@@ -594,19 +606,19 @@ class Step9 {
                 circular(op, vr, vi);
                 return top;
             case 15:
-                for (int l = 0; l < L; ++l) {
-                    const double t = vr[l];
-                    vr[l] = vi[l];
-                    vi[l] = t;
+                for (int l = 0; l < L; l += 2) {
+                    const LanePair t = pair_at(vr + l);
+                    put(vr + l, pair_at(vi + l));
+                    put(vi + l, t);
                 }
                 return top;
             case 16:
-                for (int l = 0; l < L; ++l) vi[l] = 0.0;
+                for (int l = 0; l < L; l += 2) put(vi + l, LanePair{0.0, 0.0});
                 return top;
             case 17:
-                for (int l = 0; l < L; ++l) {
-                    vr[l] = vi[l];
-                    vi[l] = 0.0;
+                for (int l = 0; l < L; l += 2) {
+                    put(vr + l, pair_at(vi + l));
+                    put(vi + l, LanePair{0.0, 0.0});
                 }
                 return top;
             case 21:
@@ -625,12 +637,8 @@ class Step9 {
     }
 
     void push(const double* re, const double* im, int16_t top) {
-        double* r = re_[top + 1];
-        double* m = im_[top + 1];
-        for (int l = 0; l < L; ++l) {
-            r[l] = re[l];
-            m[l] = im[l];
-        }
+        std::memcpy(re_[top + 1], re, sizeof re_[0]);
+        std::memcpy(im_[top + 1], im, sizeof im_[0]);
     }
 
     // o = a * b, written out as Complex's product (o may be a or b).
@@ -643,16 +651,19 @@ class Step9 {
             put(oi + l, xr * yi + xi * yr);
         }
     }
-    // o = a / b, written out as Complex's quotient (o may be a or b).
+    // o = x / y for two lanes, written out as Complex's quotient.
+    static void quotient(LanePair xr, LanePair xi, LanePair yr, LanePair yi, double* or_,
+                         double* oi) {
+        const LanePair n = yr * yr + yi * yi;
+        put(or_, (xr * yr + xi * yi) / n);
+        put(oi, (xi * yr - xr * yi) / n);
+    }
+    // o = a / b (o may be a or b).
     static void divide(const double* ar, const double* ai, const double* br, const double* bi,
                        double* or_, double* oi) {
-        for (int l = 0; l < L; l += 2) {
-            const LanePair xr = pair_at(ar + l), xi = pair_at(ai + l), yr = pair_at(br + l),
-                           yi = pair_at(bi + l);
-            const LanePair n = yr * yr + yi * yi;
-            put(or_ + l, (xr * yr + xi * yi) / n);
-            put(oi + l, (xi * yr - xr * yi) / n);
-        }
+        for (int l = 0; l < L; l += 2)
+            quotient(pair_at(ar + l), pair_at(ai + l), pair_at(br + l), pair_at(bi + l), or_ + l,
+                     oi + l);
     }
     // v = complex_one / v, the quotient written out with its 1 and 0.
     static void reciprocal(double* vr, double* vi) {
@@ -678,10 +689,10 @@ class Step9 {
             xi = vi;
             return;
         }
-        for (int l = 0; l < L; ++l) {
-            const bool runs = running_ >> l & 1;
-            xr_[l] = runs ? vr[l] : 1.0;
-            xi_[l] = runs ? vi[l] : 1.0;
+        for (int l = 0; l < L; l += 2) {
+            const LanePairMask runs = lanes_in(running_, l);
+            put(xr_ + l, choose(runs, pair_at(vr + l), LanePair{1.0, 1.0}));
+            put(xi_ + l, choose(runs, pair_at(vi + l), LanePair{1.0, 1.0}));
         }
         xr = xr_;
         xi = xi_;
@@ -689,10 +700,14 @@ class Step9 {
     // a_ = |x| = maths::sqrt(re*re + im*im); b_ = arg x.
     void modulus_and_argument(const double* xr, const double* xi) {
         unsigned failed = 0;
-        for (int l = 0; l < L; ++l) {
-            const double n = xr[l] * xr[l] + xi[l] * xi[l];
-            a_[l] = std::sqrt(n);
-            failed |= unsigned(maths::fails(a_[l], n, 0.0)) << l;
+        for (int l = 0; l < L; l += 2) {
+            const LanePair r = pair_at(xr + l), i = pair_at(xi + l);
+            const LanePair n = r * r + i * i;
+            const LanePair a{std::sqrt(n[0]), std::sqrt(n[1])};
+            put(a_ + l, a);
+            failed |= (unsigned(maths::fails(a[0], n[0], 0.0)) |
+                       unsigned(maths::fails(a[1], n[1], 0.0)) << 1)
+                      << l;
         }
         mark(failed);
         crmath::lanes::atan2(xi, xr, b_, lanes_);
@@ -703,19 +718,14 @@ class Step9 {
         const double *xr, *xi;
         arguments(vr, vi, false, xr, xi);
         modulus_and_argument(xr, xi);
-        for (int l = 0; l < L; ++l) t_[l] = d;
+        for (int l = 0; l < L; l += 2) put(t_ + l, LanePair{d, d});
         crmath::lanes::pow(a_, t_, g_, lanes_);
         unsigned failed = 0;
-        for (int l = 0; l < L; ++l) {
-            failed |= unsigned(maths::fails(g_[l], a_[l], d)) << l;
-            t_[l] = d * b_[l];
-        }
+        for (int l = 0; l < L; ++l) failed |= unsigned(maths::fails(g_[l], a_[l], d)) << l;
         mark(failed);
+        for (int l = 0; l < L; l += 2) put(t_ + l, d * pair_at(b_ + l));
         crmath::lanes::sincos(t_, s_, c_, lanes_);
-        for (int l = 0; l < L; ++l) {
-            vr[l] = g_[l] * c_[l];
-            vi[l] = g_[l] * s_[l];
-        }
+        scaled(vr, vi);
     }
 
     // sqrt v = sqrt(|v|) * (cos(arg/2), sin(arg/2))
@@ -727,14 +737,11 @@ class Step9 {
         for (int l = 0; l < L; ++l) {
             g_[l] = std::sqrt(a_[l]);
             failed |= unsigned(maths::fails(g_[l], a_[l], 0.0)) << l;
-            t_[l] = b_[l] / 2;
         }
         mark(failed);
+        for (int l = 0; l < L; l += 2) put(t_ + l, pair_at(b_ + l) / 2.0);
         crmath::lanes::sincos(t_, s_, c_, lanes_);
-        for (int l = 0; l < L; ++l) {
-            vr[l] = g_[l] * c_[l];
-            vi[l] = g_[l] * s_[l];
-        }
+        scaled(vr, vi);
     }
 
     // log v = (log |v|, atan2(im, re)) where v is not zero, else zero.
@@ -747,88 +754,109 @@ class Step9 {
         for (int l = 0; l < L; ++l) {
             const bool nonzero = vr[l] != 0.0 || vi[l] != 0.0;
             failed |= unsigned(nonzero && maths::fails(g_[l], a_[l], 0.0)) << l;
-            vr[l] = nonzero ? g_[l] : 0.0;
-            vi[l] = nonzero ? b_[l] : 0.0;
         }
         mark(failed);
+        for (int l = 0; l < L; l += 2) {
+            const LanePair r = pair_at(vr + l), i = pair_at(vi + l);
+            const LanePairMask nonzero = (r != 0.0) | (i != 0.0);
+            put(vr + l, choose(nonzero, pair_at(g_ + l), LanePair{0.0, 0.0}));
+            put(vi + l, choose(nonzero, pair_at(b_ + l), LanePair{0.0, 0.0}));
+        }
+    }
+
+    // v = (g_ c_, g_ s_), except in the lanes of keep.
+    void scaled(double* vr, double* vi, unsigned keep = 0) {
+        for (int l = 0; l < L; l += 2) {
+            const LanePair g = pair_at(g_ + l);
+            const LanePairMask m = lanes_in(keep, l);
+            put(vr + l, choose(m, pair_at(vr + l), g * pair_at(c_ + l)));
+            put(vi + l, choose(m, pair_at(vi + l), g * pair_at(s_ + l)));
+        }
     }
 
     // exp v = (exp(re) cos(im), exp(re) sin(im)) where no part exceeds 100.
     void exponential(double* vr, double* vi) {
         const double *xr, *xi;
         arguments(vr, vi, true, xr, xi);
-        bool keep[L];
-        for (int l = 0; l < L; ++l) {
-            keep[l] = xr_[l] > 100 || xi_[l] > 100;
-            if (keep[l]) xr_[l] = xi_[l] = 1.0;
+        unsigned keep = 0;
+        for (int l = 0; l < L; l += 2) {
+            const LanePair r = pair_at(xr_ + l), i = pair_at(xi_ + l);
+            const LanePairMask m = (r > 100.0) | (i > 100.0);
+            keep |= static_cast<unsigned>((m[0] & 1) | (m[1] & 2)) << l;
+            put(xr_ + l, choose(m, LanePair{1.0, 1.0}, r));
+            put(xi_ + l, choose(m, LanePair{1.0, 1.0}, i));
         }
         crmath::lanes::exp(xr_, g_, lanes_);
         crmath::lanes::sincos(xi_, s_, c_, lanes_);
         unsigned failed = 0;
-        for (int l = 0; l < L; ++l) {
-            failed |= unsigned(!keep[l] && maths::fails(g_[l], xr_[l], 0.0)) << l;
-            if (keep[l]) continue;
-            vr[l] = g_[l] * c_[l];
-            vi[l] = g_[l] * s_[l];
-        }
-        mark(failed);
+        for (int l = 0; l < L; ++l) failed |= unsigned(maths::fails(g_[l], xr_[l], 0.0)) << l;
+        mark(failed & ~keep);
+        scaled(vr, vi, keep);
     }
 
     // o = guarded_power(b, o).
     void guarded_power(const double* br, const double* bi, double* or_, double* oi) {
-        bool zero[L];
-        for (int l = 0; l < L; ++l) {
-            const double er = or_[l], ei = oi[l];
-            wr_[l] = er;
-            wi_[l] = ei;
-            const bool zero_base = !(br[l] != 0.0 || bi[l] != 0.0);
-            const bool zero_exponent = !(er != 0.0 || ei != 0.0);
-            zero[l] = (zero_base && zero_exponent) || std::fabs(ei) > 100 || std::fabs(er) > 100 ||
-                      std::fabs(ei) < 0.01 || std::fabs(er) < 0.01;
+        unsigned zero = 0;
+        for (int l = 0; l < L; l += 2) {
+            const LanePair er = pair_at(or_ + l), ei = pair_at(oi + l);
+            put(wr_ + l, er);
+            put(wi_ + l, ei);
+            const LanePairMask zero_base = (pair_at(br + l) == 0.0) & (pair_at(bi + l) == 0.0);
+            const LanePairMask zero_exponent = (er == 0.0) & (ei == 0.0);
+            const LanePair mr = magnitude(er), mi = magnitude(ei);
+            const LanePairMask m = (zero_base & zero_exponent) | (mi > 100.0) | (mr > 100.0) |
+                                   (mi < 0.01) | (mr < 0.01);
+            zero |= static_cast<unsigned>((m[0] & 1) | (m[1] & 2)) << l;
         }
         power(br, bi, zero, or_, oi);
     }
     // v = pow(v, w) for one w on every lane.
     void complex_power(double* vr, double* vi, const Complex& w) {
-        bool zero[L] = {};
-        for (int l = 0; l < L; ++l) {
-            wr_[l] = w.re;
-            wi_[l] = w.im;
+        for (int l = 0; l < L; l += 2) {
+            put(wr_ + l, LanePair{w.re, w.re});
+            put(wi_ + l, LanePair{w.im, w.im});
         }
-        power(vr, vi, zero, vr, vi);
+        power(vr, vi, 0, vr, vi);
     }
     // o = pow(b, w) = exp(w * log b), zero when b is zero and Re w > 0 and
-    // in the lanes `zero` holds; the exponents in wr_, wi_ (o may be b).
-    void power(const double* br, const double* bi, bool* zero, double* or_, double* oi) {
+    // in the lanes of `zero`; the exponents in wr_, wi_ (o may be b).
+    void power(const double* br, const double* bi, unsigned zero, double* or_, double* oi) {
         const double *xr, *xi;
         arguments(br, bi, true, xr, xi);
-        for (int l = 0; l < L; ++l) {
-            const bool zero_base = !(xr_[l] != 0.0 || xi_[l] != 0.0);
-            zero[l] = zero[l] || (zero_base && wr_[l] > 0) || !(running_ >> l & 1);
-            if (!zero[l]) continue;
-            xr_[l] = xi_[l] = 1.0;
-            wr_[l] = wi_[l] = 0.0;
+        // The lanes that give zero compute exp(0 * log 1).
+        zero |= ~running_;
+        for (int l = 0; l < L; l += 2) {
+            const LanePair r = pair_at(xr_ + l), i = pair_at(xi_ + l), wr = pair_at(wr_ + l);
+            const LanePairMask m = lanes_in(zero, l) | ((r == 0.0) & (i == 0.0) & (wr > 0.0));
+            zero |= static_cast<unsigned>((m[0] & 1) | (m[1] & 2)) << l;
+            put(xr_ + l, choose(m, LanePair{1.0, 1.0}, r));
+            put(xi_ + l, choose(m, LanePair{1.0, 1.0}, i));
+            put(wr_ + l, choose(m, LanePair{0.0, 0.0}, wr));
+            put(wi_ + l, choose(m, LanePair{0.0, 0.0}, pair_at(wi_ + l)));
         }
         // log b
         modulus_and_argument(xr_, xi_);
         crmath::lanes::log(a_, g_, lanes_);
         unsigned failed = 0;
-        for (int l = 0; l < L; ++l) {
-            failed |= unsigned(!zero[l] && maths::fails(g_[l], a_[l], 0.0)) << l;
-            // w * log b
-            const double xr = wr_[l], xi = wi_[l], yr = g_[l], yi = b_[l];
-            t_[l] = xr * yr - xi * yi;
-            u_[l] = xr * yi + xi * yr;
+        for (int l = 0; l < L; ++l) failed |= unsigned(maths::fails(g_[l], a_[l], 0.0)) << l;
+        // w * log b
+        for (int l = 0; l < L; l += 2) {
+            const LanePair wr = pair_at(wr_ + l), wi = pair_at(wi_ + l), gr = pair_at(g_ + l),
+                           gi = pair_at(b_ + l);
+            put(t_ + l, wr * gr - wi * gi);
+            put(u_ + l, wr * gi + wi * gr);
         }
         // exp(w * log b)
         crmath::lanes::exp(t_, g_, lanes_);
         crmath::lanes::sincos(u_, s_, c_, lanes_);
-        for (int l = 0; l < L; ++l) {
-            failed |= unsigned(!zero[l] && maths::fails(g_[l], t_[l], 0.0)) << l;
-            or_[l] = zero[l] ? 0.0 : g_[l] * c_[l];
-            oi[l] = zero[l] ? 0.0 : g_[l] * s_[l];
+        for (int l = 0; l < L; ++l) failed |= unsigned(maths::fails(g_[l], t_[l], 0.0)) << l;
+        mark(failed & ~zero);
+        for (int l = 0; l < L; l += 2) {
+            const LanePair g = pair_at(g_ + l);
+            const LanePairMask m = lanes_in(zero, l);
+            put(or_ + l, choose(m, LanePair{0.0, 0.0}, g * pair_at(c_ + l)));
+            put(oi + l, choose(m, LanePair{0.0, 0.0}, g * pair_at(s_ + l)));
         }
-        mark(failed);
     }
 
     // cosh, sinh, tanh (sinh and cosh of the real part, sin and cos of the
@@ -839,57 +867,40 @@ class Step9 {
         const bool hyperbolic_of_re = op == 14 || op == 18 || op == 19;
         const double* x = hyperbolic_of_re ? xi : xr;
         const double* y = hyperbolic_of_re ? xr : xi;
-        double *s = s_, *c = c_, *sh = t_, *ch = u_;
-        crmath::lanes::sincos(x, s, c, lanes_);
-        crmath::lanes::sinhcosh(y, sh, ch, lanes_);
+        crmath::lanes::sincos(x, s_, c_, lanes_);
+        crmath::lanes::sinhcosh(y, t_, u_, lanes_);
         unsigned failed = 0;
         for (int l = 0; l < L; ++l)
-            failed |= unsigned(maths::fails(ch[l], y[l], 0.0) || maths::fails(sh[l], y[l], 0.0))
+            failed |= unsigned(maths::fails(u_[l], y[l], 0.0) || maths::fails(t_[l], y[l], 0.0))
                       << l;
         mark(failed);
-        switch (op) {
-            case 14:
-                for (int l = 0; l < L; ++l) {
-                    vr[l] = ch[l] * c[l];
-                    vi[l] = sh[l] * s[l];
-                }
-                break;
-            case 18:
-                for (int l = 0; l < L; ++l) {
-                    vr[l] = sh[l] * c[l];
-                    vi[l] = ch[l] * s[l];
-                }
-                break;
-            case 19:
-                for (int l = 0; l < L; ++l) {
-                    a_[l] = sh[l] * c[l];
-                    b_[l] = ch[l] * s[l];
-                    g_[l] = ch[l] * c[l];
-                    wr_[l] = sh[l] * s[l];
-                }
-                divide(a_, b_, g_, wr_, vr, vi);
-                break;
-            case 20:
-                for (int l = 0; l < L; ++l) {
-                    a_[l] = s[l] * ch[l];
-                    b_[l] = c[l] * sh[l];
-                    g_[l] = c[l] * ch[l];
-                    wr_[l] = -s[l] * sh[l];
-                }
-                divide(a_, b_, g_, wr_, vr, vi);
-                break;
-            case 23:
-                for (int l = 0; l < L; ++l) {
-                    vr[l] = c[l] * ch[l];
-                    vi[l] = -s[l] * sh[l];
-                }
-                break;
-            default:
-                for (int l = 0; l < L; ++l) {
-                    vr[l] = s[l] * ch[l];
-                    vi[l] = c[l] * sh[l];
-                }
-                break;
+        for (int l = 0; l < L; l += 2) {
+            const LanePair s = pair_at(s_ + l), c = pair_at(c_ + l), sh = pair_at(t_ + l),
+                           ch = pair_at(u_ + l);
+            switch (op) {
+                case 14:
+                    put(vr + l, ch * c);
+                    put(vi + l, sh * s);
+                    break;
+                case 18:
+                    put(vr + l, sh * c);
+                    put(vi + l, ch * s);
+                    break;
+                case 19:
+                    quotient(sh * c, ch * s, ch * c, sh * s, vr + l, vi + l);
+                    break;
+                case 20:
+                    quotient(s * ch, c * sh, c * ch, -s * sh, vr + l, vi + l);
+                    break;
+                case 23:
+                    put(vr + l, c * ch);
+                    put(vi + l, -s * sh);
+                    break;
+                default:
+                    put(vr + l, s * ch);
+                    put(vi + l, c * sh);
+                    break;
+            }
         }
     }
 

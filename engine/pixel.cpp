@@ -697,8 +697,14 @@ class Step9 {
         xr = xr_;
         xi = xi_;
     }
+    // a_ = |v|, b_ = arg v (of the arguments() of v).
+    void modulus_and_argument(const double* vr, const double* vi) {
+        const double *xr, *xi;
+        arguments(vr, vi, false, xr, xi);
+        modulus_and_argument_of(xr, xi);
+    }
     // a_ = |x| = maths::sqrt(re*re + im*im); b_ = arg x.
-    void modulus_and_argument(const double* xr, const double* xi) {
+    void modulus_and_argument_of(const double* xr, const double* xi) {
         unsigned failed = 0;
         for (int l = 0; l < L; l += 2) {
             const LanePair r = pair_at(xr + l), i = pair_at(xi + l);
@@ -715,24 +721,19 @@ class Step9 {
 
     // pow(v, d): pow(|v|, d) * (cos(d*arg), sin(d*arg)).
     void real_power(double* vr, double* vi, double d) {
-        const double *xr, *xi;
-        arguments(vr, vi, false, xr, xi);
-        modulus_and_argument(xr, xi);
+        modulus_and_argument(vr, vi);
         for (int l = 0; l < L; l += 2) put(t_ + l, LanePair{d, d});
         crmath::lanes::pow(a_, t_, g_, lanes_);
         unsigned failed = 0;
         for (int l = 0; l < L; ++l) failed |= unsigned(maths::fails(g_[l], a_[l], d)) << l;
         mark(failed);
         for (int l = 0; l < L; l += 2) put(t_ + l, d * pair_at(b_ + l));
-        crmath::lanes::sincos(t_, s_, c_, lanes_);
-        scaled(vr, vi);
+        polar(vr, vi);
     }
 
     // sqrt v = sqrt(|v|) * (cos(arg/2), sin(arg/2))
     void square_root(double* vr, double* vi) {
-        const double *xr, *xi;
-        arguments(vr, vi, false, xr, xi);
-        modulus_and_argument(xr, xi);
+        modulus_and_argument(vr, vi);
         unsigned failed = 0;
         for (int l = 0; l < L; ++l) {
             g_[l] = std::sqrt(a_[l]);
@@ -740,15 +741,12 @@ class Step9 {
         }
         mark(failed);
         for (int l = 0; l < L; l += 2) put(t_ + l, pair_at(b_ + l) / 2.0);
-        crmath::lanes::sincos(t_, s_, c_, lanes_);
-        scaled(vr, vi);
+        polar(vr, vi);
     }
 
     // log v = (log |v|, atan2(im, re)) where v is not zero, else zero.
     void logarithm(double* vr, double* vi) {
-        const double *xr, *xi;
-        arguments(vr, vi, false, xr, xi);
-        modulus_and_argument(xr, xi);
+        modulus_and_argument(vr, vi);
         crmath::lanes::log(a_, g_, lanes_);
         unsigned failed = 0;
         for (int l = 0; l < L; ++l) {
@@ -764,6 +762,11 @@ class Step9 {
         }
     }
 
+    // v = g_ (cos t_, sin t_).
+    void polar(double* vr, double* vi) {
+        crmath::lanes::sincos(t_, s_, c_, lanes_);
+        scaled(vr, vi);
+    }
     // v = (g_ c_, g_ s_), except in the lanes of keep.
     void scaled(double* vr, double* vi, unsigned keep = 0) {
         for (int l = 0; l < L; l += 2) {
@@ -835,7 +838,7 @@ class Step9 {
             put(wi_ + l, choose(m, LanePair{0.0, 0.0}, pair_at(wi_ + l)));
         }
         // log b
-        modulus_and_argument(xr_, xi_);
+        modulus_and_argument_of(xr_, xi_);
         crmath::lanes::log(a_, g_, lanes_);
         unsigned failed = 0;
         for (int l = 0; l < L; ++l) failed |= unsigned(maths::fails(g_[l], a_[l], 0.0)) << l;

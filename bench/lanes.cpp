@@ -9,7 +9,8 @@
 //                 and 9 at 640 x 480; K = 10 all of them, else those of kind
 //                 K) on one thread, through the path the workers take: W = 1
 //                 one pixel at a time, 4 and 8 the rows in lanes where the
-//                 kind has them; counters seconds and seconds_kindK.
+//                 kind has them; counters seconds and seconds_kindK, and
+//                 for one kind seconds_seedN for each of its pictures.
 //   BM_PixelsSideBySide  the same list at 1, 4 and 8 lanes taking turns
 //                 picture by picture, each time the least of three rounds:
 //                 counters one_s, lanesW_s, gainW (one_s / lanesW_s), per
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -203,16 +205,19 @@ void BM_Pixels(benchmark::State& state) {
     }
     Stage& s = pixels_stage();
     double by_kind[10] = {};
+    double by_picture[std::size(pictures)] = {};
     double all = 0;
     uint64_t total = 0;
     for (auto _ : state) {
-        for (const Picture& p : pictures) {
+        for (size_t i = 0; i < std::size(pictures); ++i) {
+            const Picture& p = pictures[i];
             if (state.range(1) != 10 && p.kind != state.range(1)) continue;
             state.PauseTiming();
             const Fractal f = s.chosen_picture(p.seed)->fractal();
             state.ResumeTiming();
             const double t = time_picture(f, total);
             by_kind[p.kind] += t;
+            by_picture[i] += t;
             all += t;
         }
     }
@@ -221,6 +226,11 @@ void BM_Pixels(benchmark::State& state) {
     state.counters["seconds"] = all / state.iterations();
     for (int kind : {0, 5, 8, 9})
         state.counters["seconds_kind" + std::to_string(kind)] = by_kind[kind] / state.iterations();
+    if (state.range(1) != 10)
+        for (size_t i = 0; i < std::size(pictures); ++i)
+            if (pictures[i].kind == state.range(1))
+                state.counters["seconds_seed" + std::to_string(pictures[i].seed)] =
+                    by_picture[i] / state.iterations();
 }
 
 // BM_Pixels's list with the widths taking turns picture by picture, each

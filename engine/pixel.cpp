@@ -1,9 +1,11 @@
 #include "engine/pixel.h"
 
 #include "engine/extended.h"
+#include "foundation/bit_cast.h"
 #include "foundation/crmath_lanes.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -152,10 +154,41 @@ namespace {
 
 constexpr int max_lanes = crmath::lanes::max_width;
 
+// Two lanes' values, the narrowest vector every CPU the engine runs on has,
+// for the arithmetic of the rows in lanes: every operation on it is the
+// same IEEE operation in each lane.
+using LanePair = double __attribute__((vector_size(2 * sizeof(double))));
+using LanePairMask = int64_t __attribute__((vector_size(2 * sizeof(double))));
+
+[[gnu::always_inline]] inline LanePair pair_at(const double* p) {
+    LanePair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::always_inline]] inline void put(double* p, LanePair v) {
+    std::memcpy(p, &v, sizeof v);
+}
+// fabs in each lane.
+[[gnu::always_inline]] inline LanePair magnitude(LanePair v) {
+    return reinterpret_cast<LanePair>(reinterpret_cast<LanePairMask>(v) &
+                                      std::numeric_limits<int64_t>::max());
+}
+// a in the lanes of m, b in the others.
+[[gnu::always_inline]] inline LanePair choose(LanePairMask m, LanePair a, LanePair b) {
+    return reinterpret_cast<LanePair>((m & reinterpret_cast<LanePairMask>(a)) |
+                                      (~m & reinterpret_cast<LanePairMask>(b)));
+}
+// The mask of lanes l and l + 1 of a bit set.
+[[gnu::always_inline]] inline LanePairMask lanes_in(unsigned set, int l) {
+    return LanePairMask{-static_cast<int64_t>(set >> l & 1),
+                        -static_cast<int64_t>(set >> (l + 1) & 1)};
+}
+
 // One orbit step of every active lane, exactly as orbit<Kind> makes it.
 // Kind 8: sin(Re z) and cos(Im z) on the lanes, then the step.
 struct Step8 {
     static constexpr bool bounds_after = true;
+    static constexpr bool fixed_points = false;
     void operator()(Complex* zz, const Complex* cc, const double* re, const double* im, bool*,
                     int lanes) const {
         double s[max_lanes], k[max_lanes];
@@ -171,6 +204,7 @@ struct Step8 {
 // go on as the library made them, as they would one pixel at a time).
 struct Step5 {
     static constexpr bool bounds_after = true;
+    static constexpr bool fixed_points = false;
     void operator()(Complex* zz, const Complex* cc, const double* re, const double* im, bool* error,
                     int lanes) const {
         double s[max_lanes], c[max_lanes], sh[max_lanes], ch[max_lanes];
@@ -186,7 +220,9 @@ struct Step5 {
 // Each lane runs one pixel's orbit<Kind> step for step: the escape test and
 // the limit before each step, then the step on the lanes, then the bound. A
 // finished lane takes the next pixel at once, so the lanes stay full until
-// the row runs out. (An inactive lane computes on 0.)
+// the row runs out. (An inactive lane computes on 0.) Where the Step says
+// fixed points are common, an orbit that reaches one ends at once with the
+// count it would reach step by step.
 template <class Step>
 bool run_lanes(const Fractal& f, float fy, float sx, int32_t first, RowSink& sink,
                UntilStopped keep_going, Step&& step) {
@@ -239,6 +275,13 @@ bool run_lanes(const Fractal& f, float fy, float sx, int32_t first, RowSink& sin
             if (!active[i]) continue;
             if constexpr (Step::bounds_after) bound(zz[i], radius);
             ++count[i];
+            // A step is a function of z and c alone: one that leaves z as
+            // it was (to the bit) leaves it so until the orbit's end, with
+            // the same maths errors, if any.
+            if constexpr (Step::fixed_points)
+                if (bits::bit_cast<uint64_t>(zz[i].re) == bits::bit_cast<uint64_t>(re[i]) &&
+                    bits::bit_cast<uint64_t>(zz[i].im) == bits::bit_cast<uint64_t>(im[i]))
+                    count[i] = size;
         }
     }
 }
@@ -383,269 +426,482 @@ void run_program(const Fractal& f, ValueStack& stack, const Complex& zz, const C
 namespace {
 
 // Kind 9: the formula program of every active lane in step, op code by op
-// code, each lane with its own stack. The op codes whose real functions
-// the lanes have (the trigonometric and hyperbolic ones, exp, log, sqrt and
-// the powers) gather their arguments from the lanes that run them and
-// finish lane by lane with the formulas of foundation/complex.h; the rest
-// run lane by lane as one pixel runs them. A lane's program ends where its
-// value is bounded, as one pixel's does. Errors are the thread's to keep:
-// a lane whose call fails marks its pixel.
+// code, on stacks kept slot by slot as arrays over the lanes (the real parts
+// apart from the imaginary ones), so that each op code is one short loop
+// across the lanes and each real function one call for all of them.
+//
+// Every running lane's stack has the same top at every op code. Only a push
+// acts on an empty stack, and the one op code whose effect on the top
+// depends on a value (a division skips a zero divisor) never meets one: the
+// bound after every op code ends the program of a value with a part below
+// 1e-6, so a running lane's top is never zero. A lane whose value is bounded
+// stops there with that value, as one pixel's program does, while the
+// others go on; its slots then hold values nobody reads, and its arguments
+// to the real functions are replaced by 1 to keep those calls cheap.
+// Errors are the thread's to keep: a running lane whose call the maths layer
+// would report marks its pixel.
 class Step9 {
   public:
     static constexpr bool bounds_after = false;
+    // Orbits that end at a fixed point are common: where a program pushes
+    // z, a z the bound made zero stays zero.
+    static constexpr bool fixed_points = true;
     explicit Step9(const Fractal& f) : f_(f), inverse_p_(complex_one / f.p) {}
 
     void operator()(Complex* zz, const Complex* cc, const double*, const double*, bool* error,
                     int lanes) {
-        bool flag = false;
-        bool* const previous = maths::keep_errors_in(&flag);
-        int16_t top[max_lanes];
-        bool running[max_lanes];
-        for (int l = 0; l < lanes; ++l) {
-            top[l] = -1;
-            running[l] = true;
+        // (Every slot is written two lanes at a time, as the bound reads it:
+        // a load the CPU cannot take from one store waits for the stores.)
+        for (int l = 0; l < L; l += 2) {
+            put(zr_ + l, LanePair{zz[l].re, zz[l + 1].re});
+            put(zi_ + l, LanePair{zz[l].im, zz[l + 1].im});
+            put(cr_ + l, LanePair{cc[l].re, cc[l + 1].re});
+            put(ci_ + l, LanePair{cc[l].im, cc[l + 1].im});
         }
-        for (int16_t i = 0; i < f_.program_length; ++i) {
+        lanes_ = lanes;
+        all_ = (1u << lanes) - 1;
+        running_ = all_;
+        failed_ = 0;
+        int16_t top = -1;
+        for (int16_t i = 0; i < f_.program_length && running_ != 0; ++i) {
             const int16_t op = f_.program[i];
-            // The lanes that run this op code (only a push acts on an empty
-            // stack), and their values.
-            int n = 0;
-            int which[max_lanes];
-            Complex* value[max_lanes];
-            for (int l = 0; l < lanes; ++l) {
-                if (!running[l] || (top[l] < 0 && (op < 0 || op > 2))) continue;
-                which[n] = l;
-                value[n++] = &stacks_[l][top[l] < 0 ? 0 : top[l]];
-            }
-            if (n == 0) continue;
-            if (!on_lanes(op, value, which, top, error, n, flag)) {
-                for (int k = 0; k < n; ++k) {
-                    const int l = which[k];
-                    flag = false;
-                    top[l] = apply_op(f_, i, op, stacks_[l], top[l], zz[l], cc[l]);
-                    if (flag) error[l] = true;
-                }
-            }
-            for (int k = 0; k < n; ++k) {
-                const int l = which[k];
-                if (bound(stacks_[l][top[l]], f_.bailout)) running[l] = false;
-            }
+            // Only a push can act on an empty stack.
+            if (top < 0 && (op < 0 || op > 2)) continue;
+            top = apply(i, op, top);
+            bound(top);
         }
-        maths::keep_errors_in(previous);
         for (int l = 0; l < lanes; ++l)
-            if (top[l] >= 0) zz[l] = stacks_[l][top[l]];
+            if (failed_ >> l & 1) error[l] = true;
+        if (top < 0) return;
+        for (int l = 0; l < lanes; ++l) {
+            const bool runs = running_ >> l & 1;
+            zz[l] = Complex{runs ? re_[top][l] : end_re_[l], runs ? im_[top][l] : end_im_[l]};
+        }
     }
 
   private:
-    // Runs op on the lanes when it is one of theirs; false otherwise.
-    bool on_lanes(int16_t op, Complex* const* value, const int* which, int16_t* top, bool* error,
-                  int n, bool& flag) {
+    static constexpr int L = max_lanes;
+
+    // bound() on the top of every running lane; a lane whose value it
+    // replaces stops with that value. In a branch-free pass over the lanes
+    // first: most op codes bound no lane.
+    void bound(int16_t top) {
+        const double* re = re_[top];
+        const double* im = im_[top];
+        unsigned hit = 0;
+        for (int l = 0; l < L; l += 2) {
+            const LanePair a = magnitude(pair_at(re + l)), b = magnitude(pair_at(im + l));
+            const LanePairMask out = (a < 1e-6) | (b < 1e-6) | (a > 100.0) | (b > 100.0);
+            hit |= static_cast<unsigned>((out[0] & 1) | (out[1] & 2)) << l;
+        }
+        hit &= running_;
+        if (hit == 0) return;
+        running_ &= ~hit;
+        for (int l = 0; l < L; ++l) {
+            if (!(hit >> l & 1)) continue;
+            const bool small = std::fabs(re[l]) < 1e-6 || std::fabs(im[l]) < 1e-6;
+            end_re_[l] = end_im_[l] = small ? 0.0 : f_.bailout;
+        }
+    }
+
+    // Op code op, the i-th of the program, on every lane; returns the new top.
+    int16_t apply(int16_t i, int16_t op, int16_t top) {
+        double* vr = re_[top < 0 ? 0 : top];
+        double* vi = im_[top < 0 ? 0 : top];
+        // The value below the top, where there is one.
+        double* ur = re_[top < 1 ? 0 : top - 1];
+        double* ui = im_[top < 1 ? 0 : top - 1];
         switch (op) {
-            case 8:
-                real_power(value, which, error, n, flag, 1.5);
-                return true;
-            case 9:
-                for (int k = 0; k < n; ++k) exponent_[k] = f_.p;
-                complex_power(value, value, which, error, n, flag);
-                return true;
-            case 10: {
-                // guarded_power(top, below) replaces below, or top itself.
-                Complex* base[max_lanes];
-                Complex* out[max_lanes];
-                for (int k = 0; k < n; ++k) {
-                    const int l = which[k];
-                    base[k] = value[k];
-                    out[k] = top[l] >= 1 ? value[k] - 1 : value[k];
-                    exponent_[k] = *out[k];
-                    guarded_[k] = guarded_zero(*base[k], exponent_[k]);
+            case 0:
+                push(zr_, zi_, top);
+                return static_cast<int16_t>(top + 1);
+            case 1:
+                push(cr_, ci_, top);
+                return static_cast<int16_t>(top + 1);
+            case 2: {
+                const double a = static_cast<double>(f_.constants[(2 * i) % 50]);
+                const double b = static_cast<double>(f_.constants[(2 * i + 1) % 50]);
+                double* r = re_[top + 1];
+                double* m = im_[top + 1];
+                for (int l = 0; l < L; l += 2) {
+                    put(r + l, LanePair{a, a});
+                    put(m + l, LanePair{b, b});
                 }
-                complex_power(base, out, which, error, n, flag, true);
-                for (int k = 0; k < n; ++k)
-                    if (top[which[k]] >= 1) --top[which[k]];
-                return true;
+                return static_cast<int16_t>(top + 1);
             }
+            case 3:
+                if (top >= 1) {
+                    for (int l = 0; l < L; l += 2) {
+                        put(ur + l, pair_at(ur + l) + pair_at(vr + l));
+                        put(ui + l, pair_at(ui + l) + pair_at(vi + l));
+                    }
+                    return static_cast<int16_t>(top - 1);
+                }
+                for (int l = 0; l < L; l += 2) {
+                    put(vr + l, pair_at(vr + l) + pair_at(vr + l));
+                    put(vi + l, pair_at(vi + l) + pair_at(vi + l));
+                }
+                return top;
+            case 4:
+                if (top >= 1) {
+                    multiply(vr, vi, ur, ui, ur, ui);
+                    return static_cast<int16_t>(top - 1);
+                }
+                multiply(vr, vi, vr, vi, vr, vi);
+                return top;
+            case 5:
+                // The top is never zero (see above): the division always
+                // happens.
+                if (top >= 1) {
+                    divide(ur, ui, vr, vi, ur, ui);
+                    return static_cast<int16_t>(top - 1);
+                }
+                reciprocal(vr, vi);
+                return top;
+            case 6:
+                if (top >= 1) {
+                    for (int l = 0; l < L; l += 2) {
+                        put(ur + l, pair_at(vr + l) - pair_at(ur + l));
+                        put(ui + l, pair_at(vi + l) - pair_at(ui + l));
+                    }
+                    return static_cast<int16_t>(top - 1);
+                }
+                for (int l = 0; l < L; l += 2) {
+                    put(vr + l, -pair_at(vr + l));
+                    put(vi + l, -pair_at(vi + l));
+                }
+                return top;
+            case 7:
+                multiply(vr, vi, vr, vi, vr, vi);
+                return top;
+            case 8:
+                real_power(vr, vi, 1.5);
+                return top;
+            case 9:
+                complex_power(vr, vi, f_.p);
+                return top;
+            case 10:
+                // guarded_power(top, below) replaces below, or top itself.
+                if (top >= 1) {
+                    guarded_power(vr, vi, ur, ui);
+                    return static_cast<int16_t>(top - 1);
+                }
+                guarded_power(vr, vi, vr, vi);
+                return top;
             case 11:
-                for (int k = 0; k < n; ++k) exponent_[k] = inverse_p_;
-                complex_power(value, value, which, error, n, flag);
-                return true;
+                complex_power(vr, vi, inverse_p_);
+                return top;
             case 12:
-                square_root(value, which, error, n, flag);
-                return true;
+                square_root(vr, vi);
+                return top;
+            case 13:
+                for (int l = 0; l < L; l += 2) put(vi + l, -pair_at(vi + l));
+                return top;
             case 14:
             case 18:
             case 19:
             case 20:
             case 23:
             case 24:
-                circular(op, value, which, error, n);
-                return true;
+                circular(op, vr, vi);
+                return top;
+            case 15:
+                for (int l = 0; l < L; l += 2) {
+                    const LanePair t = pair_at(vr + l);
+                    put(vr + l, pair_at(vi + l));
+                    put(vi + l, t);
+                }
+                return top;
+            case 16:
+                for (int l = 0; l < L; l += 2) put(vi + l, LanePair{0.0, 0.0});
+                return top;
+            case 17:
+                for (int l = 0; l < L; l += 2) {
+                    put(vr + l, pair_at(vi + l));
+                    put(vi + l, LanePair{0.0, 0.0});
+                }
+                return top;
             case 21:
-                exponential(value, which, error, n);
-                return true;
+                exponential(vr, vi);
+                return top;
             case 22:
-                logarithm(value, which, error, n, flag);
-                return true;
+                logarithm(vr, vi);
+                return top;
+            case 25:
+                // The top is never zero (see above): 1 / top always.
+                reciprocal(vr, vi);
+                return top;
             default:
-                return false;
+                return top;
         }
     }
 
-    // guarded_power's zero cases.
-    static bool guarded_zero(const Complex& b, const Complex& e) {
-        if (!b.nonzero() && !e.nonzero()) return true;
-        return std::fabs(e.im) > 100 || std::fabs(e.re) > 100 || std::fabs(e.im) < 0.01 ||
-               std::fabs(e.re) < 0.01;
+    void push(const double* re, const double* im, int16_t top) {
+        std::memcpy(re_[top + 1], re, sizeof re_[0]);
+        std::memcpy(im_[top + 1], im, sizeof im_[0]);
     }
 
-    // abs(z) of each lane, its maths errors marked.
-    void moduli(Complex* const* value, const int* which, bool* error, int n, bool& flag) {
-        for (int k = 0; k < n; ++k) {
-            flag = false;
-            a_[k] = abs(*value[k]);
-            if (flag) error[which[k]] = true;
+    // o = a * b, written out as Complex's product (o may be a or b).
+    static void multiply(const double* ar, const double* ai, const double* br, const double* bi,
+                         double* or_, double* oi) {
+        for (int l = 0; l < L; l += 2) {
+            const LanePair xr = pair_at(ar + l), xi = pair_at(ai + l), yr = pair_at(br + l),
+                           yi = pair_at(bi + l);
+            put(or_ + l, xr * yr - xi * yi);
+            put(oi + l, xr * yi + xi * yr);
         }
     }
-    // arg(z) of each lane.
-    void arguments(Complex* const* value, int n) {
-        for (int k = 0; k < n; ++k) {
-            re_[k] = value[k]->re;
-            im_[k] = value[k]->im;
-        }
-        crmath::lanes::atan2(im_, re_, b_, n);
+    // o = x / y for two lanes, written out as Complex's quotient.
+    static void quotient(LanePair xr, LanePair xi, LanePair yr, LanePair yi, double* or_,
+                         double* oi) {
+        const LanePair n = yr * yr + yi * yi;
+        put(or_, (xr * yr + xi * yi) / n);
+        put(oi, (xi * yr - xr * yi) / n);
     }
-
-    // pow(z, d): pow(|z|, d) * (cos(d*arg), sin(d*arg)).
-    void real_power(Complex* const* value, const int* which, bool* error, int n, bool& flag,
-                    double d) {
-        moduli(value, which, error, n, flag);
-        for (int k = 0; k < n; ++k) {
-            flag = false;
-            a_[k] = maths::pow(a_[k], d);
-            if (flag) error[which[k]] = true;
-        }
-        arguments(value, n);
-        for (int k = 0; k < n; ++k) b_[k] = d * b_[k];
-        crmath::lanes::sincos(b_, s_, c_, n);
-        for (int k = 0; k < n; ++k) *value[k] = {a_[k] * c_[k], a_[k] * s_[k]};
+    // o = a / b (o may be a or b).
+    static void divide(const double* ar, const double* ai, const double* br, const double* bi,
+                       double* or_, double* oi) {
+        for (int l = 0; l < L; l += 2)
+            quotient(pair_at(ar + l), pair_at(ai + l), pair_at(br + l), pair_at(bi + l), or_ + l,
+                     oi + l);
     }
-
-    // sqrt z = sqrt(|z|) * (cos(arg/2), sin(arg/2))
-    void square_root(Complex* const* value, const int* which, bool* error, int n, bool& flag) {
-        moduli(value, which, error, n, flag);
-        for (int k = 0; k < n; ++k) {
-            flag = false;
-            a_[k] = maths::sqrt(a_[k]);
-            if (flag) error[which[k]] = true;
-        }
-        arguments(value, n);
-        for (int k = 0; k < n; ++k) b_[k] = b_[k] / 2;
-        crmath::lanes::sincos(b_, s_, c_, n);
-        for (int k = 0; k < n; ++k) *value[k] = {a_[k] * c_[k], a_[k] * s_[k]};
-    }
-
-    // log z = (log |z|, atan2(im, re)) where z is not zero, else zero.
-    void logarithm(Complex* const* value, const int* which, bool* error, int n, bool& flag) {
-        moduli(value, which, error, n, flag);
-        crmath::lanes::log(a_, c_, n);
-        arguments(value, n);
-        for (int k = 0; k < n; ++k) {
-            if (!value[k]->nonzero()) {
-                *value[k] = complex_zero;
-                continue;
-            }
-            if (maths::fails(c_[k], a_[k], 0.0)) error[which[k]] = true;
-            *value[k] = {c_[k], b_[k]};
+    // v = complex_one / v, the quotient written out with its 1 and 0.
+    static void reciprocal(double* vr, double* vi) {
+        for (int l = 0; l < L; l += 2) {
+            const LanePair yr = pair_at(vr + l), yi = pair_at(vi + l);
+            const LanePair n = yr * yr + yi * yi;
+            put(vr + l, (1.0 * yr + 0.0 * yi) / n);
+            put(vi + l, (0.0 * yr - 1.0 * yi) / n);
         }
     }
 
-    // exp z = (exp(re) cos(im), exp(re) sin(im)) where no part exceeds 100.
-    void exponential(Complex* const* value, const int* which, bool* error, int n) {
-        for (int k = 0; k < n; ++k) {
-            re_[k] = value[k]->re;
-            im_[k] = value[k]->im;
+    // The lanes among `lanes` whose call failed (maths::fails), marked
+    // where they still run.
+    void mark(unsigned lanes) { failed_ |= lanes & running_; }
+
+    // The arguments v of the real functions: v itself when every lane runs,
+    // else x_ with 1 in the lanes that have stopped (always x_ when `copy`:
+    // the caller changes it).
+    void arguments(const double* vr, const double* vi, bool copy, const double*& xr,
+                   const double*& xi) {
+        if (running_ == all_ && !copy) {
+            xr = vr;
+            xi = vi;
+            return;
         }
-        crmath::lanes::exp(re_, a_, n);
-        crmath::lanes::sincos(im_, s_, c_, n);
-        for (int k = 0; k < n; ++k) {
-            if (re_[k] > 100 || im_[k] > 100) continue;
-            if (maths::fails(a_[k], re_[k], 0.0)) error[which[k]] = true;
-            *value[k] = {a_[k] * c_[k], a_[k] * s_[k]};
+        for (int l = 0; l < L; l += 2) {
+            const LanePairMask runs = lanes_in(running_, l);
+            put(xr_ + l, choose(runs, pair_at(vr + l), LanePair{1.0, 1.0}));
+            put(xi_ + l, choose(runs, pair_at(vi + l), LanePair{1.0, 1.0}));
+        }
+        xr = xr_;
+        xi = xi_;
+    }
+    // a_ = |v|, b_ = arg v (of the arguments() of v).
+    void modulus_and_argument(const double* vr, const double* vi) {
+        const double *xr, *xi;
+        arguments(vr, vi, false, xr, xi);
+        modulus_and_argument_of(xr, xi);
+    }
+    // a_ = |x| = maths::sqrt(re*re + im*im); b_ = arg x.
+    void modulus_and_argument_of(const double* xr, const double* xi) {
+        unsigned failed = 0;
+        for (int l = 0; l < L; l += 2) {
+            const LanePair r = pair_at(xr + l), i = pair_at(xi + l);
+            const LanePair n = r * r + i * i;
+            const LanePair a{std::sqrt(n[0]), std::sqrt(n[1])};
+            put(a_ + l, a);
+            failed |= (unsigned(maths::fails(a[0], n[0], 0.0)) |
+                       unsigned(maths::fails(a[1], n[1], 0.0)) << 1)
+                      << l;
+        }
+        mark(failed);
+        crmath::lanes::atan2(xi, xr, b_, lanes_);
+    }
+
+    // pow(v, d): pow(|v|, d) * (cos(d*arg), sin(d*arg)).
+    void real_power(double* vr, double* vi, double d) {
+        modulus_and_argument(vr, vi);
+        for (int l = 0; l < L; l += 2) put(t_ + l, LanePair{d, d});
+        crmath::lanes::pow(a_, t_, g_, lanes_);
+        unsigned failed = 0;
+        for (int l = 0; l < L; ++l) failed |= unsigned(maths::fails(g_[l], a_[l], d)) << l;
+        mark(failed);
+        for (int l = 0; l < L; l += 2) put(t_ + l, d * pair_at(b_ + l));
+        polar(vr, vi);
+    }
+
+    // sqrt v = sqrt(|v|) * (cos(arg/2), sin(arg/2))
+    void square_root(double* vr, double* vi) {
+        modulus_and_argument(vr, vi);
+        unsigned failed = 0;
+        for (int l = 0; l < L; ++l) {
+            g_[l] = std::sqrt(a_[l]);
+            failed |= unsigned(maths::fails(g_[l], a_[l], 0.0)) << l;
+        }
+        mark(failed);
+        for (int l = 0; l < L; l += 2) put(t_ + l, pair_at(b_ + l) / 2.0);
+        polar(vr, vi);
+    }
+
+    // log v = (log |v|, atan2(im, re)) where v is not zero, else zero.
+    void logarithm(double* vr, double* vi) {
+        modulus_and_argument(vr, vi);
+        crmath::lanes::log(a_, g_, lanes_);
+        unsigned failed = 0;
+        for (int l = 0; l < L; ++l) {
+            const bool nonzero = vr[l] != 0.0 || vi[l] != 0.0;
+            failed |= unsigned(nonzero && maths::fails(g_[l], a_[l], 0.0)) << l;
+        }
+        mark(failed);
+        for (int l = 0; l < L; l += 2) {
+            const LanePair r = pair_at(vr + l), i = pair_at(vi + l);
+            const LanePairMask nonzero = (r != 0.0) | (i != 0.0);
+            put(vr + l, choose(nonzero, pair_at(g_ + l), LanePair{0.0, 0.0}));
+            put(vi + l, choose(nonzero, pair_at(b_ + l), LanePair{0.0, 0.0}));
         }
     }
 
-    // pow(b, w) = exp(w * log b), zero when b is zero and Re w > 0; the
-    // exponents in exponent_. With `guarded`, guarded_[k] lanes give zero.
-    void complex_power(Complex* const* base, Complex* const* out, const int* which, bool* error,
-                       int n, bool& flag, bool guarded = false) {
-        Complex* b[max_lanes];
-        Complex* o[max_lanes];
-        Complex w[max_lanes];
-        int lane[max_lanes];
-        int m = 0;
-        for (int k = 0; k < n; ++k) {
-            if ((guarded && guarded_[k]) || (!base[k]->nonzero() && exponent_[k].re > 0)) {
-                *out[k] = complex_zero;
-                continue;
-            }
-            b[m] = base[k];
-            o[m] = out[k];
-            w[m] = exponent_[k];
-            lane[m++] = which[k];
+    // v = g_ (cos t_, sin t_).
+    void polar(double* vr, double* vi) {
+        crmath::lanes::sincos(t_, s_, c_, lanes_);
+        scaled(vr, vi);
+    }
+    // v = (g_ c_, g_ s_), except in the lanes of keep.
+    void scaled(double* vr, double* vi, unsigned keep = 0) {
+        for (int l = 0; l < L; l += 2) {
+            const LanePair g = pair_at(g_ + l);
+            const LanePairMask m = lanes_in(keep, l);
+            put(vr + l, choose(m, pair_at(vr + l), g * pair_at(c_ + l)));
+            put(vi + l, choose(m, pair_at(vi + l), g * pair_at(s_ + l)));
         }
-        if (m == 0) return;
+    }
+
+    // exp v = (exp(re) cos(im), exp(re) sin(im)) where no part exceeds 100.
+    void exponential(double* vr, double* vi) {
+        const double *xr, *xi;
+        arguments(vr, vi, true, xr, xi);
+        unsigned keep = 0;
+        for (int l = 0; l < L; l += 2) {
+            const LanePair r = pair_at(xr_ + l), i = pair_at(xi_ + l);
+            const LanePairMask m = (r > 100.0) | (i > 100.0);
+            keep |= static_cast<unsigned>((m[0] & 1) | (m[1] & 2)) << l;
+            put(xr_ + l, choose(m, LanePair{1.0, 1.0}, r));
+            put(xi_ + l, choose(m, LanePair{1.0, 1.0}, i));
+        }
+        crmath::lanes::exp(xr_, g_, lanes_);
+        crmath::lanes::sincos(xi_, s_, c_, lanes_);
+        unsigned failed = 0;
+        for (int l = 0; l < L; ++l) failed |= unsigned(maths::fails(g_[l], xr_[l], 0.0)) << l;
+        mark(failed & ~keep);
+        scaled(vr, vi, keep);
+    }
+
+    // o = guarded_power(b, o).
+    void guarded_power(const double* br, const double* bi, double* or_, double* oi) {
+        unsigned zero = 0;
+        for (int l = 0; l < L; l += 2) {
+            const LanePair er = pair_at(or_ + l), ei = pair_at(oi + l);
+            put(wr_ + l, er);
+            put(wi_ + l, ei);
+            const LanePairMask zero_base = (pair_at(br + l) == 0.0) & (pair_at(bi + l) == 0.0);
+            const LanePairMask zero_exponent = (er == 0.0) & (ei == 0.0);
+            const LanePair mr = magnitude(er), mi = magnitude(ei);
+            const LanePairMask m = (zero_base & zero_exponent) | (mi > 100.0) | (mr > 100.0) |
+                                   (mi < 0.01) | (mr < 0.01);
+            zero |= static_cast<unsigned>((m[0] & 1) | (m[1] & 2)) << l;
+        }
+        power(br, bi, zero, or_, oi);
+    }
+    // v = pow(v, w) for one w on every lane.
+    void complex_power(double* vr, double* vi, const Complex& w) {
+        for (int l = 0; l < L; l += 2) {
+            put(wr_ + l, LanePair{w.re, w.re});
+            put(wi_ + l, LanePair{w.im, w.im});
+        }
+        power(vr, vi, 0, vr, vi);
+    }
+    // o = pow(b, w) = exp(w * log b), zero when b is zero and Re w > 0 and
+    // in the lanes of `zero`; the exponents in wr_, wi_ (o may be b).
+    void power(const double* br, const double* bi, unsigned zero, double* or_, double* oi) {
+        const double *xr, *xi;
+        arguments(br, bi, true, xr, xi);
+        // The lanes that give zero compute exp(0 * log 1).
+        zero |= ~running_;
+        for (int l = 0; l < L; l += 2) {
+            const LanePair r = pair_at(xr_ + l), i = pair_at(xi_ + l), wr = pair_at(wr_ + l);
+            const LanePairMask m = lanes_in(zero, l) | ((r == 0.0) & (i == 0.0) & (wr > 0.0));
+            zero |= static_cast<unsigned>((m[0] & 1) | (m[1] & 2)) << l;
+            put(xr_ + l, choose(m, LanePair{1.0, 1.0}, r));
+            put(xi_ + l, choose(m, LanePair{1.0, 1.0}, i));
+            put(wr_ + l, choose(m, LanePair{0.0, 0.0}, wr));
+            put(wi_ + l, choose(m, LanePair{0.0, 0.0}, pair_at(wi_ + l)));
+        }
         // log b
-        moduli(b, lane, error, m, flag);
-        crmath::lanes::log(a_, c_, m);
-        for (int k = 0; k < m; ++k)
-            if (maths::fails(c_[k], a_[k], 0.0)) error[lane[k]] = true;
-        arguments(b, m);
-        // exp(w * log b)
-        for (int k = 0; k < m; ++k) {
-            const Complex t = w[k] * Complex{c_[k], b_[k]};
-            re_[k] = t.re;
-            im_[k] = t.im;
+        modulus_and_argument_of(xr_, xi_);
+        crmath::lanes::log(a_, g_, lanes_);
+        unsigned failed = 0;
+        for (int l = 0; l < L; ++l) failed |= unsigned(maths::fails(g_[l], a_[l], 0.0)) << l;
+        // w * log b
+        for (int l = 0; l < L; l += 2) {
+            const LanePair wr = pair_at(wr_ + l), wi = pair_at(wi_ + l), gr = pair_at(g_ + l),
+                           gi = pair_at(b_ + l);
+            put(t_ + l, wr * gr - wi * gi);
+            put(u_ + l, wr * gi + wi * gr);
         }
-        crmath::lanes::exp(re_, a_, m);
-        crmath::lanes::sincos(im_, s_, c_, m);
-        for (int k = 0; k < m; ++k) {
-            if (maths::fails(a_[k], re_[k], 0.0)) error[lane[k]] = true;
-            *o[k] = {a_[k] * c_[k], a_[k] * s_[k]};
+        // exp(w * log b)
+        crmath::lanes::exp(t_, g_, lanes_);
+        crmath::lanes::sincos(u_, s_, c_, lanes_);
+        for (int l = 0; l < L; ++l) failed |= unsigned(maths::fails(g_[l], t_[l], 0.0)) << l;
+        mark(failed & ~zero);
+        for (int l = 0; l < L; l += 2) {
+            const LanePair g = pair_at(g_ + l);
+            const LanePairMask m = lanes_in(zero, l);
+            put(or_ + l, choose(m, LanePair{0.0, 0.0}, g * pair_at(c_ + l)));
+            put(oi + l, choose(m, LanePair{0.0, 0.0}, g * pair_at(s_ + l)));
         }
     }
 
     // cosh, sinh, tanh (sinh and cosh of the real part, sin and cos of the
     // imaginary one) and tan, cos, sin (the other way round).
-    void circular(int16_t op, Complex* const* value, const int* which, bool* error, int n) {
+    void circular(int16_t op, double* vr, double* vi) {
+        const double *xr, *xi;
+        arguments(vr, vi, false, xr, xi);
         const bool hyperbolic_of_re = op == 14 || op == 18 || op == 19;
-        for (int k = 0; k < n; ++k) {
-            re_[k] = hyperbolic_of_re ? value[k]->im : value[k]->re;
-            im_[k] = hyperbolic_of_re ? value[k]->re : value[k]->im;
-        }
-        crmath::lanes::sincos(re_, s_, c_, n);
-        crmath::lanes::sinhcosh(im_, a_, b_, n);
-        for (int k = 0; k < n; ++k) {
-            const double s = s_[k], c = c_[k], sh = a_[k], ch = b_[k];
-            if (maths::fails(ch, im_[k], 0.0) || maths::fails(sh, im_[k], 0.0))
-                error[which[k]] = true;
-            Complex& v = *value[k];
+        const double* x = hyperbolic_of_re ? xi : xr;
+        const double* y = hyperbolic_of_re ? xr : xi;
+        crmath::lanes::sincos(x, s_, c_, lanes_);
+        crmath::lanes::sinhcosh(y, t_, u_, lanes_);
+        unsigned failed = 0;
+        for (int l = 0; l < L; ++l)
+            failed |= unsigned(maths::fails(u_[l], y[l], 0.0) || maths::fails(t_[l], y[l], 0.0))
+                      << l;
+        mark(failed);
+        for (int l = 0; l < L; l += 2) {
+            const LanePair s = pair_at(s_ + l), c = pair_at(c_ + l), sh = pair_at(t_ + l),
+                           ch = pair_at(u_ + l);
             switch (op) {
                 case 14:
-                    v = {ch * c, sh * s};
+                    put(vr + l, ch * c);
+                    put(vi + l, sh * s);
                     break;
                 case 18:
-                    v = {sh * c, ch * s};
+                    put(vr + l, sh * c);
+                    put(vi + l, ch * s);
                     break;
                 case 19:
-                    v = Complex{sh * c, ch * s} / Complex{ch * c, sh * s};
+                    quotient(sh * c, ch * s, ch * c, sh * s, vr + l, vi + l);
                     break;
                 case 20:
-                    v = Complex{s * ch, c * sh} / Complex{c * ch, -s * sh};
+                    quotient(s * ch, c * sh, c * ch, -s * sh, vr + l, vi + l);
                     break;
                 case 23:
-                    v = {c * ch, -s * sh};
+                    put(vr + l, c * ch);
+                    put(vi + l, -s * sh);
                     break;
                 default:
-                    v = {s * ch, c * sh};
+                    put(vr + l, s * ch);
+                    put(vi + l, c * sh);
                     break;
             }
         }
@@ -653,13 +909,20 @@ class Step9 {
 
     const Fractal& f_;
     const Complex inverse_p_;
-    Complex stacks_[max_lanes][ValueStack::capacity];
-    Complex exponent_[max_lanes];
-    bool guarded_[max_lanes];
-    double re_[max_lanes], im_[max_lanes], a_[max_lanes], b_[max_lanes], s_[max_lanes],
-        c_[max_lanes];
+    int lanes_ = 0;
+    // Bit l for lane l: every lane in use, those still running their
+    // program, those whose calls failed.
+    unsigned all_ = 0, running_ = 0, failed_ = 0;
+    // The stacks: slot k of lane l is (re_[k][l], im_[k][l]).
+    alignas(64) double re_[ValueStack::capacity][L] = {};
+    alignas(64) double im_[ValueStack::capacity][L] = {};
+    // z and c of each lane, and the value a stopped lane stopped with.
+    alignas(64) double zr_[L] = {}, zi_[L] = {}, cr_[L] = {}, ci_[L] = {};
+    double end_re_[L] = {}, end_im_[L] = {};
+    // The arguments and results of the real functions.
+    alignas(64) double xr_[L] = {}, xi_[L] = {}, wr_[L] = {}, wi_[L] = {}, a_[L] = {}, b_[L] = {},
+                       g_[L] = {}, t_[L] = {}, u_[L] = {}, s_[L] = {}, c_[L] = {};
 };
-
 }  // namespace
 
 bool iterate_row(const Fractal& f, float fy, float sx, int32_t first, RowSink& sink,

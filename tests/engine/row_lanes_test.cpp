@@ -1,15 +1,19 @@
-// Pixels of a row computed several at once on the vector lanes (kinds 5
-// and 8): each pixel exactly as iterate computes it alone, at every width
-// this CPU offers, whatever the order orbits end in, its maths errors
+// Pixels of a row computed several at once on the vector lanes (kinds 5, 8
+// and 9): each pixel exactly as iterate computes it alone, at every width
+// this CPU offers, whatever the order orbits end in (early, at a fixed
+// point, a program bounded part way on some lanes), its maths errors
 // included; a falling limit and a stop honoured.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/ahead.h"
 #include "engine/mandel2.h"
@@ -98,25 +102,30 @@ TEST_P(RowLanesTest, EachPixelAsIterateComputesIt) {
 // a row told to stop says so.
 TEST_P(RowLanesTest, LimitAndStop) {
     const int width = 64;
-    std::unique_ptr<Mandel> m = chosen(4, width, 48);
-    const Fractal f = m->fractal();
-    const float sx = static_cast<float>(2.0 / width);
-    std::atomic<bool> stop{false};
-    for (int32_t first : {0, 5}) {
-        for (int32_t limit : {0, 1, 3, 17, width}) {
-            Recorder row(limit);
-            ASSERT_TRUE(pixel::iterate_row(f, 0.25f, sx, first, row, pixel::UntilStopped{&stop}));
-            EXPECT_EQ(row.results.size(), size_t(limit > first ? limit - first : 0));
-            for (const auto& [x, r] : row.results) {
-                EXPECT_GE(x, first);
-                EXPECT_LT(x, limit);
+    // Kinds 8 and 9 (many of the second's orbits end at a fixed point).
+    for (int32_t seed : {4, 20}) {
+        std::unique_ptr<Mandel> m = chosen(seed, width, 48);
+        const Fractal f = m->fractal();
+        const float sx = static_cast<float>(2.0 / width);
+        std::atomic<bool> stop{false};
+        for (int32_t first : {0, 5}) {
+            for (int32_t limit : {0, 1, 3, 17, width}) {
+                Recorder row(limit);
+                ASSERT_TRUE(
+                    pixel::iterate_row(f, 0.25f, sx, first, row, pixel::UntilStopped{&stop}));
+                EXPECT_EQ(row.results.size(), size_t(limit > first ? limit - first : 0))
+                    << "seed " << seed;
+                for (const auto& [x, r] : row.results) {
+                    EXPECT_GE(x, first);
+                    EXPECT_LT(x, limit);
+                }
             }
         }
+        stop = true;
+        Recorder row(width);
+        EXPECT_FALSE(pixel::iterate_row(f, 0.25f, sx, 0, row, pixel::UntilStopped{&stop}));
+        EXPECT_TRUE(row.results.empty());
     }
-    stop = true;
-    Recorder row(width);
-    EXPECT_FALSE(pixel::iterate_row(f, 0.25f, sx, 0, row, pixel::UntilStopped{&stop}));
-    EXPECT_TRUE(row.results.empty());
 }
 
 // Kind 5 over rows either side of cosh's overflow at Im z = 710.5: each
@@ -156,10 +165,51 @@ TEST_P(RowLanesTest, MathErrorsMarkTheirPixels) {
     EXPECT_LT(marked, 5 * width);
 }
 
+// Programs chosen for what the lanes must get right, each over rows whose
+// lanes part ways: the point is the pixel's own (Mandelbrot mode) unless c
+// is given.
+struct ChosenProgram {
+    const char* what;
+    std::vector<int16_t> ops;
+    float centre_x, centre_y, half;  // the rows' points
+    double bailout;
+    Complex p{1.5, 0.5};
+    bool julia = false;
+    Complex c{};
+};
+const ChosenProgram chosen_programs[] = {
+    // c^z over z near 90 + 90i with c = -99 - 0.5i, and z^p with p = 300:
+    // values a bound cannot reach before the power overflows exp.
+    {"power overflows", {0, 1, 10}, 89.5f, 89.5f, 9.5f, 150, {300, 0}, true, {-99, -0.5}},
+    {"power overflows", {0, 9}, 89.5f, 89.5f, 9.5f, 150, {300, 0}, true, {-99, -0.5}},
+    // The bound keeps every part within 100, so only the powers overflow:
+    // 1/p = 200 overflows exp where |z| passes 34.8, (2z)^300 where |z|
+    // passes 5.3, on some lanes of these rows and not on others.
+    {"reciprocal power overflows", {0, 11}, 30.0f, 30.0f, 10.0f, 150, {0.005, 0}},
+    {"power overflows part way", {0, 0, 3, 9, 1, 3, 24}, 0.0f, 1.0f, 8.0f, 1000, {300, 0}},
+    // tan and tanh of parts up to 60: sinh and cosh near 1e26.
+    {"tan and tanh far out", {0, 0, 3, 20, 1, 19}, 0.0f, 0.0f, 60.0f, 1000},
+    // The rows' middle pixel (and one row) lie on an axis: their pushes
+    // are bounded to zero at once, their neighbours divide.
+    {"zero before a division", {1, 0, 5}, 0.0f, 0.0f, 1.0f, 4},
+    {"zero before a division", {0, 1, 6, 5, 25, 22}, 0.0f, 0.0f, 1.0f, 4},
+    // Products that leave the bounds part way through the program on some
+    // lanes and not on others, the later op codes still run by the rest.
+    {"bounded part way", {0, 0, 4, 0, 4, 0, 4, 1, 3, 12, 8, 21}, 0.0f, 0.0f, 4.0f, 1000},
+    {"bounded part way", {1, 0, 7, 7, 22, 24, 23, 18, 11}, 0.5f, 0.0f, 3.0f, 1000},
+    // Fixed points: z itself, z twice conjugated, and z with its imaginary
+    // part dropped (bounded to zero, which z then stays).
+    {"fixed points", {0}, 0.0f, 0.0f, 2.0f, 4},
+    {"fixed points", {0, 13, 13}, 0.0f, 0.0f, 2.0f, 4},
+    {"fixed points", {1, 0, 16, 3, 0, 4}, 0.0f, 0.0f, 2.0f, 4},
+    // An empty stack: op codes that need a value do nothing until a push.
+    {"pops on an empty stack", {3, 5, 24, 0, 1, 10, 17, 15, 2}, 0.0f, 0.0f, 2.0f, 1000},
+};
+
 // Formula programs of random op codes (every code, and some no op knows)
-// over rows of points near the origin and far out, and two whose powers
-// overflow: each pixel's count, last value and maths-error mark as one
-// pixel at a time gives them.
+// over rows of points near the origin and far out, and the chosen ones:
+// each pixel's count, last value and maths-error mark as one pixel at a
+// time gives them.
 TEST_P(RowLanesTest, RandomProgramsAsIterateComputesThem) {
     uint64_t state = 2024;
     auto next = [&state](uint32_t n) {
@@ -172,9 +222,11 @@ TEST_P(RowLanesTest, RandomProgramsAsIterateComputesThem) {
     bool flag = false;
     maths::keep_errors_in(&flag);
     ValueStack stack;
-    int marked = 0, long_orbits = 0;
+    int marked = 0, long_orbits = 0, fixed = 0;
+    std::map<std::string, int> chosen_marked;
     bool seen[27] = {};
-    for (int program = 0; program < 400; ++program) {
+    const int chosen = static_cast<int>(std::size(chosen_programs));
+    for (int program = 0; program < chosen + 400; ++program) {
         Fractal f;
         f.kind = 9;
         f.julia = next(2) == 0;
@@ -196,24 +248,23 @@ TEST_P(RowLanesTest, RandomProgramsAsIterateComputesThem) {
             seen[f.program[i]] = true;
         }
         for (float& k : f.constants) k = static_cast<float>(next(400) / 100.0 - 2);
-        if (program < 2) {
-            // Values a bound cannot reach before the power overflows exp:
-            // c^z over z near 90 + 90i with c = -99 - 0.5i, and z^p with
-            // p = 300.
-            f.julia = true;
-            f.chosen_c = Complex{-99, -0.5};
-            f.p = Complex{300, 0};
-            f.centre_x = f.centre_y = 89.5f;
-            f.half_width = f.half_height = 9.5f;
-            f.bailout = 150;
+        const char* what = "random";
+        if (program < chosen) {
+            const ChosenProgram& c = chosen_programs[program];
+            what = c.what;
+            f.julia = c.julia;
+            f.chosen_c = c.c;
+            f.p = c.p;
+            f.centre_x = c.centre_x;
+            f.centre_y = c.centre_y;
+            f.half_width = f.half_height = c.half;
+            f.bailout = c.bailout;
             f.norm_bailout = false;
-            f.program_length = program == 0 ? 3 : 2;
-            const int16_t ops[] = {0, 1, 10};
-            const int16_t power[] = {0, 9};
-            for (int16_t i = 0; i < f.program_length; ++i)
-                f.program[i] = program == 0 ? ops[i] : power[i];
+            f.program_length = static_cast<int16_t>(c.ops.size());
+            std::copy(c.ops.begin(), c.ops.end(), f.program);
+            chosen_marked.emplace(what, 0);
         }
-        for (float fy : {-0.75f, 0.5f}) {
+        for (float fy : {-0.75f, 0.0f, 0.5f}) {
             Recorder row(width);
             ASSERT_TRUE(pixel::iterate_row(f, fy, sx, 0, row, pixel::UntilStopped{&stop}));
             ASSERT_EQ(row.results.size(), size_t(width));
@@ -221,13 +272,18 @@ TEST_P(RowLanesTest, RandomProgramsAsIterateComputesThem) {
                 flag = false;
                 const float fx = static_cast<float>(x * double(sx) - 1.0);
                 const IterateResult want = pixel::iterate(f, fx, fy, stack, pixel::NeverStop{});
+                const bool marked_here = flag;
                 const IterateResult& got = row.results[x];
-                EXPECT_EQ(got.count, want.count) << "program " << program << " at " << x;
+                EXPECT_EQ(got.count, want.count) << what << " " << program << " at " << x;
                 EXPECT_TRUE(same(got.z, want.z))
-                    << "program " << program << " at " << x << ": " << got.z << " " << want.z;
-                EXPECT_EQ(got.maths_error, flag) << "program " << program << " at " << x;
-                marked += flag;
+                    << what << " " << program << " at " << x << ": " << got.z << " " << want.z;
+                EXPECT_EQ(got.maths_error, marked_here) << what << " " << program << " at " << x;
+                marked += marked_here;
+                if (program < chosen) chosen_marked[what] += marked_here;
                 long_orbits += want.count > 5;
+                // Whether the orbit ended at a fixed point of the step.
+                pixel::run_program(f, stack, want.z, want.c);
+                fixed += want.count == f.size && stack.top >= 0 && same(stack.top_value(), want.z);
             }
         }
         if (HasFailure()) break;
@@ -236,6 +292,10 @@ TEST_P(RowLanesTest, RandomProgramsAsIterateComputesThem) {
     for (int op = 0; op < 27; ++op) EXPECT_TRUE(seen[op]) << op;
     EXPECT_GT(marked, 0);
     EXPECT_GT(long_orbits, 100);
+    EXPECT_GT(fixed, 100);
+    for (const char* overflows :
+         {"power overflows", "reciprocal power overflows", "power overflows part way"})
+        EXPECT_GT(chosen_marked[overflows], 0) << overflows;
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, RowLanesTest, ::testing::Values(4, 8),

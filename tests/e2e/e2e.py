@@ -333,10 +333,22 @@ def stop(p):
     return 0
 
 
+def alone(test):
+    """Marks a test that times the program under a load it makes itself:
+    it runs only in the script's --alone pass, which CTest runs with no
+    other test beside it, so that the load is the one the test means."""
+    test.alone = True
+    return test
+
+
 def main(tests, binary):
-    """Runs the named test functions, each on a fresh screen; exit code 1 on a failure."""
+    """Runs the named test functions, each on a fresh screen; exit code 1 on a failure.
+    With --alone after the binary, only the tests marked alone; else the others."""
     failed = 0
+    only_alone = "--alone" in sys.argv[2:]
     for test in tests:
+        if getattr(test, "alone", False) != only_alone:
+            continue
         began = time.monotonic()
         try:
             test(binary)

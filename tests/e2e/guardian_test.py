@@ -387,9 +387,10 @@ def test_two_savers_with_other_runtime_folders(binary):
                 e2e.stop(first)
 
 
+@e2e.alone
 def test_free_within_0_3_s_with_every_core_busy(binary):
     busy = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
-            for _ in range(os.cpu_count() or 1)]
+            for _ in range(len(os.sched_getaffinity(0)))]
     try:
         for how in ("the password", "a key", "SIGTERM", "X loss"):
             with e2e.Screen() as s:

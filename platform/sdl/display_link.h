@@ -30,6 +30,12 @@ class DisplayLink {
     // The server has the X-only parts: grabs and sent events, MIT-SHM,
     // windows of a host, destroy notices of the saver's window.
     virtual bool is_x11() const = 0;
+    // Takes the window off the screen at once. SDL, hiding a full-screen
+    // window, first asks a window manager to take it out of full screen and
+    // waits up to a tenth of a second for the answer (all of it where there
+    // is none); the screen is let go of before that. False where the link
+    // cannot (SDL then hides the window).
+    virtual bool hide_at_once(SDL_Window* window) = 0;
 };
 
 // Before SDL_Init with that driver: the X11 link installs the X error

@@ -163,6 +163,7 @@ class SdlBackend final : public DisplayBackend {
         guard_.reset();
         if (screen_ == nullptr || embedded_) return;
         if (presenter_) presenter_->wait_idle();
+        if (link_->hide_at_once(screen_)) return;
         SDL_HideWindow(screen_);
         SDL_PumpEvents();  // sends what is queued for the server
     }

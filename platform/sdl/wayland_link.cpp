@@ -34,6 +34,7 @@ class WaylandLink final : public DisplayLink {
     bool presents_from_any_thread() const override { return false; }
     bool knows_pointer_at_start() const override { return false; }
     bool is_x11() const override { return false; }
+    bool hide_at_once(SDL_Window*) override { return false; }
 
   private:
     wl_display* display_ = nullptr;

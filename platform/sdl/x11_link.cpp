@@ -23,6 +23,15 @@ class X11Link final : public DisplayLink {
     bool presents_from_any_thread() const override { return true; }
     bool knows_pointer_at_start() const override { return true; }
     bool is_x11() const override { return true; }
+    bool hide_at_once(SDL_Window* window) override {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+            return false;
+        XUnmapWindow(info.info.x11.display, info.info.x11.window);
+        XFlush(info.info.x11.display);
+        return true;
+    }
 
   private:
     int fd_ = -1;

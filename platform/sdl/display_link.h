@@ -36,6 +36,13 @@ class DisplayLink {
     // is none); the screen is let go of before that. False where the link
     // cannot (SDL then hides the window).
     virtual bool hide_at_once(SDL_Window* window) = 0;
+    // Asks the server to move the window, without waiting and without
+    // SDL's noting the place before the server has it: the window's
+    // SDL_WINDOWEVENT_MOVED then comes in the queue between the pointer
+    // events made before the move and those made after it, so that a drag
+    // can tell which place each event's window-relative point is from.
+    // False where the link cannot (SDL then moves the window).
+    virtual bool move_at_once(SDL_Window* window, int x, int y) = 0;
 };
 
 // Before SDL_Init with that driver: the X11 link installs the X error

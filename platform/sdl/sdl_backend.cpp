@@ -189,6 +189,7 @@ class SdlBackend final : public DisplayBackend {
             if (window == nullptr) return;
             it = own_windows_.emplace(surface.id, OwnWindow{}).first;
             it->second.window = window;
+            SDL_GetWindowPosition(window, &it->second.at.x, &it->second.at.y);
             it->second.painter = std::make_unique<sdl::WindowPainter>(
                 window, true, link_->presents_from_any_thread());
             watch(window);
@@ -244,6 +245,10 @@ class SdlBackend final : public DisplayBackend {
         int x = 0;
         int y = 0;
         int caption_rows = 0;
+        // Where the window is for the events handled so far: a pointer
+        // event's point is relative to the window where it was when the
+        // server made the event, which is behind a move made since.
+        SDL_Point at{0, 0};
         std::string title;
         sdl::FrameCopy pixels;
     };
@@ -254,23 +259,37 @@ class SdlBackend final : public DisplayBackend {
     struct Drag {
         SDL_Window* window = nullptr;
         SDL_Point held{0, 0};
+        SDL_Point asked{0, 0};  // the place last asked for
     };
 
     // A left button down on an own window's caption starts a drag; each
     // move then puts the window where the held point is under the pointer
-    // again, the button up ends it.
+    // again, the button up ends it. A program behind the pointer handles
+    // moves made while the window was still where it was before the last
+    // move asked for: each point is taken from where the window was then
+    // (OwnWindow::at), not from where it is now.
     void follow_drag(const SDL_Event& event) {
-        if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_MOVED) {
+            if (OwnWindow* own = own_window(event.window.windowID)) {
+                own->at = SDL_Point{event.window.data1, event.window.data2};
+            }
+        } else if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
             OwnWindow* own = own_window(event.button.windowID);
             if (own == nullptr || event.button.y >= own->caption_rows * scale_) return;
             drag_.window = own->window;
             drag_.held = SDL_Point{event.button.x, event.button.y};
+            drag_.asked = own->at;
         } else if (event.type == SDL_MOUSEMOTION && drag_.window != nullptr &&
                    SDL_GetWindowFromID(event.motion.windowID) == drag_.window) {
-            int x = 0, y = 0;
-            SDL_GetWindowPosition(drag_.window, &x, &y);
-            SDL_SetWindowPosition(drag_.window, x + event.motion.x - drag_.held.x,
-                                  y + event.motion.y - drag_.held.y);
+            OwnWindow* own = own_window(event.motion.windowID);
+            const SDL_Point to{own->at.x + event.motion.x - drag_.held.x,
+                               own->at.y + event.motion.y - drag_.held.y};
+            if (to.x == drag_.asked.x && to.y == drag_.asked.y) return;
+            drag_.asked = to;
+            if (!link_->move_at_once(drag_.window, to.x, to.y)) {
+                SDL_SetWindowPosition(drag_.window, to.x, to.y);
+                own->at = to;
+            }
         } else if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT) {
             drag_.window = nullptr;
         }

@@ -35,6 +35,7 @@ class WaylandLink final : public DisplayLink {
     bool knows_pointer_at_start() const override { return false; }
     bool is_x11() const override { return false; }
     bool hide_at_once(SDL_Window*) override { return false; }
+    bool move_at_once(SDL_Window*, int, int) override { return false; }
 
   private:
     wl_display* display_ = nullptr;

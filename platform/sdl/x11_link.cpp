@@ -8,6 +8,11 @@
 namespace w16::sdl {
 namespace {
 
+bool x_window_of(SDL_Window* window, SDL_SysWMinfo* info) {
+    SDL_VERSION(&info->version);
+    return SDL_GetWindowWMInfo(window, info) == SDL_TRUE && info->subsystem == SDL_SYSWM_X11;
+}
+
 class X11Link final : public DisplayLink {
   public:
     void watch(SDL_Window* window) override {
@@ -25,10 +30,15 @@ class X11Link final : public DisplayLink {
     bool is_x11() const override { return true; }
     bool hide_at_once(SDL_Window* window) override {
         SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
-            return false;
+        if (!x_window_of(window, &info)) return false;
         XUnmapWindow(info.info.x11.display, info.info.x11.window);
+        XFlush(info.info.x11.display);
+        return true;
+    }
+    bool move_at_once(SDL_Window* window, int x, int y) override {
+        SDL_SysWMinfo info;
+        if (!x_window_of(window, &info)) return false;
+        XMoveWindow(info.info.x11.display, info.info.x11.window, x, y);
         XFlush(info.info.x11.display);
         return true;
     }

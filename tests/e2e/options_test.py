@@ -2,8 +2,9 @@
 of its own; the keyboard ticks a box and Save writes it, Cancel writes
 nothing; the program ends with the dialog."""
 
+import os
+import signal
 import sys
-import time
 
 import e2e
 from e2e import check
@@ -45,12 +46,29 @@ def test_the_dialog_moves_by_its_caption(binary):
         check(e2e.wait_until(lambda: s.geometry(window)[:2] == (x + 60, y + 40), e2e.PATIENCE),
               f"the dialog did not follow its caption: at {s.geometry(window)[:2]}, "
               f"not {(x + 60, y + 40)}")
+        # The same behind the pointer, as on a loaded machine: every move is
+        # made before the program sees the first, each relative to the
+        # window where it was then.
+        x, y = x + 60, y + 40
+        s.move(x + w // 2, y + 6)
+        os.kill(p.pid, signal.SIGSTOP)
+        try:
+            s.xdotool("mousedown", "1")
+            for step in range(1, 5):
+                s.move(x + w // 2 - 10 * step, y + 6 + 5 * step)
+            s.xdotool("mouseup", "1")
+        finally:
+            os.kill(p.pid, signal.SIGCONT)
+        check(e2e.wait_until(lambda: s.geometry(window)[:2] == (x - 40, y + 20), e2e.PATIENCE),
+              f"behind the pointer the dialog did not follow its caption: at "
+              f"{s.geometry(window)[:2]}, not {(x - 40, y + 20)}")
+        x, y = x - 40, y + 20
         # A drag that starts below the caption moves nothing.
-        s.move(x + 60 + w // 2, y + 40 + h - 4)
+        s.move(x + w // 2, y + h - 4)
         s.xdotool("mousedown", "1")
-        s.move(x + 60 + w // 2 + 30, y + 40 + h + 20)
+        s.move(x + w // 2 + 30, y + h + 20)
         s.xdotool("mouseup", "1")
-        check(s.geometry(window)[:2] == (x + 60, y + 40), "a drag below the caption moved the dialog")
+        check(s.geometry(window)[:2] == (x, y), "a drag below the caption moved the dialog")
         s.key("Escape")
         check(e2e.ends_within(p, e2e.within(5)) == 0, "Escape did not end the dialog")
 

@@ -18,10 +18,11 @@
 // maps it read-only (or hands it to the server read-only).
 // A FrameRecord says buffer i holds the next frame; the damage rectangle
 // is what differs from the frame before it. From then on that buffer is
-// the guardian's: it shows it and keeps it (to repaint on Expose) until
-// the next frame is shown, then gives it back (buffer_free). A drawing
-// saver never writes a buffer it has sent until it is given back; with no
-// buffer free it skips the frame (the next one has the damage of both).
+// the guardian's until it gives it back (buffer_free): at once when it
+// keeps a copy of the picture (the X11 guardian, which repaints from it on
+// Expose), else once the next frame is shown. A drawing saver never writes
+// a buffer it has sent until it is given back; with no buffer free it
+// skips the frame (the next one has the damage of both).
 // With the picture still, a heartbeat at least every 500 ms. Silence (no
 // record at all) for 3 s gets the drawing saver killed and replaced.
 //
@@ -132,11 +133,6 @@ inline constexpr int buffers_min = 2;
 inline constexpr int buffers_max = 4;
 inline constexpr int heartbeat_ms = 500;
 inline constexpr int silence_ms = 3000;
-
-// The one-byte messages of the cover-window channel, until its code goes.
-inline constexpr char msg_released = 'R';
-inline constexpr char msg_cursor_shown = 'C';
-inline constexpr char msg_cursor_hidden = 'c';
 
 // The host word that starts a drawing saver.
 inline constexpr const char* guarded_word = "--guarded";

@@ -237,9 +237,17 @@ def test_own_prompt_after_repeated_failures(binary):
         check(children(p.pid) == [], "a drawing saver still runs beside the prompt")
         s.type("wrong")
         s.key("Return")
-        s.type(WORD)
-        s.key("Return")
-        code = e2e.ends_within(p, 5)
+        check(e2e.ends_within(p, 0.5) is None, "a wrong password ended the prompt")
+        # Keys count again only after a second: the password until it ends
+        # (Escape empties the field of what came in half).
+        code = None
+        for _ in range(8):
+            s.key("Escape")
+            s.type(WORD)
+            s.key("Return")
+            code = e2e.ends_within(p, 1.5)
+            if code is not None:
+                break
         check(code == 0, f"the stored password did not end the prompt (exit {code})")
 
 

@@ -451,6 +451,66 @@ def test_the_cover_comes_back(binary):
         guard_test.end_with_password(s, p)
 
 
+def touch_cover(other, cover, how):
+    """What another client may do to any window: move, resize, shape,
+    reparent or destroy it."""
+    x = other.x
+    ulong, vp = ctypes.c_ulong, ctypes.c_void_p
+    if how == "moved":
+        x.XMoveWindow.argtypes = [vp, ulong, ctypes.c_int, ctypes.c_int]
+        x.XMoveWindow(other.d, cover, 300, 200)
+    elif how == "resized":
+        x.XResizeWindow.argtypes = [vp, ulong, ctypes.c_uint, ctypes.c_uint]
+        x.XResizeWindow(other.d, cover, 1, 1)
+    elif how == "shaped":
+        ext = ctypes.CDLL(ctypes.util.find_library("Xext"))
+
+        class XRectangle(ctypes.Structure):
+            _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                        ("width", ctypes.c_ushort), ("height", ctypes.c_ushort)]
+
+        ext.XShapeCombineRectangles.argtypes = [vp, ulong, ctypes.c_int, ctypes.c_int,
+                                                ctypes.c_int, ctypes.POINTER(XRectangle),
+                                                ctypes.c_int, ctypes.c_int, ctypes.c_int]
+        one = XRectangle(0, 0, 1, 1)
+        ext.XShapeCombineRectangles(other.d, cover, 0, 0, 0, ctypes.byref(one), 1, 0, 0)
+    elif how == "reparented":
+        x.XCreateSimpleWindow.restype = ulong
+        x.XCreateSimpleWindow.argtypes = [vp, ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                          ctypes.c_uint, ctypes.c_uint, ulong, ulong]
+        hidden = x.XCreateSimpleWindow(other.d, other.root, 0, 0, 10, 10, 0, 0, 0)  # unmapped
+        x.XReparentWindow.argtypes = [vp, ulong, ulong, ctypes.c_int, ctypes.c_int]
+        x.XReparentWindow(other.d, cover, hidden, 0, 0)
+    elif how == "destroyed":
+        x.XDestroyWindow.argtypes = [vp, ulong]
+        x.XDestroyWindow(other.d, cover)
+    x.XSync(other.d, 0)
+
+
+def test_a_touched_cover_is_put_back(binary):
+    for how in ("moved", "resized", "shaped", "reparented", "destroyed"):
+        with e2e.Screen() as s:
+            p, geometry = covered_saver(s, binary)
+            cover = int(guard_test.saver_window(s))
+            other = OtherClient(s.display)
+            try:
+                touch_cover(other, cover, how)
+                done = time.monotonic()
+                check(e2e.wait_until(lambda: grabbed_and_covered(s, other, geometry), 5, 0.02),
+                      f"{how}: the desktop showed or a grab was free")
+                took = time.monotonic() - done
+                check(took <= e2e.within(0.5), f"{how}: put back after {took:.2f} s")
+                # The whole screen, not only the other window's part of it.
+                shot = s.shot()
+                check(e2e.non_black(shot) > 0, f"{how}: no picture after it")
+                check(grey_share(s, shot, (0, 0, s.width, s.height)) < 0.01,
+                      f"{how}: part of the desktop showed")
+            finally:
+                other.close()
+            check(e2e.alive(p), f"{how}: the guardian ended")
+            guard_test.end_with_password(s, p)
+
+
 def test_sent_crossing_events_change_nothing(binary):
     with e2e.Screen() as s:
         p, _ = covered_saver(s, binary)
@@ -632,6 +692,7 @@ if __name__ == "__main__":
               test_what_a_drawing_saver_reads_later_changes_nothing,
               test_a_drawing_saver_cannot_end_the_guardian, test_own_prompt_after_repeated_failures,
               test_a_grab_held_at_the_start_is_taken_at_its_release, test_the_cover_comes_back,
+              test_a_touched_cover_is_put_back,
               test_sent_crossing_events_change_nothing, test_alt_tab_gives_no_window_a_key,
               test_two_savers_with_other_runtime_folders,
               test_free_within_0_3_s_with_every_core_busy,

@@ -82,6 +82,7 @@ constexpr long cover_events = KeyPressMask | KeyReleaseMask | ButtonPressMask |
 struct Cover {
     Window root = 0;
     Window cover = 0;
+    GC gc = 0;  // a GC serves the windows of one screen only
     int width = 0, height = 0;
 };
 
@@ -109,7 +110,6 @@ std::vector<Cover> screens;    // screens[0]'s cover holds the grabs
 std::vector<Monitor> monitors;  // monitors[0] is the lead's: it gets the input
 Cursor blank_cursor = 0;
 XFontStruct* font = nullptr;
-GC gc = 0;
 int lock_fd = -1;
 Judge judge;
 bool savers_wanted = false;  // not before the grabs were asked for
@@ -357,6 +357,7 @@ bool make_picture(Monitor& m) {
 // Shows part of a monitor's picture (monitor coordinates).
 void put_picture(Monitor& m, int x, int y, int width, int height) {
     const Window cover = screens[static_cast<size_t>(m.screen)].cover;
+    const GC gc = screens[static_cast<size_t>(m.screen)].gc;
     if (m.image == nullptr || !m.shown || cover == 0 || prompting) return;
     x = std::max(x, 0);
     y = std::max(y, 0);
@@ -613,6 +614,7 @@ int watch_silence() {
 void draw_prompt() {
     const Monitor& lead = monitors[0];
     const Window cover = lead_cover();
+    const GC gc = screens[0].gc;
     if (cover == 0) return;
     XSetForeground(display, gc, BlackPixel(display, 0));
     XFillRectangle(display, cover, gc, lead.x, lead.y, static_cast<unsigned>(lead.width),
@@ -934,7 +936,16 @@ void layout() {
             drop_picture(m);
         }
     }
+    const bool changed = kept.size() != monitors.size() ||
+                         std::any_of(monitors.begin(), monitors.end(),
+                                     [](const Monitor& m) { return m.width != 0; });
     monitors = kept;
+    if (changed) {
+        // What a removed or moved monitor showed goes.
+        for (const Cover& s : screens)
+            if (s.cover != 0) XClearWindow(display, s.cover);
+        for (Monitor& m : monitors) put_picture(m, 0, 0, m.width, m.height);
+    }
     for (Monitor& m : monitors)
         if (m.pid <= 0 && m.channel < 0) start_saver(m);
     if (prompting) draw_prompt();
@@ -1002,6 +1013,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < ScreenCount(display); ++i) {
         Cover s;
         s.root = RootWindow(display, i);
+        s.gc = XCreateGC(display, s.root, 0, nullptr);
+        XSetFont(display, s.gc, font->fid);
         screens.push_back(s);
         XSelectInput(display, s.root, SubstructureNotifyMask | StructureNotifyMask);
         if (have_randr) {
@@ -1010,8 +1023,6 @@ int main(int argc, char** argv) {
                                RROutputChangeNotifyMask);
         }
     }
-    gc = XCreateGC(display, first_root, 0, nullptr);
-    XSetFont(display, gc, font->fid);
     layout();
     XSync(display, False);
     XSetInputFocus(display, lead_cover(), RevertToParent, CurrentTime);

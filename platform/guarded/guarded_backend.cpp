@@ -46,26 +46,36 @@ sdl::RowSpan join(sdl::RowSpan a, sdl::RowSpan b) {
 
 class GuardedBackend final : public DisplayBackend {
   public:
-    GuardedBackend(int channel, int width, int height, int screen_width, int screen_height,
-                   uint8_t* pixels, size_t stride)
+    GuardedBackend(int channel, const guard::SetupRecord& setup, int screen_width,
+                   int screen_height, uint8_t* pixels, const guard::InputRecord& welcome)
         : channel_(channel),
-          width_(width),
-          height_(height),
+          width_(static_cast<int>(setup.width)),
+          height_(static_cast<int>(setup.height)),
+          indexed_(setup.format == guard::indexed8),
           pixels_(pixels),
-          stride_(stride),
-          fit_(sdl::fit_screen(screen_width, screen_height, width, height)) {
+          stride_(setup.stride),
+          buffer_bytes_(guard::buffer_bytes(setup)),
+          fit_(sdl::fit_screen(screen_width, screen_height, width_, height_)) {
         last_sent_ms_ = now_ms();
+        take(welcome);
     }
 
     ~GuardedBackend() override {
         beeper_.reset();
-        munmap(pixels_, stride_ * static_cast<size_t>(height_) * kBuffers);
+        munmap(pixels_, buffer_bytes_ * kBuffers);
     }
 
     void present(const FrameView& frame) override {
-        const bool palette_changed = scan_.take_palette(frame);
         sdl::RowSpan changed = changed_since_sent(frame);
-        if (palette_changed) changed = sdl::RowSpan{0, frame.height};
+        if (indexed_) {
+            // An 8-bit screen's colour map cycles; the pixels stay.
+            if (colours_.take(frame)) {
+                for (bool& stale : colours_stale_) stale = true;
+                colours_owed_ = true;
+            }
+        } else if (scan_.take_palette(frame)) {
+            changed = sdl::RowSpan{0, frame.height};
+        }
         for (sdl::RowSpan& s : stale_) s = join(s, changed);
         pending_ = join(pending_, changed);
         keep_copy(frame, changed);
@@ -73,6 +83,11 @@ class GuardedBackend final : public DisplayBackend {
     }
 
     void pump_input() override {
+        if (pointer_) {
+            const POINT p = point(*pointer_);
+            input_mouse_move(p.x, p.y);
+            pointer_.reset();
+        }
         read_channel();
         if (owed() && free_buffer() >= 0) send_owed(current_frame());
         beat_if_due();
@@ -134,7 +149,7 @@ class GuardedBackend final : public DisplayBackend {
     }
 
   private:
-    bool owed() const { return pending_.first != pending_.last; }
+    bool owed() const { return pending_.first != pending_.last || colours_owed_; }
 
     int free_buffer() const {
         for (int i = 0; i < kBuffers; ++i)
@@ -173,14 +188,33 @@ class GuardedBackend final : public DisplayBackend {
         if (!owed()) return;
         const int b = free_buffer();
         if (b < 0) return;  // the next free buffer sends it
-        uint8_t* buffer = pixels_ + stride_ * static_cast<size_t>(height_) * b;
+        uint8_t* buffer = pixels_ + buffer_bytes_ * b;
         const sdl::RowSpan rows = stale_[b];
-        scan_.convert_rows(frame, rows.first, rows.last, fit_, buffer, static_cast<int>(stride_),
-                           width_, height_);
+        if (indexed_) {
+            sdl::ScanOut::convert_rows_indexed(frame, rows.first, rows.last, fit_,
+                                               sdl::IndexedColours::nearest_table(), buffer,
+                                               static_cast<int>(stride_), width_, height_);
+            if (colours_stale_[b]) {
+                uint32_t words[256];
+                for (int i = 0; i < 256; ++i) {
+                    const sdl::HostColour& c = colours_.map()[i];
+                    words[i] = static_cast<uint32_t>(c.red) << 16 |
+                               static_cast<uint32_t>(c.green) << 8 | c.blue;
+                }
+                std::memcpy(buffer + stride_ * static_cast<size_t>(height_), words, sizeof words);
+                colours_stale_[b] = false;
+            }
+            colours_owed_ = false;
+        } else {
+            scan_.convert_rows(frame, rows.first, rows.last, fit_, buffer,
+                               static_cast<int>(stride_), width_, height_);
+        }
         stale_[b] = sdl::RowSpan{};
         guard::FrameRecord record;
         record.buffer = static_cast<uint8_t>(b);
-        const int top = std::min(height_, fit_.y + pending_.first * fit_.scale);
+        const int top = pending_.first == pending_.last
+                            ? 0
+                            : std::min(height_, fit_.y + pending_.first * fit_.scale);
         const int bottom = std::min(height_, fit_.y + pending_.last * fit_.scale);
         record.x = static_cast<uint16_t>(std::min(fit_.x, width_));
         record.y = static_cast<uint16_t>(top);
@@ -247,7 +281,9 @@ class GuardedBackend final : public DisplayBackend {
                 break;
             }
             case guard::welcome:
+                // Where the pointer is: its move goes in with the first input.
                 entry_limit_ = static_cast<int>(std::clamp<uint32_t>(record.keysym, 1, 255));
+                pointer_ = record;
                 break;
             case guard::buffer_free:
                 if (record.keysym < kBuffers) busy_[record.keysym] = false;
@@ -274,10 +310,15 @@ class GuardedBackend final : public DisplayBackend {
     int channel_;
     int width_;
     int height_;
+    bool indexed_;
     uint8_t* pixels_;
     size_t stride_;
+    size_t buffer_bytes_;
     sdl::ScreenFit fit_;
     sdl::ScanOut scan_;
+    sdl::IndexedColours colours_;  // indexed8: the colour map the frames need
+    bool colours_stale_[kBuffers] = {};
+    bool colours_owed_ = false;
     // Rows of the emulated screen each buffer lacks, and the damage not
     // yet sent.
     sdl::RowSpan stale_[kBuffers] = {};
@@ -289,6 +330,7 @@ class GuardedBackend final : public DisplayBackend {
     int64_t last_sent_ms_ = 0;
     int entry_limit_ = 19;
     std::optional<bool> verdict_;
+    std::optional<guard::InputRecord> pointer_;
     bool gone_ = false;
     bool quit_posted_ = false;
     std::unique_ptr<sdl::Beeper> beeper_;
@@ -303,6 +345,15 @@ std::unique_ptr<DisplayBackend> make_guarded_backend(int fd, int width, int heig
         *error = "the monitor's size is out of range";
         return nullptr;
     }
+    // The guardian's welcome first: it names the pixel format.
+    guard::InputRecord welcome;
+    pollfd watched{fd, POLLIN, 0};
+    if (poll(&watched, 1, kVerdictWaitMs) != 1 ||
+        recv(fd, &welcome, sizeof welcome, MSG_DONTWAIT) != static_cast<ssize_t>(sizeof welcome) ||
+        welcome.kind != guard::welcome || welcome.button > guard::indexed8) {
+        *error = "no welcome from the guardian";
+        return nullptr;
+    }
     *config = asked;
     config->width = std::min(width, kMaxScreenSide);
     config->height = std::min(height, kMaxScreenSide);
@@ -310,8 +361,14 @@ std::unique_ptr<DisplayBackend> make_guarded_backend(int fd, int width, int heig
         config->width = asked.width;
         config->height = asked.height;
     }
-    const size_t stride = static_cast<size_t>(width) * 4;
-    const size_t size = stride * static_cast<size_t>(height) * kBuffers;
+    guard::SetupRecord setup;
+    setup.buffers = kBuffers;
+    setup.format = welcome.button;
+    setup.width = static_cast<uint32_t>(width);
+    setup.height = static_cast<uint32_t>(height);
+    // Rows begin on word boundaries (X's images pad their rows to 32 bits).
+    setup.stride = (static_cast<uint32_t>(width) * guard::pixel_bytes(setup.format) + 3) & ~3u;
+    const size_t size = guard::buffer_bytes(setup) * kBuffers;
     const int memory = memfd_create("zephlume-frames", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (memory < 0 || ftruncate(memory, static_cast<off_t>(size)) != 0 ||
         fcntl(memory, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
@@ -325,11 +382,6 @@ std::unique_ptr<DisplayBackend> make_guarded_backend(int fd, int width, int heig
         close(memory);
         return nullptr;
     }
-    guard::SetupRecord setup;
-    setup.buffers = kBuffers;
-    setup.width = static_cast<uint32_t>(width);
-    setup.height = static_cast<uint32_t>(height);
-    setup.stride = static_cast<uint32_t>(stride);
     const bool handed = guard::send_with_fd(fd, &setup, sizeof setup, memory);
     close(memory);
     if (!handed) {
@@ -337,8 +389,8 @@ std::unique_ptr<DisplayBackend> make_guarded_backend(int fd, int width, int heig
         munmap(pixels, size);
         return nullptr;
     }
-    return std::make_unique<GuardedBackend>(fd, width, height, config->width, config->height,
-                                            static_cast<uint8_t*>(pixels), stride);
+    return std::make_unique<GuardedBackend>(fd, setup, config->width, config->height,
+                                            static_cast<uint8_t*>(pixels), welcome);
 }
 
 bool start_guarded_display(int fd, int width, int height, const DisplayConfig& asked) {

@@ -83,6 +83,10 @@ struct Cover {
     Window root = 0;
     Window cover = 0;
     GC gc = 0;  // a GC serves the windows of one screen only
+    uint8_t format = xrgb8888;  // what its pictures come in
+    bool drawable = false;      // a 24-bit TrueColor or 8-bit PseudoColor screen
+    Colormap colours = 0;       // indexed8: our own map, the lead's colours
+    uint32_t stored[256] = {};
     int width = 0, height = 0;
 };
 
@@ -117,7 +121,6 @@ std::string saver_path;
 std::vector<std::string> saver_arguments;
 bool have_shm = false, have_randr = false, have_shape = false;
 int randr_event_base = 0, shape_event_base = 0;
-bool pictures_possible = true;  // a 32-bit TrueColor screen
 bool x_error = false;
 
 bool keyboard_held = false, pointer_held = false;
@@ -343,11 +346,8 @@ bool make_picture(Monitor& m) {
             return false;
         }
     }
-    // The drawing saver's pixels are 0x00RRGGBB words.
-    if (m.image->bits_per_pixel != 32 || m.image->red_mask != 0xFF0000 ||
-        m.image->green_mask != 0xFF00 || m.image->blue_mask != 0xFF) {
-        if (pictures_possible) say("the screen is not 24-bit TrueColor: it stays black");
-        pictures_possible = false;
+    if (m.image->bits_per_pixel !=
+        static_cast<int>(8 * pixel_bytes(screens[static_cast<size_t>(number)].format))) {
         drop_picture(m);
         return false;
     }
@@ -427,7 +427,16 @@ void start_saver(Monitor& m) {
     m.framed = m.silent = false;
     InputRecord hello;
     hello.kind = welcome;
+    hello.button = screens[static_cast<size_t>(m.screen)].format;
     hello.keysym = static_cast<uint32_t>(judge.entry_limit());
+    // Where the pointer is, so that its first move is not taken for a jump.
+    Window ignored_root = 0, ignored_child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    XQueryPointer(display, screens[static_cast<size_t>(m.screen)].root, &ignored_root,
+                  &ignored_child, &x, &y, &wx, &wy, &mask);
+    hello.x = static_cast<int16_t>(std::clamp(x - m.x, 0, m.width - 1));
+    hello.y = static_cast<int16_t>(std::clamp(y - m.y, 0, m.height - 1));
     send_record(m, hello);
 }
 
@@ -498,9 +507,11 @@ void set_cursor(bool visible) {
 bool take_setup(Monitor& m, const SetupRecord& setup, int fd) {
     struct stat st {};
     const int seals = fcntl(fd, F_GET_SEALS);
-    const size_t size = static_cast<size_t>(setup.stride) * setup.height * setup.buffers;
-    if (m.buffers != 0 || setup.width != static_cast<uint32_t>(m.width) ||
-        setup.height != static_cast<uint32_t>(m.height) || setup.stride < 4u * setup.width ||
+    const size_t size = buffer_bytes(setup) * setup.buffers;
+    const uint32_t bytes = pixel_bytes(setup.format);
+    if (m.buffers != 0 || setup.format != screens[static_cast<size_t>(m.screen)].format ||
+        setup.width != static_cast<uint32_t>(m.width) ||
+        setup.height != static_cast<uint32_t>(m.height) || setup.stride < bytes * setup.width ||
         setup.stride % 4 != 0 || setup.buffers < buffers_min || setup.buffers > buffers_max ||
         seals < 0 || (seals & F_SEAL_SHRINK) == 0 || fstat(fd, &st) != 0 ||
         static_cast<uint64_t>(st.st_size) < size) {
@@ -512,8 +523,30 @@ bool take_setup(Monitor& m, const SetupRecord& setup, int fd) {
     m.frames_size = size;
     m.buffers = setup.buffers;
     m.stride = setup.stride;
-    if (m.image == nullptr && pictures_possible) make_picture(m);
+    if (m.image == nullptr && screens[static_cast<size_t>(m.screen)].drawable) make_picture(m);
     return true;
+}
+
+const Monitor* first_on(int screen) {
+    for (const Monitor& m : monitors)
+        if (m.screen == screen) return &m;
+    return nullptr;
+}
+
+void store_colours(Cover& s, const uint8_t* words) {
+    uint32_t fresh[256];
+    std::memcpy(fresh, words, sizeof fresh);
+    if (std::memcmp(fresh, s.stored, sizeof fresh) == 0) return;
+    std::memcpy(s.stored, fresh, sizeof fresh);
+    XColor colours[256];
+    for (int i = 0; i < 256; ++i) {
+        colours[i].pixel = static_cast<unsigned long>(i);
+        colours[i].red = static_cast<unsigned short>(((fresh[i] >> 16) & 0xFF) * 257);
+        colours[i].green = static_cast<unsigned short>(((fresh[i] >> 8) & 0xFF) * 257);
+        colours[i].blue = static_cast<unsigned short>((fresh[i] & 0xFF) * 257);
+        colours[i].flags = DoRed | DoGreen | DoBlue;
+    }
+    XStoreColors(display, s.colours, colours, 256);
 }
 
 bool take_frame(Monitor& m, const FrameRecord& f) {
@@ -521,13 +554,19 @@ bool take_frame(Monitor& m, const FrameRecord& f) {
         f.y + f.height > m.height) {
         return false;
     }
+    Cover& s = screens[static_cast<size_t>(m.screen)];
     if (m.image != nullptr) {
-        const uint8_t* from = m.frames + m.stride * static_cast<size_t>(m.height) * f.buffer;
-        const size_t row = static_cast<size_t>(f.width) * 4;
+        const uint32_t bytes = pixel_bytes(s.format);
+        const uint8_t* from = m.frames + (m.frames_size / m.buffers) * f.buffer;
+        const size_t row = static_cast<size_t>(f.width) * bytes;
         for (int y = f.y; y < f.y + f.height; ++y) {
             std::memcpy(m.image->data + static_cast<size_t>(y) * m.image->bytes_per_line +
-                            f.x * 4,
-                        from + static_cast<size_t>(y) * m.stride + f.x * 4, row);
+                            f.x * bytes,
+                        from + static_cast<size_t>(y) * m.stride + f.x * bytes, row);
+        }
+        // An 8-bit screen's one colour map: its first monitor's colours.
+        if (s.format == indexed8 && !prompting && &m == first_on(m.screen)) {
+            store_colours(s, from + m.stride * static_cast<size_t>(m.height));
         }
         m.shown = true;
         put_picture(m, f.x, f.y, f.width, f.height);
@@ -637,8 +676,15 @@ void draw_prompt() {
 void start_prompt() {
     prompting = true;
     end_children(SIGKILL);
-    for (const Cover& s : screens)
-        if (s.cover != 0) XClearWindow(display, s.cover);
+    for (const Cover& s : screens) {
+        if (s.cover == 0) continue;
+        // Black and white as the screen knows them.
+        if (s.colours != 0) {
+            XSetWindowColormap(display, s.cover, DefaultColormap(display, &s - screens.data()));
+            XInstallColormap(display, DefaultColormap(display, &s - screens.data()));
+        }
+        XClearWindow(display, s.cover);
+    }
     set_cursor(false);
     draw_prompt();
 }
@@ -701,13 +747,16 @@ void make_cover(Cover& s) {
     a.background_pixel = BlackPixel(display, &s - screens.data());
     a.cursor = cursor_visible ? None : blank_cursor;
     a.event_mask = cover_events;
-    s.cover = XCreateWindow(display, s.root, 0, 0, static_cast<unsigned>(s.width),
-                            static_cast<unsigned>(s.height), 0, CopyFromParent, InputOutput,
-                            CopyFromParent,
-                            CWOverrideRedirect | CWBackPixel | CWCursor | CWEventMask, &a);
+    a.colormap = s.colours != 0 && !prompting ? s.colours : CopyFromParent;
+    s.cover = XCreateWindow(
+        display, s.root, 0, 0, static_cast<unsigned>(s.width), static_cast<unsigned>(s.height),
+        0, CopyFromParent, InputOutput, CopyFromParent,
+        CWOverrideRedirect | CWBackPixel | CWCursor | CWEventMask | CWColormap, &a);
     XStoreName(display, s.cover, cover_title);
     if (have_shape) XShapeSelectInput(display, s.cover, ShapeNotifyMask);
     XMapRaised(display, s.cover);
+    // No window manager installs the map of an override-redirect window.
+    if (s.colours != 0 && !prompting) XInstallColormap(display, s.colours);
 }
 
 void replace_cover(Cover& s) {
@@ -1015,6 +1064,22 @@ int main(int argc, char** argv) {
         s.root = RootWindow(display, i);
         s.gc = XCreateGC(display, s.root, 0, nullptr);
         XSetFont(display, s.gc, font->fid);
+        // The pictures in the screen's own pixels: 0x00RRGGBB words on a
+        // 24-bit TrueColor screen, colour numbers of a map of our own on an
+        // 8-bit PseudoColor one; any other stays black.
+        const Visual* visual = DefaultVisual(display, i);
+        if (visual->c_class == TrueColor && DefaultDepth(display, i) == 24 &&
+            visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
+            visual->blue_mask == 0xFF) {
+            s.drawable = true;
+        } else if (visual->c_class == PseudoColor && DefaultDepth(display, i) == 8) {
+            s.format = indexed8;
+            s.colours = XCreateColormap(display, s.root, DefaultVisual(display, i), AllocAll);
+            s.drawable = true;
+        } else {
+            std::fprintf(stderr, "zephlume: X screen %d is neither 24-bit TrueColor nor 8-bit "
+                                 "PseudoColor: it stays black\n", i);
+        }
         screens.push_back(s);
         XSelectInput(display, s.root, SubstructureNotifyMask | StructureNotifyMask);
         if (have_randr) {

@@ -78,8 +78,15 @@ TEST(FdPassing, ARecordAndItsDescriptorArriveTogetherAndACutOneSaysSo) {
 class GuardedHost : public ::testing::Test {
   protected:
     // An emulated vga256 screen of 4 x 3 on a monitor of 10 x 8: scale 2,
-    // at (1, 1), black around it.
-    void SetUp() override {
+    // at (1, 1), black around it; the guardian's welcome asks for `format`
+    // and a password field of 25 characters.
+    void SetUp() override { start(guard::xrgb8888); }
+    void start(uint8_t format) {
+        guard::InputRecord hello;
+        hello.kind = guard::welcome;
+        hello.keysym = 25;
+        hello.button = format;
+        channel.answer(hello);
         DisplayConfig asked;
         asked.width = 4;
         asked.height = 3;
@@ -95,7 +102,7 @@ class GuardedHost : public ::testing::Test {
         ASSERT_GE(fd, 0);
         const int seals = fcntl(fd, F_GET_SEALS);
         EXPECT_NE(seals & F_SEAL_SHRINK, 0) << "a buffer file that may shrink would fault the guardian";
-        size = static_cast<size_t>(setup.stride) * setup.height * setup.buffers;
+        size = guard::buffer_bytes(setup) * setup.buffers;
         void* at = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
         close(fd);
         ASSERT_NE(at, MAP_FAILED);
@@ -107,7 +114,7 @@ class GuardedHost : public ::testing::Test {
     }
     uint32_t pixel(int buffer, int x, int y) const {
         uint32_t v;
-        std::memcpy(&v, pixels + setup.stride * setup.height * buffer + y * setup.stride + x * 4,
+        std::memcpy(&v, pixels + guard::buffer_bytes(setup) * buffer + y * setup.stride + x * 4,
                     4);
         return v;
     }
@@ -189,12 +196,7 @@ TEST_F(GuardedHost, FramesAreTheScreenScaledInXrgbAndNoBufferIsWrittenBeforeItIs
 
 TEST_F(GuardedHost, OnlyTheGuardiansVerdictSaysThePasswordWasRight) {
     EXPECT_TRUE(backend->judges_password());
-    guard::InputRecord hello;
-    hello.kind = guard::welcome;
-    hello.keysym = 25;
-    channel.answer(hello);
-    backend->pump_input();
-    EXPECT_EQ(backend->password_limit(), 25);
+    EXPECT_EQ(backend->password_limit(), 25) << "the welcome's field length";
     for (const bool right : {false, true}) {
         SCOPED_TRACE(right ? "right" : "wrong");
         guard::InputRecord answer;
@@ -213,6 +215,30 @@ TEST_F(GuardedHost, OnlyTheGuardiansVerdictSaysThePasswordWasRight) {
     close(channel.ours);
     channel.ours = -1;
     EXPECT_FALSE(backend->password_right("Secret"));
+}
+
+// An 8-bit PseudoColor screen: slot numbers, and the colours after them;
+// colour cycling changes the colours alone.
+class GuardedIndexedHost : public GuardedHost {
+  protected:
+    void SetUp() override { start(guard::indexed8); }
+};
+
+TEST_F(GuardedIndexedHost, FramesAreSlotNumbersWithTheirColours) {
+    EXPECT_EQ(setup.format, guard::indexed8);
+    EXPECT_EQ(setup.stride, 12u) << "a row of bytes, rounded to words";
+    screen_write_raw(2, 1, 249);
+    backend->present(current_frame());
+    const guard::FrameRecord first = next_frame();
+    ASSERT_EQ(first.kind, guard::frame);
+    const uint8_t* buffer = pixels + guard::buffer_bytes(setup) * first.buffer;
+    EXPECT_EQ(buffer[3 * setup.stride + 5], 249);
+    EXPECT_EQ(buffer[4 * setup.stride + 6], 249);
+    uint32_t colour;
+    std::memcpy(&colour, buffer + setup.stride * setup.height + 249 * 4, 4);
+    const COLORREF red = raw_colour(249);
+    EXPECT_EQ(colour, static_cast<uint32_t>(GetRValue(red)) << 16 |
+                          static_cast<uint32_t>(GetGValue(red)) << 8 | GetBValue(red));
 }
 
 TEST(GuardianJudge, OnlyTheStoredPasswordIsRightAndWrongOnesMakeTheNextWait) {

@@ -610,7 +610,8 @@ bool read_channel(Monitor& m, bool lead) {
     } else if (good && n == sizeof(NoteRecord) && fd < 0 &&
                (kind == heartbeat || kind == cursor_shown || kind == cursor_hidden)) {
         if (lead && kind != heartbeat) set_cursor(kind == cursor_shown);
-    } else if (good && kind == attempt && n >= 4 && fd < 0) {
+    } else if (good && kind == attempt && n >= 4 &&
+               n <= static_cast<ssize_t>(sizeof(AttemptRecord)) && fd < 0) {
         AttemptRecord r;
         std::memcpy(&r, buffer, static_cast<size_t>(n));
         good = r.length <= attempt_max && n == 4 + r.length;

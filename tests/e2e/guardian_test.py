@@ -301,10 +301,16 @@ import os, socket, struct, sys
 fd = int(sys.argv[2].split(":")[0])
 c = socket.socket(fileno=fd)
 width, height = (int(v) for v in sys.argv[2].split(":")[1].split("x"))
+def wrong_then_released():
+    c.send(struct.pack("<BBH", 0x15, 0, 6) + b"secreX")  # a wrong attempt
+    c.recv(64)
+    c.send(b"R")  # the old release
+
+
 tries = [
-    lambda: c.send(b"R"),                                      # the old release
-    lambda: c.send(struct.pack("<BBH", 0x15, 0, 6) + b"secreX"),  # a wrong attempt
+    wrong_then_released,
     lambda: c.send(struct.pack("<BBH", 0x15, 0, 200) + b"x"),     # a length that lies
+    lambda: c.send(struct.pack("<BBH", 0x15, 0, 256) + b"x" * 400),  # more than a record holds
     lambda: socket.send_fds(c, [struct.pack("<BBHIII", 0x10, 2, 0, width, height, width * 4)],
                             [os.memfd_create("unsealed")]),       # buffers that may shrink
     lambda: c.send(struct.pack("<BBHHHHHI", 0x11, 0, 0, 0, 0, 9, 9, 0)),  # a frame, no setup

@@ -583,11 +583,11 @@ bool take_frame(Monitor& m, const FrameRecord& f) {
 void answer_attempt(Monitor& m, const AttemptRecord& a) {
     const std::string entry(a.text, a.length);
     const bool right = judge.attempt(entry, now_ms());
-    if (right) finish(0);
     InputRecord answer;
     answer.kind = verdict;
-    answer.character = 0;
+    answer.character = right ? 1 : 0;
     send_record(m, answer);
+    if (right) finish(0);
 }
 
 // Reads one record of a drawing saver and acts on it; false when nothing

@@ -1,34 +1,56 @@
-// The guardian's channel: how the guardian that holds the screen and the
-// drawing saver it starts talk. One socket pair (SOCK_SEQPACKET, so every
-// record arrives whole) per drawing saver; the drawing saver's end is the
-// file descriptor named by its host word. Nothing else ever carries input to
-// it: no XSendEvent, no shared memory.
+// The guardian's channel: how the guardian that holds the screen (X11 or
+// Wayland) and a drawing saver it starts talk. One socket pair
+// (SOCK_SEQPACKET: every record arrives whole) per drawing saver; the
+// drawing saver has no display connection of its own.
 //
-// Start: zephlume --guarded FD:WINDOW [the saver's own arguments]
-//   FD      the drawing saver's end of the socket pair
-//   WINDOW  the cover window (decimal), drawn into as a host's window
-// The drawing saver then takes no single-saver lock (the guardian holds it)
-// and reads no input from X: the guardian holds the grabs.
+// Start: zephlume --guarded FD:WxH [the saver's own arguments]
+//   FD   the drawing saver's end of the socket pair
+//   WxH  its monitor's size in pixels: the size of every frame it sends
+// The drawing saver takes no single-saver lock (the guardian holds it).
 //
-// Guardian -> drawing saver: InputRecord, 16 bytes each, for the first
-// monitor's saver only (the lead, which owns the wake-up dialog). Synthetic
-// events (XSendEvent) are never forwarded.
-//   kind       key_down, key_up: keysym is the X keysym of the unshifted
-//              key (XLookupKeysym index 0), character the Latin-1 character
-//              the press types (0: none, a dead key or a function key),
-//              state the X modifier mask.
-//              button_down, button_up: button 1 left, 2 middle, 3 right;
-//              x, y in the cover window.
-//              motion: x, y in the cover window.
+// Frames. First on the channel the drawing saver sends a SetupRecord with
+// one file descriptor (SCM_RIGHTS): a memfd of `buffers` (2 to 4) frame
+// buffers, buffer i at byte i * stride * height, sealed against shrinking
+// (F_SEAL_SHRINK; the guardian refuses any other file, as a shrunk one
+// would fault its reads). Pixels are 32-bit words 0x00RRGGBB in native
+// order (X's 24/32-bit TrueColor ZPixmap, wl_shm's XRGB8888), the emulated
+// screen scaled and centred on the monitor, black around it. The guardian
+// maps it read-only (or hands it to the server read-only).
+// A FrameRecord says buffer i holds the next frame; the damage rectangle
+// is what differs from the frame before it. From then on that buffer is
+// the guardian's: it shows it and keeps it (to repaint on Expose) until
+// the next frame is shown, then gives it back (buffer_free). A drawing
+// saver never writes a buffer it has sent until it is given back; with no
+// buffer free it skips the frame (the next one has the damage of both).
+// With the picture still, a heartbeat at least every 500 ms. Silence (no
+// record at all) for 3 s gets the drawing saver killed and replaced.
 //
-// Drawing saver -> guardian: one byte each.
-//   'R'  released: the right password was typed (or none is set, and the
-//        saver ends as asked). The only message that lets the guardian go.
-//   'C'  the pointer should show (a dialog is open); 'c': hidden again.
+// Password. The guardian read the stored password once, before it took the
+// screen; it alone judges. The lead drawing saver's dialog (the first
+// monitor's, the only one given input) sends what was typed as an
+// AttemptRecord; the guardian answers with a verdict: right (it lets go of
+// the screen at once and ends the drawing savers with SIGTERM) or wrong.
+// After a wrong entry the next is judged only after 1 s, then 2, 4 and 8 s
+// (each wrong one doubling, up to 8 s): meanwhile the guardian forwards no
+// key or button input, and an attempt is answered "wrong" unjudged.
+// Nothing else lets go: a drawing saver that ends, in any way, is replaced.
 //
-// Anything else ending the drawing saver (a signal, an exit code, a closed
-// channel, a record it cannot read) leaves the screen covered and grabbed:
-// the guardian starts a new one at once.
+// Guardian -> drawing saver: InputRecord, 16 bytes each.
+//   welcome      first: keysym is the password field's limit in characters
+//   key_down, key_up: keysym is the X keysym of the unshifted key
+//                (XLookupKeysym index 0), character the Latin-1 character
+//                the press types (0: none, a dead key or a function key),
+//                state the X modifier mask. Lead only; sent keys (another
+//                client's XSendEvent) are never forwarded.
+//   button_down, button_up: button 1 left, 2 middle, 3 right; x, y on the
+//                monitor. motion: x, y on the monitor. Lead only.
+//   buffer_free  keysym is the buffer given back
+//   verdict      character 1: right, 0: wrong
+//
+// Drawing saver -> guardian: SetupRecord (once, first, with the memfd),
+// FrameRecord, NoteRecord (heartbeat, cursor shown or hidden: a dialog is
+// open), AttemptRecord. A record the guardian cannot read, a bad setup or
+// a closed channel ends that drawing saver (SIGKILL) and starts another.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +63,9 @@ enum InputKind : uint8_t {
     button_down = 3,
     button_up = 4,
     motion = 5,
+    welcome = 6,
+    buffer_free = 7,
+    verdict = 8,
 };
 
 struct InputRecord {
@@ -56,6 +81,59 @@ struct InputRecord {
 };
 static_assert(sizeof(InputRecord) == 16, "the record's size is part of the protocol");
 
+enum SaverKind : uint8_t {
+    setup = 0x10,
+    frame = 0x11,
+    heartbeat = 0x12,
+    cursor_shown = 0x13,
+    cursor_hidden = 0x14,
+    attempt = 0x15,
+};
+
+struct SetupRecord {
+    uint8_t kind = setup;
+    uint8_t buffers = 0;
+    uint16_t unused = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t stride = 0;  // bytes per row, at least 4 * width
+};
+static_assert(sizeof(SetupRecord) == 16, "the record's size is part of the protocol");
+
+struct FrameRecord {
+    uint8_t kind = frame;
+    uint8_t buffer = 0;
+    uint16_t unused = 0;
+    uint16_t x = 0;  // the damage
+    uint16_t y = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint32_t unused2 = 0;
+};
+static_assert(sizeof(FrameRecord) == 16, "the record's size is part of the protocol");
+
+struct NoteRecord {
+    uint8_t kind = heartbeat;  // or cursor_shown, cursor_hidden
+    uint8_t unused[3] = {};
+};
+static_assert(sizeof(NoteRecord) == 4, "the record's size is part of the protocol");
+
+// What was typed: `length` characters of `text` (the record is sent
+// 4 + length bytes long).
+inline constexpr int attempt_max = 256;
+struct AttemptRecord {
+    uint8_t kind = attempt;
+    uint8_t unused = 0;
+    uint16_t length = 0;
+    char text[attempt_max] = {};
+};
+
+inline constexpr int buffers_min = 2;
+inline constexpr int buffers_max = 4;
+inline constexpr int heartbeat_ms = 500;
+inline constexpr int silence_ms = 3000;
+
+// The one-byte messages of the cover-window channel, until its code goes.
 inline constexpr char msg_released = 'R';
 inline constexpr char msg_cursor_shown = 'C';
 inline constexpr char msg_cursor_hidden = 'c';

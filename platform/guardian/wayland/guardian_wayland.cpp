@@ -493,12 +493,13 @@ bool take_frame(Output& o, const guard::FrameRecord& frame) {
     return true;
 }
 
-// Reads every record that waits from a drawing saver; false when it is of
-// no more use.
-bool read_channel(Output& o) {
+enum class Channel { fine, closed, broken };
+
+// Reads every record that waits from a drawing saver.
+Channel read_channel(Output& o) {
     Saver& s = o.saver;
     for (;;) {
-        if (s.channel < 0) return false;
+        if (s.channel < 0) return Channel::closed;
         alignas(8) uint8_t raw[sizeof(guard::AttemptRecord)] = {};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)] = {};
         iovec part{raw, sizeof raw};
@@ -508,7 +509,7 @@ bool read_channel(Output& o) {
         message.msg_control = control;
         message.msg_controllen = sizeof control;
         const ssize_t n = recvmsg(s.channel, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return Channel::fine;
         int fd = -1;
         for (cmsghdr* h = CMSG_FIRSTHDR(&message); h != nullptr; h = CMSG_NXTHDR(&message, h)) {
             if (h->cmsg_level != SOL_SOCKET || h->cmsg_type != SCM_RIGHTS) continue;
@@ -525,7 +526,7 @@ bool read_channel(Output& o) {
         }
         if (n <= 0 || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0) {
             if (fd >= 0) close(fd);
-            return false;
+            return n <= 0 ? Channel::closed : Channel::broken;
         }
         s.last_heard = now_ms();
         const bool lead = &o == outputs[0].get();
@@ -567,7 +568,7 @@ bool read_channel(Output& o) {
                 fine = false;
         }
         if (fd >= 0) close(fd);
-        if (!fine) return false;
+        if (!fine) return Channel::broken;
     }
 }
 
@@ -943,8 +944,15 @@ int main(int argc, char** argv) {
             if (watched[i].revents == 0) continue;
             for (size_t k = 0; k < outputs.size(); ++k) {
                 Output& o = *outputs[k];
-                if (o.saver.channel == watched[i].fd && !read_channel(o))
-                    saver_failed(o, "broke the channel's rules");
+                if (o.saver.channel != watched[i].fd) continue;
+                const Channel said = read_channel(o);
+                if (said == Channel::broken) saver_failed(o, "sent what it should not");
+                if (said == Channel::closed) {
+                    // Of no more use; how it ended is told when it is reaped.
+                    close(o.saver.channel);
+                    o.saver.channel = -1;
+                    if (o.saver.pid > 0) kill(o.saver.pid, SIGKILL);
+                }
             }
         }
         for (size_t k = 0; k < outputs.size(); ++k) {

@@ -34,9 +34,11 @@ DESKTOP = (0x33, 0x66, 0x99)  # sway's background: seen only where nothing cover
 CONFIG = ("output * bg #336699 solid_color\ndefault_border none\n"
           "for_window [title=\".*\"] floating enable\n")
 EXIT_REFUSED = 5
+ROOT = None  # the sway root, once made
 
 
 def make_root():
+    global ROOT
     if os.geteuid() != 0:
         print("SKIP: making and entering the sway root needs root")
         sys.exit(e2e.SKIP)
@@ -45,6 +47,7 @@ def make_root():
     if r.returncode != 0:
         print("SKIP: no sway root: " + r.stderr.decode(errors="replace").strip()[-400:])
         sys.exit(e2e.SKIP)
+    ROOT = r.stdout.decode().splitlines()[-1]
 
 
 class Sway(e2e.Screen):
@@ -300,7 +303,72 @@ def test_protected_start(binary):
               "SIGTERM did not unlock")
 
 
+def readme_recipe():
+    """The README's swayidle line, as written."""
+    with open(os.path.join(TOP, "README.md")) as f:
+        for line in f:
+            if line.strip().startswith("swayidle "):
+                return line.strip()
+    check(False, "the README has no swayidle line")
+
+
+def test_swayidle_recipe(binary):
+    """The README's swayidle line, its times shortened: the saver comes, then
+    the lock over it, with the saver still running under it."""
+    with Sway(outputs=1) as s:
+        recipe = readme_recipe()
+        check("-w" not in recipe.split(), f"the recipe waits for the saver: {recipe}")
+        line = recipe.replace("timeout 300", "timeout 1").replace("timeout 600", "timeout 4")
+        tools = os.path.join(s.home, "tools")
+        os.makedirs(tools)
+        os.symlink(binary, os.path.join(tools, "zephlume"))
+        with open(os.path.join(tools, "swaylock"), "w") as f:
+            f.write(f'#!/bin/sh\nZEPHLUME_SWAY_ROOT="{ROOT}" exec "{SWAY}" --exec '
+                    f'"{s.run_folder}" swaylock "$@"\n')
+        os.chmod(os.path.join(tools, "swaylock"), 0o755)
+        env = dict(s.env, PATH=tools + ":" + s.env["PATH"], ZEPHLUME_THREADS="1")
+        env.pop("DISPLAY")
+        # Its output to a file: the saver it starts keeps a pipe open.
+        log = open(os.path.join(s.home, "swayidle.log"), "w")
+        idle = subprocess.Popen(["sh", "-c", "exec " + line], env=env, stdout=log, stderr=log)
+        log.close()
+        name = s.output_names()[0]
+
+        def saver_running():
+            """The processes named zephlume (as pgrep -x sees them) on this sway."""
+            found = []
+            for pid in subprocess.run(["pgrep", "-x", "zephlume"],
+                                      stdout=subprocess.PIPE).stdout.split():
+                try:
+                    with open(f"/proc/{int(pid)}/environ", "rb") as f:
+                        if s.socket.encode() in f.read():
+                            found.append(int(pid))
+                except OSError:
+                    pass
+            return found
+
+        def lock_shown():
+            """swaylock's own colour (white unless told) over all of the saver."""
+            shot = s.output_shot(name) or b""
+            samples = range(0, len(shot) - 2, 3 * 101)
+            return len(shot) > 0 and all(shot[i:i + 3] == b"\xff\xff\xff" for i in samples)
+
+        try:
+            e2e.shows(s, idle, lambda: saver_running() and not s.desktop_seen(name),
+                      "the saver did not come")
+            began = time.monotonic()
+            e2e.shows(s, idle, lock_shown, "the lock did not come over the saver")
+            print(f"     the saver to the lock: {time.monotonic() - began:.1f} s")
+            check(saver_running(), "the saver did not go on under the lock")
+        finally:
+            idle.kill()
+            idle.wait()
+            for pid in saver_running():
+                os.kill(pid, signal.SIGKILL)
+
+
 if __name__ == "__main__":
     make_root()
-    e2e.main([test_locks_every_output_and_replaces_savers, test_password, test_protected_start],
+    e2e.main([test_locks_every_output_and_replaces_savers, test_password, test_protected_start,
+              test_swayidle_recipe],
              sys.argv[1])

@@ -132,6 +132,18 @@ class DisplayBackend {
     // The saver's loop has ended: the screen and the input are let go now,
     // before the program waits for anything (idle-priority workers).
     virtual void release_screen() {}
+    // A host that holds the stored password itself (a guardian that read
+    // it before it took the screen) judges what is typed at wake-up: the
+    // saver then asks for the password whatever its own settings say, in
+    // a field of password_limit() characters, and password_right() alone
+    // says whether it was right (it may wait a few seconds for the answer;
+    // when right, the host lets go of the screen).
+    virtual bool judges_password() const { return false; }
+    virtual int password_limit() const { return 0; }
+    virtual bool password_right(const std::string& typed) {
+        (void)typed;
+        return false;
+    }
 };
 
 // A window of its own: a dialog or message box without an owner, drawn by
@@ -159,6 +171,11 @@ void grab_input(bool on);
 // DisplayBackend::end_accepted and release_screen on the running backend.
 void end_accepted();
 void release_screen();
+// DisplayBackend::judges_password, password_limit and password_right on
+// the running backend.
+bool host_judges_password();
+int host_password_limit();
+bool host_password_right(const std::string& typed);
 
 // Starting the display: the kind and size of the emulated screen and the
 // backend that shows it. Without a backend the display is headless.

@@ -19,18 +19,18 @@ std::optional<uint64_t> window_number(const std::string& text) {
     return static_cast<uint64_t>(value);
 }
 
-// "FD:WINDOW" of the guardian's host word.
-bool guarded_channel(const std::string& text, int* fd, uint64_t* window) {
+// "FD:WxH" of the guardian's host word.
+bool guarded_channel(const std::string& text, int* fd, std::pair<int, int>* size) {
     const size_t colon = text.find(':');
     if (colon == std::string::npos || colon == 0) return false;
     char* end = nullptr;
     errno = 0;
     const long number = std::strtol(text.c_str(), &end, 10);
     if (errno != 0 || end != text.c_str() + colon || number < 0 || number > 65535) return false;
-    const std::optional<uint64_t> id = window_number(text.substr(colon + 1));
-    if (!id) return false;
+    int width = 0, height = 0;
+    if (!w16::parse_resolution(text.c_str() + colon + 1, &width, &height)) return false;
     *fd = static_cast<int>(number);
-    *window = *id;
+    *size = std::make_pair(width, height);
     return true;
 }
 
@@ -56,13 +56,11 @@ HostArguments split_host_arguments(const std::vector<std::string>& arguments) {
             host.window_id = id;
             ++i;
         } else if (word == "--guarded") {
-            uint64_t window = 0;
             if (i + 1 >= arguments.size() ||
-                !guarded_channel(arguments[i + 1], &host.guarded_fd, &window)) {
-                host.error = word + " needs FD:WINDOW";
+                !guarded_channel(arguments[i + 1], &host.guarded_fd, &host.guarded_size)) {
+                host.error = word + " needs FD:WIDTHxHEIGHT";
                 return host;
             }
-            host.window_id = window;
             ++i;
         } else if (word == "--monitor") {
             const std::optional<uint64_t> k =

@@ -10,9 +10,9 @@
 // one blank between, into the command line the switch search reads as
 // before (scripts and stored command lines may rely on it).
 //
-// "--guarded FD:WINDOW" is no word for users: the guardian starts the
-// drawing saver with it (platform/guardian/protocol.h), which then draws
-// into WINDOW as into a host's window and takes its input from FD.
+// "--guarded FD:WxH" is no word for users: the guardian starts the drawing
+// saver with it (platform/guardian/protocol.h), which then draws frames of
+// W x H for the guardian to show and takes its input from FD.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,7 @@ struct HostArguments {
     bool root = false;                  // draw on the root window (or xscreensaver's)
     std::optional<uint64_t> window_id;  // --window-id N: draw into window N
     int guarded_fd = -1;                // --guarded: the guardian's channel
+    std::pair<int, int> guarded_size;   // --guarded: the monitor's size
     std::optional<int> monitor;         // --monitor K: a follower the screen owner started
     // --resolution WxH and --display KIND: the emulated screen, over
     // ZEPHLUME_RESOLUTION and ZEPHLUME_DISPLAY.
@@ -37,8 +38,11 @@ struct HostArguments {
     bool no_cycling = false;            // --no-cycling: no picture cycles its colours
     std::string command_line;           // the rest, for the switch search
     std::string error;                  // not empty: a host word without its value
-    // -root or --window-id: the host hands over a window to draw into.
-    bool draws_into_host_window() const { return root || window_id.has_value(); }
+    // -root, --window-id or --guarded: the host hands over a window (or
+    // the guardian a monitor's frames) to draw into.
+    bool draws_into_host_window() const {
+        return root || window_id.has_value() || guarded_fd >= 0;
+    }
     // That, or XSCREENSAVER_WINDOW: a saver that owns no screen.
     bool in_host_window() const;
     // The single-saver rule is not this copy's business: it is a saver

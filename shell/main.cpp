@@ -24,6 +24,8 @@
 // when the program is built with SDL2) or "headless" (an in-memory screen;
 // the saver then runs until it is killed). ZEPHLUME_DISPLAY and
 // ZEPHLUME_RESOLUTION choose the emulated screen.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -48,7 +50,7 @@
 #include "shell/screen_hold.h"
 #include "shell/settings.h"
 #ifdef ZEPHLUME_HAVE_SDL
-#include "platform/sdl/guarded_link.h"
+#include "platform/guarded/guarded_backend.h"
 #include "platform/sdl/end_signals.h"
 #include "platform/sdl/host_window.h"
 #include "platform/sdl/monitor_group.h"
@@ -151,9 +153,22 @@ int main(int argc, char** argv) {
         hand_screen_to_guardian(std::vector<std::string>(argv + 1, argv + argc));
     }
 
-    if (use_sdl) {
+    if (use_sdl && host.guarded_fd >= 0) {
 #ifdef ZEPHLUME_HAVE_SDL
-        if (host.guarded_fd >= 0) sdl::set_guardian_channel(host.guarded_fd);
+        // A drawing saver of the guardian's: frames into its shared memory,
+        // no display connection of its own. Its font first, before the
+        // guardian hears from it (it waits on signs of life from then on).
+        ui::dialog_font();
+        if (!start_guarded_display(host.guarded_fd, host.guarded_size.first,
+                                   host.guarded_size.second, config)) {
+            return 1;
+        }
+        // One per monitor, started together: their pictures differ.
+        if (mode == RunMode::saver)
+            app.rand.reseed(mix_into_seed(app.rand.seed(), static_cast<uint64_t>(getpid())));
+#endif
+    } else if (use_sdl) {
+#ifdef ZEPHLUME_HAVE_SDL
         if (host.monitor) {
             std::string why;
             if (!sdl::become_follower(*host.monitor, &why)) {

@@ -152,7 +152,7 @@ void SaveWin::invalidate() {
 }
 
 void SaveWin::wake() {
-    if (password.length() != 0) {
+    if (password_protected()) {
         check_password();
     } else {
         end_accepted();
@@ -164,10 +164,15 @@ void SaveWin::check_password() {
     drawing_enabled = false;
     if (cursor_hidden) show_cursor(true);
     dialog_open = true;
-    password_entry_limit = entry_limit_for(password);
+    // Under a guardian the guardian's stored password counts, never the one
+    // read here: the guardian judges what was typed.
+    const bool host_judges = host_judges_password();
+    password_entry_limit = host_judges ? host_password_limit() : entry_limit_for(password);
     const INT result = DialogBox(app.instance, res::kPasswordDialog, hwnd, password_dialog_proc);
     bool matches = false;
-    if (result == 1) {
+    if (result == 1 && host_judges) {
+        matches = host_password_right(password_entry);
+    } else if (result == 1) {
         String entry(password_entry.c_str());
         entry.lower();
         matches = entry == password;
@@ -204,7 +209,7 @@ void SaveWin::load_options() {
 }
 
 void SaveWin::guard_input() {
-    const bool wanted = password.length() != 0;
+    const bool wanted = password_protected();
     if (wanted == input_guarded_) return;
     input_guarded_ = wanted;
     grab_input(wanted);
@@ -336,5 +341,9 @@ BOOL SaveWin::on_mouse(UINT message, POINT, WPARAM) {
 BOOL SaveWin::on_command(WPARAM, WORD) {
     // With a password, commands and system commands (task list, system
     // menu, window switching) are swallowed.
-    return password.length() != 0;
+    return password_protected();
+}
+
+bool SaveWin::password_protected() const {
+    return password.length() != 0 || host_judges_password();
 }

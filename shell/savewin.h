@@ -74,6 +74,8 @@ class SaveWin : public MainWindow {
     // desktop, so that no window over it receives a key and no program can
     // type the password for it; without one it lets it go.
     void guard_input();
+    // A password set here, or one a guardian holding the screen keeps.
+    bool password_protected() const;
     bool input_guarded_ = false;
     // A key command; false when the character is none.
     bool command(char c);

@@ -8,20 +8,27 @@
 //   WxH  its monitor's size in pixels: the size of every frame it sends
 // The drawing saver takes no single-saver lock (the guardian holds it).
 //
-// Frames. First on the channel the drawing saver sends a SetupRecord with
-// one file descriptor (SCM_RIGHTS): a memfd of `buffers` (2 to 4) frame
-// buffers, buffer i at byte i * stride * height, sealed against shrinking
-// (F_SEAL_SHRINK; the guardian refuses any other file, as a shrunk one
-// would fault its reads). Pixels are 32-bit words 0x00RRGGBB in native
-// order (X's 24/32-bit TrueColor ZPixmap, wl_shm's XRGB8888), the emulated
-// screen scaled and centred on the monitor, black around it. The guardian
-// maps it read-only (or hands it to the server read-only).
+// Frames. The guardian's welcome record (first on the channel) names the
+// pixel format; then the drawing saver sends a SetupRecord with one file
+// descriptor (SCM_RIGHTS): a memfd of `buffers` (2 to 4) frame buffers of
+// buffer_bytes() each, buffer i at byte i * buffer_bytes(), sealed against
+// shrinking (F_SEAL_SHRINK; the guardian refuses any other file, as a
+// shrunk one would fault its reads). The picture is the emulated screen
+// scaled and centred on the monitor, black around it, in one of:
+//   xrgb8888  32-bit words 0x00RRGGBB in native order (X's 24/32-bit
+//             TrueColor ZPixmap, wl_shm's XRGB8888); what Wayland takes
+//   indexed8  one byte a pixel, then (at stride * height) 256 words
+//             0x00RRGGBB: the colour of each (an 8-bit PseudoColor X screen,
+//             whose colour map the guardian sets from them: colour cycling
+//             changes only those words, and a frame may damage nothing)
+// The guardian maps it read-only (or hands it to the server read-only).
 // A FrameRecord says buffer i holds the next frame; the damage rectangle
 // is what differs from the frame before it. From then on that buffer is
-// the guardian's: it shows it and keeps it (to repaint on Expose) until
-// the next frame is shown, then gives it back (buffer_free). A drawing
-// saver never writes a buffer it has sent until it is given back; with no
-// buffer free it skips the frame (the next one has the damage of both).
+// the guardian's until it gives it back (buffer_free): at once when it
+// keeps a copy of the picture (the X11 guardian, which repaints from it on
+// Expose), else once the next frame is shown. A drawing saver never writes
+// a buffer it has sent until it is given back; with no buffer free it
+// skips the frame (the next one has the damage of both).
 // With the picture still, a heartbeat at least every 500 ms. Silence (no
 // record at all) for 3 s gets the drawing saver killed and replaced.
 //
@@ -36,7 +43,9 @@
 // Nothing else lets go: a drawing saver that ends, in any way, is replaced.
 //
 // Guardian -> drawing saver: InputRecord, 16 bytes each.
-//   welcome      first: keysym is the password field's limit in characters
+//   welcome      first: keysym is the password field's limit in characters,
+//                x, y where the pointer is on the monitor (clamped to it),
+//                button the pixel format (PixelFormat)
 //   key_down, key_up: keysym is the X keysym of the unshifted key
 //                (XLookupKeysym index 0), character the Latin-1 character
 //                the press types (0: none, a dead key or a function key),
@@ -53,6 +62,7 @@
 // a closed channel ends that drawing saver (SIGKILL) and starts another.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace w16::guard {
@@ -81,6 +91,11 @@ struct InputRecord {
 };
 static_assert(sizeof(InputRecord) == 16, "the record's size is part of the protocol");
 
+enum PixelFormat : uint8_t {
+    xrgb8888 = 0,
+    indexed8 = 1,
+};
+
 enum SaverKind : uint8_t {
     setup = 0x10,
     frame = 0x11,
@@ -93,12 +108,21 @@ enum SaverKind : uint8_t {
 struct SetupRecord {
     uint8_t kind = setup;
     uint8_t buffers = 0;
-    uint16_t unused = 0;
+    uint8_t format = xrgb8888;  // as the welcome asked
+    uint8_t unused = 0;
     uint32_t width = 0;
     uint32_t height = 0;
-    uint32_t stride = 0;  // bytes per row, at least 4 * width
+    uint32_t stride = 0;  // bytes per row, at least width times the pixel's bytes
 };
 static_assert(sizeof(SetupRecord) == 16, "the record's size is part of the protocol");
+
+inline constexpr uint32_t pixel_bytes(uint8_t format) {
+    return format == indexed8 ? 1 : 4;
+}
+inline constexpr size_t colours_bytes = 256 * 4;
+inline constexpr size_t buffer_bytes(const SetupRecord& s) {
+    return size_t{s.stride} * s.height + (s.format == indexed8 ? colours_bytes : 0);
+}
 
 struct FrameRecord {
     uint8_t kind = frame;
@@ -132,11 +156,6 @@ inline constexpr int buffers_min = 2;
 inline constexpr int buffers_max = 4;
 inline constexpr int heartbeat_ms = 500;
 inline constexpr int silence_ms = 3000;
-
-// The one-byte messages of the cover-window channel, until its code goes.
-inline constexpr char msg_released = 'R';
-inline constexpr char msg_cursor_shown = 'C';
-inline constexpr char msg_cursor_hidden = 'c';
 
 // The host word that starts a drawing saver.
 inline constexpr const char* guarded_word = "--guarded";

@@ -3,16 +3,11 @@
 #include <SDL.h>
 #include <X11/X.h>
 #include <X11/keysym.h>
-#include <sys/socket.h>
-
-#include <cerrno>
 
 #include "platform/sdl/keymap.h"
 
 namespace w16::sdl {
 namespace {
-
-int channel = -1;
 
 struct KeyPair {
     uint32_t keysym;
@@ -83,30 +78,6 @@ SDL_Keycode keycode_of(uint32_t keysym) {
 }
 
 }  // namespace
-
-void set_guardian_channel(int fd) {
-    channel = fd;
-}
-
-int guardian_channel() {
-    return channel;
-}
-
-void tell_guardian(char message) {
-    if (channel < 0) return;
-    ssize_t sent;
-    do {
-        sent = send(channel, &message, 1, MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
-}
-
-bool next_guardian_record(guard::InputRecord* record, bool* gone) {
-    if (channel < 0) return false;
-    const ssize_t n = recv(channel, record, sizeof *record, MSG_DONTWAIT);
-    if (n == static_cast<ssize_t>(sizeof *record)) return true;
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) *gone = true;
-    return false;
-}
 
 std::optional<KeyInput> key_of_record(const guard::InputRecord& record) {
     const SDL_Keycode sym = keycode_of(record.keysym);

@@ -13,7 +13,6 @@
 #include "platform/sdl/beep.h"
 #include "platform/sdl/display_link.h"
 #include "platform/sdl/end_signals.h"
-#include "platform/sdl/guarded_link.h"
 #include "platform/sdl/host_wait.h"
 #include "platform/sdl/host_window.h"
 #include "platform/sdl/input_guard.h"
@@ -66,7 +65,6 @@ class SdlBackend final : public DisplayBackend {
           scale_(dialog_scale),
           host_wait_((refresh_us + 999) / 1000) {
         watch(screen_);
-        if (guarded()) host_wait_.also_watch(sdl::guardian_channel());
         if (screen_ != nullptr) {
             presenter_ = std::make_unique<Presenter>(screen_, refresh_us_,
                                                      link_->presents_from_any_thread());
@@ -111,7 +109,6 @@ class SdlBackend final : public DisplayBackend {
         while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
             handle(event);
         flush_key();
-        if (guarded()) pump_guardian();
         if (guard_) guard_->after_pump(focus_moved_);
         focus_moved_ = false;
         if (end_asked() && !quit_posted_) {
@@ -141,9 +138,6 @@ class SdlBackend final : public DisplayBackend {
     }
 
     void show_cursor(bool visible) override {
-        // The guardian's window: the guardian shows the pointer.
-        if (guarded())
-            sdl::tell_guardian(visible ? guard::msg_cursor_shown : guard::msg_cursor_hidden);
         if (embedded_) return;  // xscreensaver's window, xscreensaver's pointer
         SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     }
@@ -156,8 +150,6 @@ class SdlBackend final : public DisplayBackend {
     }
 
     int refresh_us() const override { return refresh_us_; }
-
-    void end_accepted() override { sdl::tell_guardian(guard::msg_released); }
 
     void release_screen() override {
         guard_.reset();
@@ -287,48 +279,6 @@ class SdlBackend final : public DisplayBackend {
     void watch(SDL_Window* window) {
         link_->watch(window);
         host_wait_.watch_socket(link_->socket());
-    }
-
-    // Drawing into a guardian's window, with input from its channel.
-    bool guarded() const { return embedded_ && sdl::guardian_channel() >= 0; }
-
-    void pump_guardian() {
-        guard::InputRecord record;
-        bool gone = false;
-        while (sdl::next_guardian_record(&record, &gone)) {
-            switch (record.kind) {
-                case guard::key_down:
-                case guard::key_up:
-                    if (const std::optional<KeyInput> key = sdl::key_of_record(record)) {
-                        input_key(*key);
-                    }
-                    break;
-                case guard::motion: {
-                    const POINT p = screen_point(SDL_GetWindowID(screen_), record.x, record.y);
-                    input_mouse_move(p.x, p.y);
-                    break;
-                }
-                case guard::button_down:
-                case guard::button_up: {
-                    const bool down = record.kind == guard::button_down;
-                    UINT message = 0;
-                    if (record.button == 1) message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-                    if (record.button == 2) message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-                    if (record.button == 3) message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-                    if (message == 0) break;
-                    const POINT p = screen_point(SDL_GetWindowID(screen_), record.x, record.y);
-                    input_mouse_button(message, p.x, p.y);
-                    break;
-                }
-                default:
-                    break;
-            }
-        }
-        // The guardian gone, its window is too: nothing left to draw on.
-        if (gone && !quit_posted_) {
-            quit_posted_ = true;
-            PostQuitMessage(0);
-        }
     }
 
     static void take_focus(SDL_Window* window) {

@@ -2,6 +2,7 @@
 // keyboard and pointer input, so no other window can take a key meant to
 // wake it (or the password typed into it). When a guardian holds the
 // screen, the end the user asked for is what lets it go.
+// A guardian that keeps the stored password judges it itself.
 #include "platform/gdi/state.h"
 
 namespace w16 {
@@ -19,6 +20,21 @@ void end_accepted() {
 void release_screen() {
     ensure_display();
     g_backend->release_screen();
+}
+
+bool host_judges_password() {
+    ensure_display();
+    return g_backend->judges_password();
+}
+
+int host_password_limit() {
+    ensure_display();
+    return g_backend->password_limit();
+}
+
+bool host_password_right(const std::string& typed) {
+    ensure_display();
+    return g_backend->password_right(typed);
 }
 
 }  // namespace w16

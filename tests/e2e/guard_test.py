@@ -12,6 +12,7 @@ import ctypes.util
 import os
 import subprocess
 import sys
+import time
 import threading
 
 import e2e
@@ -129,10 +130,20 @@ def saver_window(s):
 
 
 def wake_and_wait_for_dialog(s, p):
+    """Ctrl until the wake-up dialog shows: after a wrong entry the guardian
+    takes no key for a while (a second and more), so a first Ctrl may be lost."""
     before = face_pixels(s, s.shot())
-    s.key("ctrl")
-    check(e2e.wait_until(lambda: face_pixels(s, s.shot()) > before + 500, 10),
-          f"a key showed no password dialog{e2e.said(p)}")
+    last = [0.0]
+
+    def shown():
+        if face_pixels(s, s.shot()) > before + 500:
+            return True
+        if time.monotonic() - last[0] >= 0.5:
+            s.key("ctrl")
+            last[0] = time.monotonic()
+        return False
+
+    check(e2e.wait_until(shown, 20, 0.05), f"a key showed no password dialog{e2e.said(p)}")
     return before
 
 

@@ -13,6 +13,7 @@ import fcntl
 import os
 import resource
 import shutil
+import signal
 import subprocess
 import sys
 import threading
@@ -222,6 +223,151 @@ def test_kill_9_of_the_drawing_saver(binary):
               "the desktop did not come back after the password")
 
 
+def stopped(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "T"
+    except OSError:
+        return False
+
+
+def test_a_stopped_drawing_saver_is_replaced(binary):
+    with e2e.Screen() as s:
+        p, geometry = covered_saver(s, binary, env=ONE_THREAD)
+        said = collect_stderr(p)
+        other = OtherClient(s.display)
+        try:
+            last = None
+            frozen = s.shot()
+            for round in range(5):
+                last = drawing_saver(p, other_than=last)
+                # Its own picture shown (its frames came): from then on
+                # silence counts.
+                if round > 0:
+                    check(e2e.wait_until(lambda: e2e.differing(s.shot(), frozen) >
+                                         len(frozen) // 3 // 20, 15),
+                          "the new drawing saver showed nothing")
+                frozen = s.shot()
+                os.kill(last, signal.SIGSTOP)
+                check(e2e.wait_until(lambda: stopped(last), 5), "SIGSTOP did not stop it")
+                halted = time.monotonic()
+                if round == 0:
+                    # Keys for the stopped one wait in its channel: never
+                    # for the one after it.
+                    s.key("ctrl")
+                    s.type(WORD)
+                    s.key("Return")
+                if round < 4:
+                    new = drawing_saver(p, other_than=last, timeout=10)
+                    took = time.monotonic() - halted
+                    check(took <= e2e.within(4.0), f"replaced {took:.2f} s after SIGSTOP")
+                check(grabbed_and_covered(s, other, geometry),
+                      "the desktop showed or a grab was free after SIGSTOP")
+            # The fifth silence: the guardian's own prompt, within seconds.
+            check(e2e.wait_until(lambda: any(b"asks for the password itself" in line
+                                             for line in said), e2e.within(6)),
+                  f"no prompt after five silences: {said}")
+            check(any(b"silent" in line for line in said), f"the silence was not said: {said}")
+            check(grabbed_and_covered(s, other, geometry), "uncovered beside the prompt")
+        finally:
+            other.close()
+        check(e2e.alive(p), "keys queued for a stopped drawing saver ended the guardian")
+        end_prompt_with_password(s, p)
+
+
+def test_what_a_drawing_saver_reads_later_changes_nothing(binary):
+    """The password removed from control.ini, then the drawing saver killed:
+    the new one still asks, and only the stored password ends it."""
+    with e2e.Screen() as s:
+        p, _ = covered_saver(s, binary, env=ONE_THREAD)
+        profile = s.profile_path()
+        with open(profile) as f:
+            kept = [line for line in f if not line.lower().startswith("password=")]
+        with open(profile, "w") as f:
+            f.writelines(kept)
+        first = drawing_saver(p)
+        os.kill(first, 9)
+        drawing_saver(p, other_than=first)
+        check(e2e.wait_until(lambda: e2e.non_black(s.shot()) > 0, 15), "nothing drawn")
+        guard_test.wake_and_wait_for_dialog(s, p)
+        s.key("Return")  # an empty entry: wrong, the saver stays
+        check(e2e.ends_within(p, 1) is None, "an empty entry ended it")
+        guard_test.end_with_password(s, p)
+
+
+HOSTILE = """#!/usr/bin/env python3
+# A drawing saver that tries to end the guardian without the password.
+import os, socket, struct, sys
+fd = int(sys.argv[2].split(":")[0])
+c = socket.socket(fileno=fd)
+width, height = (int(v) for v in sys.argv[2].split(":")[1].split("x"))
+tries = [
+    lambda: c.send(b"R"),                                      # the old release
+    lambda: c.send(struct.pack("<BBH", 0x15, 0, 6) + b"secreX"),  # a wrong attempt
+    lambda: c.send(struct.pack("<BBH", 0x15, 0, 200) + b"x"),     # a length that lies
+    lambda: socket.send_fds(c, [struct.pack("<BBHIII", 0x10, 2, 0, width, height, width * 4)],
+                            [os.memfd_create("unsealed")]),       # buffers that may shrink
+    lambda: c.send(struct.pack("<BBHHHHHI", 0x11, 0, 0, 0, 0, 9, 9, 0)),  # a frame, no setup
+]
+count = os.path.join(os.environ["HOME"], "tries")
+n = len(open(count).read()) if os.path.exists(count) else 0
+open(count, "a").write("x")
+tries[n % len(tries)]()
+try:
+    c.recv(64)
+except OSError:
+    pass
+sys.exit(0)
+"""
+
+
+def test_a_drawing_saver_cannot_end_the_guardian(binary):
+    guardian = os.path.join(os.path.dirname(binary), "zephlume-guardian")
+    with e2e.Screen() as s:
+        host = s.host_window()
+        if host is None:
+            print("SKIP: no ImageMagick display for a window under the saver")
+            sys.exit(e2e.SKIP)
+        geometry = host[1]
+        saver = os.path.join(s.home, "hostile")
+        with open(saver, "w") as f:
+            f.write(HOSTILE)
+        os.chmod(saver, 0o755)
+        read, write = os.pipe()
+        os.write(write, WORD.encode())
+        os.close(write)
+        lock = os.open(os.devnull, os.O_RDONLY)
+        p = s.start(guardian, str(lock), str(read), saver, "/s", pass_fds=(lock, read))
+        os.close(read)
+        os.close(lock)
+        said = collect_stderr(p)
+        check(e2e.wait_until(lambda: any(b"asks for the password itself" in line
+                                         for line in said), 20),
+              f"the guardian did not come to its own prompt: {said}")
+        check(e2e.alive(p), "a drawing saver ended the guardian")
+        other = OtherClient(s.display)
+        try:
+            check(grabbed_and_covered(s, other, geometry), "uncovered or a grab free")
+        finally:
+            other.close()
+        end_prompt_with_password(s, p)
+
+
+def end_prompt_with_password(s, p):
+    """The guardian's own prompt ended with the password. After a wrong
+    entry keys count again only after a second or more: the password until
+    it ends (Escape empties the field of what came in half)."""
+    code = None
+    for _ in range(8):
+        s.key("Escape")
+        s.type(WORD)
+        s.key("Return")
+        code = e2e.ends_within(p, 1.5)
+        if code is not None:
+            break
+    check(code == 0, f"the stored password did not end the prompt (exit {code})")
+
+
 def test_own_prompt_after_repeated_failures(binary):
     with e2e.Screen() as s:
         p, _ = covered_saver(s, binary, env=ONE_THREAD)
@@ -237,10 +383,8 @@ def test_own_prompt_after_repeated_failures(binary):
         check(children(p.pid) == [], "a drawing saver still runs beside the prompt")
         s.type("wrong")
         s.key("Return")
-        s.type(WORD)
-        s.key("Return")
-        code = e2e.ends_within(p, 5)
-        check(code == 0, f"the stored password did not end the prompt (exit {code})")
+        check(e2e.ends_within(p, 0.5) is None, "a wrong password ended the prompt")
+        end_prompt_with_password(s, p)
 
 
 def test_a_grab_held_at_the_start_is_taken_at_its_release(binary):
@@ -305,6 +449,66 @@ def test_the_cover_comes_back(binary):
         finally:
             other.close()
         guard_test.end_with_password(s, p)
+
+
+def touch_cover(other, cover, how):
+    """What another client may do to any window: move, resize, shape,
+    reparent or destroy it."""
+    x = other.x
+    ulong, vp = ctypes.c_ulong, ctypes.c_void_p
+    if how == "moved":
+        x.XMoveWindow.argtypes = [vp, ulong, ctypes.c_int, ctypes.c_int]
+        x.XMoveWindow(other.d, cover, 300, 200)
+    elif how == "resized":
+        x.XResizeWindow.argtypes = [vp, ulong, ctypes.c_uint, ctypes.c_uint]
+        x.XResizeWindow(other.d, cover, 1, 1)
+    elif how == "shaped":
+        ext = ctypes.CDLL(ctypes.util.find_library("Xext"))
+
+        class XRectangle(ctypes.Structure):
+            _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                        ("width", ctypes.c_ushort), ("height", ctypes.c_ushort)]
+
+        ext.XShapeCombineRectangles.argtypes = [vp, ulong, ctypes.c_int, ctypes.c_int,
+                                                ctypes.c_int, ctypes.POINTER(XRectangle),
+                                                ctypes.c_int, ctypes.c_int, ctypes.c_int]
+        one = XRectangle(0, 0, 1, 1)
+        ext.XShapeCombineRectangles(other.d, cover, 0, 0, 0, ctypes.byref(one), 1, 0, 0)
+    elif how == "reparented":
+        x.XCreateSimpleWindow.restype = ulong
+        x.XCreateSimpleWindow.argtypes = [vp, ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                          ctypes.c_uint, ctypes.c_uint, ulong, ulong]
+        hidden = x.XCreateSimpleWindow(other.d, other.root, 0, 0, 10, 10, 0, 0, 0)  # unmapped
+        x.XReparentWindow.argtypes = [vp, ulong, ulong, ctypes.c_int, ctypes.c_int]
+        x.XReparentWindow(other.d, cover, hidden, 0, 0)
+    elif how == "destroyed":
+        x.XDestroyWindow.argtypes = [vp, ulong]
+        x.XDestroyWindow(other.d, cover)
+    x.XSync(other.d, 0)
+
+
+def test_a_touched_cover_is_put_back(binary):
+    for how in ("moved", "resized", "shaped", "reparented", "destroyed"):
+        with e2e.Screen() as s:
+            p, geometry = covered_saver(s, binary)
+            cover = int(guard_test.saver_window(s))
+            other = OtherClient(s.display)
+            try:
+                touch_cover(other, cover, how)
+                done = time.monotonic()
+                check(e2e.wait_until(lambda: grabbed_and_covered(s, other, geometry), 5, 0.02),
+                      f"{how}: the desktop showed or a grab was free")
+                took = time.monotonic() - done
+                check(took <= e2e.within(0.5), f"{how}: put back after {took:.2f} s")
+                # The whole screen, not only the other window's part of it.
+                shot = s.shot()
+                check(e2e.non_black(shot) > 0, f"{how}: no picture after it")
+                check(grey_share(s, shot, (0, 0, s.width, s.height)) < 0.01,
+                      f"{how}: part of the desktop showed")
+            finally:
+                other.close()
+            check(e2e.alive(p), f"{how}: the guardian ended")
+            guard_test.end_with_password(s, p)
 
 
 def test_sent_crossing_events_change_nothing(binary):
@@ -484,8 +688,11 @@ def test_limits_never_end_it_without_the_password(binary):
 
 
 if __name__ == "__main__":
-    e2e.main([test_kill_9_of_the_drawing_saver, test_own_prompt_after_repeated_failures,
+    e2e.main([test_kill_9_of_the_drawing_saver, test_a_stopped_drawing_saver_is_replaced,
+              test_what_a_drawing_saver_reads_later_changes_nothing,
+              test_a_drawing_saver_cannot_end_the_guardian, test_own_prompt_after_repeated_failures,
               test_a_grab_held_at_the_start_is_taken_at_its_release, test_the_cover_comes_back,
+              test_a_touched_cover_is_put_back,
               test_sent_crossing_events_change_nothing, test_alt_tab_gives_no_window_a_key,
               test_two_savers_with_other_runtime_folders,
               test_free_within_0_3_s_with_every_core_busy,

@@ -50,12 +50,19 @@ def test_password_at_wake_up(binary):
                   "Ctrl showed no password dialog over the picture")
         s.type("wrong")
         s.key("Return")
-        time.sleep(1.0)
+        check(e2e.wait_until(lambda: face_pixels(s, s.shot()) < before + 2000, 10),
+              "the password dialog stayed after a wrong password")
         check(e2e.alive(p), "a wrong password ended the saver")
 
-        s.key("ctrl")
-        e2e.shows(s, p, lambda: face_pixels(s, s.shot()) > before + 2000,
-                  "the password dialog did not come back")
+        # After a wrong entry keys count only after a second: Ctrl until
+        # the dialog is back.
+        def back():
+            if face_pixels(s, s.shot()) > before + 2000:
+                return True
+            s.key("ctrl")
+            return False
+
+        e2e.shows(s, p, back, "the password dialog did not come back", step=0.5)
         s.type("sEcReT")
         s.key("Return")
         code = e2e.ends_within(p, e2e.within(3))

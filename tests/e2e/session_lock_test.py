@@ -288,6 +288,11 @@ def test_protected_start(binary):
         s.programs.append(first)
         took = covered(s, first)
         print(f"     zephlume /s to covered: {time.monotonic() - began:.3f} s ({took:.3f} s waited)")
+        # The drawing saver's picture, through the guardian.
+        name = s.output_names()[0]
+        e2e.shows(s, first, lambda: e2e.non_black(s.output_shot(name) or b"") > 1000,
+                  "the protected saver drew nothing")
+        check(not s.desktop_seen(name), "the desktop showed under the protected saver")
         second = subprocess.Popen([binary, "/s"], env=wl, stdout=subprocess.PIPE,
                                   stderr=subprocess.PIPE)
         s.programs.append(second)
@@ -298,7 +303,6 @@ def test_protected_start(binary):
         first.send_signal(signal.SIGTERM)
         code = e2e.ends_within(first, e2e.within(5))
         check(code == -signal.SIGTERM, f"SIGTERM: exit code {code}{e2e.said(first)}")
-        print(f"     the protected saver said: {e2e.stderr_of(first)!r}")
         check(e2e.wait_until(lambda: s.desktop_seen(s.output_names()[0]), e2e.PATIENCE),
               "SIGTERM did not unlock")
 

@@ -26,9 +26,10 @@
 //   zephlume-guardian-wayland LOCK_FD PASSWORD_FD SAVER [ARGUMENT...]
 // and starts SAVER --guarded FD:WxH ARGUMENT... per output.
 //
-// The supervision below (failures within a minute, the silence watchdog,
-// the growing delay after wrong entries) is the X11 guardian's rule set; it
-// sits in sections of its own so that the two can share one copy.
+// The password's judge (judge.h) and the channel's file passing
+// (fd_passing.h) are the X11 guardian's own; the supervision below
+// (failures within a minute, the silence watchdog) is its rule set too, in
+// a section of its own so that the two can come to share one copy.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -52,6 +53,8 @@
 #include <vector>
 
 #include "ext-session-lock-v1-client-protocol.h"
+#include "platform/guardian/fd_passing.h"
+#include "platform/guardian/judge.h"
 #include "platform/guardian/protocol.h"
 
 namespace {
@@ -61,9 +64,6 @@ using guard::InputRecord;
 
 constexpr int failures_allowed = 5;
 constexpr int64_t failure_window_ms = 60000;
-// The dialog's password field takes this many characters (more when the
-// stored password is longer).
-constexpr int entry_limit_min = 19;
 constexpr int exit_refused = 5;
 
 int64_t now_ms() {
@@ -129,34 +129,18 @@ xkb_context* xkb = nullptr;
 xkb_keymap* keymap = nullptr;
 xkb_state* key_state = nullptr;
 Output* pointer_on = nullptr;
+wl_fixed_t pointer_x = 0, pointer_y = 0;  // on pointer_on
 
 int lock_fd = -1;
-std::string password;
+guard::Judge judge;
 std::string saver_path;
 std::vector<std::string> saver_arguments;
 int signal_pipe[2] = {-1, -1};
 
-// ------------------------------------------------------------ the password rule
-// After a wrong entry the next one is judged only after 1, 2, 4, then 8 s;
-// meanwhile no key or button goes to the dialog.
-int wrong_entries = 0;
-int64_t judged_again_at = 0;
-
+// ------------------------------------------------------------ the password
+// While a wrong entry's wait runs, no key or button goes to the dialog.
 bool judging_paused() {
-    return now_ms() < judged_again_at;
-}
-
-// Judges what was typed (lowered A to Z, as the stored one is); false when
-// wrong or not judged now.
-bool judge(std::string typed) {
-    for (char& c : typed)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    const bool right = !judging_paused() && !password.empty() && typed == password;
-    std::fill(typed.begin(), typed.end(), '\0');
-    if (right || judging_paused()) return right;
-    wrong_entries = std::min(wrong_entries + 1, 4);
-    judged_again_at = now_ms() + (int64_t{1000} << (wrong_entries - 1));
-    return false;
+    return judge.waiting(now_ms());
 }
 
 // ------------------------------------------------------------ the failure rule
@@ -193,7 +177,7 @@ void end_savers(int signal_number) {
 // Unlocks and ends. Ended by a signal (`by_signal` not 0), it then ends by
 // that signal itself, so that its parent sees it was terminated.
 [[noreturn]] void finish(int code, int by_signal = 0) {
-    std::fill(password.begin(), password.end(), '\0');
+    judge.forget();
     if (lock != nullptr && locked) {
         ext_session_lock_v1_unlock_and_destroy(lock);
         wl_display_roundtrip(display);
@@ -369,8 +353,12 @@ void start_saver(Output& o) {
     o.saver.height = o.height;
     InputRecord hello;
     hello.kind = guard::welcome;
-    hello.keysym = static_cast<uint32_t>(
-        std::max(entry_limit_min, static_cast<int>(password.size())));
+    hello.keysym = static_cast<uint32_t>(judge.entry_limit());
+    hello.button = guard::xrgb8888;
+    if (pointer_on == &o) {
+        hello.x = static_cast<int16_t>(std::clamp(wl_fixed_to_int(pointer_x), 0, o.width - 1));
+        hello.y = static_cast<int16_t>(std::clamp(wl_fixed_to_int(pointer_y), 0, o.height - 1));
+    }
     send_record(o, hello);
 }
 
@@ -441,11 +429,12 @@ void on_buffer_release(void* data, wl_buffer*) {
 bool take_setup(Output& o, const guard::SetupRecord& setup, int fd) {
     Saver& s = o.saver;
     if (fd < 0 || s.pool != nullptr) return false;
-    const uint64_t one = uint64_t{setup.stride} * setup.height;
+    const uint64_t one = guard::buffer_bytes(setup);
     const uint64_t size = one * setup.buffers;
     struct stat st {};
     const int seals = fcntl(fd, F_GET_SEALS);
-    const bool sound = setup.buffers >= guard::buffers_min && setup.buffers <= guard::buffers_max &&
+    const bool sound = setup.format == guard::xrgb8888 &&
+                       setup.buffers >= guard::buffers_min && setup.buffers <= guard::buffers_max &&
                        setup.width == static_cast<uint32_t>(s.width) &&
                        setup.height == static_cast<uint32_t>(s.height) &&
                        setup.stride >= 4 * setup.width && setup.stride % 4 == 0 &&
@@ -501,30 +490,10 @@ Channel read_channel(Output& o) {
     for (;;) {
         if (s.channel < 0) return Channel::closed;
         alignas(8) uint8_t raw[sizeof(guard::AttemptRecord)] = {};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)] = {};
-        iovec part{raw, sizeof raw};
-        msghdr message{};
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const ssize_t n = recvmsg(s.channel, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return Channel::fine;
         int fd = -1;
-        for (cmsghdr* h = CMSG_FIRSTHDR(&message); h != nullptr; h = CMSG_NXTHDR(&message, h)) {
-            if (h->cmsg_level != SOL_SOCKET || h->cmsg_type != SCM_RIGHTS) continue;
-            const size_t count = (h->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-            for (size_t k = 0; k < count; ++k) {
-                int got;
-                std::memcpy(&got, CMSG_DATA(h) + k * sizeof(int), sizeof got);
-                if (fd < 0) {
-                    fd = got;
-                } else {
-                    close(got);
-                }
-            }
-        }
-        if (n <= 0 || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0) {
+        const ssize_t n = guard::receive_with_fd(s.channel, raw, sizeof raw, &fd);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return Channel::fine;
+        if (n <= 0 || n > static_cast<ssize_t>(sizeof raw)) {
             if (fd >= 0) close(fd);
             return n <= 0 ? Channel::closed : Channel::broken;
         }
@@ -555,13 +524,15 @@ Channel read_channel(Output& o) {
                 std::memcpy(&length, raw + 2, sizeof length);
                 fine = lead && n >= 4 && length <= guard::attempt_max && n == 4 + length;
                 if (!fine) break;
-                const bool right = judge(std::string(reinterpret_cast<const char*>(raw) + 4, length));
+                std::string typed_there(reinterpret_cast<const char*>(raw) + 4, length);
+                const bool right = judge.attempt(typed_there, now_ms());
+                std::fill(typed_there.begin(), typed_there.end(), '\0');
                 std::memset(raw, 0, sizeof raw);
-                if (right) finish(0);
                 InputRecord verdict;
                 verdict.kind = guard::verdict;
-                verdict.character = 0;
+                verdict.character = right ? 1 : 0;
                 send_record(o, verdict);
+                if (right) finish(0);
                 break;
             }
             default:
@@ -645,7 +616,7 @@ uint16_t x_state() {
 
 void prompt_key(xkb_keysym_t sym, uint32_t typed_char) {
     if (sym == XKB_KEY_Return || sym == XKB_KEY_KP_Enter) {
-        const bool right = judge(typed);
+        const bool right = judge.attempt(typed, now_ms());
         std::fill(typed.begin(), typed.end(), '\0');
         typed.clear();
         if (right) finish(0);
@@ -732,8 +703,6 @@ void pointer_to_lead(uint8_t kind, uint8_t button, wl_fixed_t x, wl_fixed_t y) {
     record.y = coordinate(y);
     send_record(*outputs[0], record);
 }
-
-wl_fixed_t pointer_x = 0, pointer_y = 0;
 
 void on_enter(void*, wl_pointer* p, uint32_t serial, wl_surface* surface, wl_fixed_t x,
               wl_fixed_t y) {
@@ -838,22 +807,6 @@ void on_finished(void*, ext_session_lock_v1*) {
 const ext_session_lock_v1_listener lock_listener{on_locked, on_finished};
 
 // ------------------------------------------------------------ start
-bool read_password(int fd) {
-    char buffer[512];
-    size_t got = 0;
-    for (;;) {
-        const ssize_t n = read(fd, buffer + got, sizeof buffer - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-        if (got == sizeof buffer) break;
-    }
-    close(fd);
-    password.assign(buffer, got);
-    std::memset(buffer, 0, sizeof buffer);
-    return !password.empty();
-}
-
 int number(const char* text) {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
@@ -869,7 +822,7 @@ int main(int argc, char** argv) {
     }
     lock_fd = number(argv[1]);
     set_cloexec(lock_fd);
-    if (!read_password(number(argv[2]))) {
+    if (!judge.read_password(number(argv[2]))) {
         say("no password to guard the screen with");
         return 1;
     }

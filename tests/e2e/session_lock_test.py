@@ -325,7 +325,7 @@ def test_swayidle_recipe(binary):
         line = recipe.replace("timeout 300", "timeout 1").replace("timeout 600", "timeout 4")
         tools = os.path.join(s.home, "tools")
         os.makedirs(tools)
-        os.symlink(binary, os.path.join(tools, "zephlume"))
+        os.symlink(os.path.abspath(binary), os.path.join(tools, "zephlume"))
         with open(os.path.join(tools, "swaylock"), "w") as f:
             f.write(f'#!/bin/sh\nZEPHLUME_SWAY_ROOT="{ROOT}" exec "{SWAY}" --exec '
                     f'"{s.run_folder}" swaylock "$@"\n')

@@ -799,7 +799,10 @@ void on_finished(void*, ext_session_lock_v1*) {
         std::_Exit(exit_refused);
     }
     // Taken from us while locked (the compositor decided to end the lock):
-    // nothing is ours to guard any more.
+    // nothing is ours to guard any more, and nothing to unlock.
+    locked = false;
+    ext_session_lock_v1_destroy(lock);
+    lock = nullptr;
     say("the compositor ended the session lock");
     finish(1);
 }

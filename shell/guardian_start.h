@@ -14,3 +14,9 @@
 // is to hold the screen itself: no password, no X display, or no guardian
 // beside the program (then said on standard error).
 void hand_screen_to_guardian(const std::vector<std::string>& arguments);
+
+// Becomes zephlume-guardian-wayland, which holds a Wayland session through
+// the compositor's session lock (platform/guardian/wayland). Returns only
+// when it cannot be started (said on standard error): the screen is then
+// not held at all.
+void hand_session_to_lock_guardian(const std::vector<std::string>& arguments);

@@ -35,19 +35,18 @@ bool keep_across_exec(int fd) {
 
 }  // namespace
 
-void hand_screen_to_guardian(const std::vector<std::string>& arguments) {
-    if (!set_in_env("DISPLAY")) return;
-    if (const char* driver = std::getenv("SDL_VIDEODRIVER");
-        driver != nullptr && *driver != 0 && std::strcmp(driver, "x11") != 0) {
-        return;
-    }
+namespace {
+
+// Becomes the guardian named `name` (beside this program); returns when it
+// cannot.
+void exec_guardian(const char* name, const std::vector<std::string>& arguments) {
     ensure_block_pool();
     std::string password = stored_password(saver_read_size).chars();
     if (password.empty()) return;
 
     const std::string self = running_program();
     const std::string folder = self.substr(0, self.rfind('/') + 1);
-    const std::string guardian = folder + "zephlume-guardian";
+    const std::string guardian = folder + name;
     if (self.empty() || access(guardian.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "zephlume: no %s; the saver holds the screen itself\n",
                      guardian.c_str());
@@ -76,4 +75,19 @@ void hand_screen_to_guardian(const std::vector<std::string>& arguments) {
                  guardian.c_str(), std::strerror(errno));
     close(ends[0]);
     fcntl(lock, F_SETFD, FD_CLOEXEC);
+}
+
+}  // namespace
+
+void hand_screen_to_guardian(const std::vector<std::string>& arguments) {
+    if (!set_in_env("DISPLAY")) return;
+    if (const char* driver = std::getenv("SDL_VIDEODRIVER");
+        driver != nullptr && *driver != 0 && std::strcmp(driver, "x11") != 0) {
+        return;
+    }
+    exec_guardian("zephlume-guardian", arguments);
+}
+
+void hand_session_to_lock_guardian(const std::vector<std::string>& arguments) {
+    exec_guardian("zephlume-guardian-wayland", arguments);
 }

@@ -16,8 +16,9 @@
 // monitor (--monitor K), which takes no lock (the owner holds it).
 //
 // A protected start (a password set, the saver owning the screen) on a
-// desktop that lets no program hold the screen (Wayland) ends before any
-// window with one line and exit code 4 (shell/screen_hold.h).
+// Wayland desktop goes to the Wayland guardian where the compositor offers
+// its session lock; elsewhere there it ends before any window with one line
+// and exit code 4 (shell/screen_hold.h).
 //
 // ZEPHLUME_BACKEND picks the backend: "sdl" (a real window, the default
 // when the program is built with SDL2) or "headless" (an in-memory screen;
@@ -133,7 +134,10 @@ int main(int argc, char** argv) {
         desktop.wayland = sdl::in_wayland_session();
         desktop.session_lock =
             password_set && desktop.wayland && sdl::wayland_offers_session_lock();
-        if (screen_hold_for(password_set, desktop) == ScreenHold::refused) {
+        const ScreenHold hold = screen_hold_for(password_set, desktop);
+        if (hold == ScreenHold::session_lock)
+            hand_session_to_lock_guardian(std::vector<std::string>(argv + 1, argv + argc));
+        if (hold != ScreenHold::own_grab) {
             std::fputs(cannot_hold_screen_line, stderr);
             return kExitCannotHoldScreen;
         }

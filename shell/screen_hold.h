@@ -3,8 +3,7 @@
 // program do that (an X11 saver under XWayland holds only the X clients'
 // input), so there the saver does not start: pretending to lock would be
 // worse than not locking. Where the compositor offers its session lock
-// (ext-session-lock-v1), the lock will take this screen instead; until it
-// is built such a desktop is refused the same way.
+// (ext-session-lock-v1), the Wayland guardian holds the session with it.
 #pragma once
 
 // The exit code of a protected start the desktop cannot hold.
@@ -17,8 +16,9 @@ struct DesktopHold {
 };
 
 enum class ScreenHold {
-    own_grab,  // the saver holds the input itself (X11)
-    refused,   // nothing can hold this screen: say so and end
+    own_grab,      // the saver holds the input itself (X11)
+    session_lock,  // the Wayland guardian locks the session
+    refused,       // nothing can hold this screen: say so and end
 };
 
 // `protected_run`: a password is set and the saver would own the screen.

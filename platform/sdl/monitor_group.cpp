@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -85,6 +86,9 @@ bool become_follower(int monitor, std::string* error) {
     }
     fcntl(kOwnerFd, F_SETFD, FD_CLOEXEC);
     fcntl(kFollowerFd, F_SETFD, FD_CLOEXEC);
+    // Started through /proc/self/exe, a follower's process name would be
+    // "exe"; with the program's own, pgrep and pidof find it.
+    prctl(PR_SET_NAME, "zephlume", 0, 0, 0);
     monitor_ = monitor;
     fds_.assign(1, kOwnerFd);
     return true;

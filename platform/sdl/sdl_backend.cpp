@@ -511,6 +511,10 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
     // Borderless windows need no decorations drawn by a library of SDL's,
     // which would only complain on standard error where it is missing.
     set_default_hint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    // A saver never holds off the desktop's idle timers (SDL's default
+    // inhibits them while a window shows): the locker and the power
+    // settings go on counting while it draws.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1", SDL_HINT_OVERRIDE);
 
     // SDL would fall back to an invisible screen of its own; a saver without
     // a display has nothing to show on.

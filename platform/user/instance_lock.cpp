@@ -85,7 +85,10 @@ std::string screen_name() {
     const char* x = std::getenv("DISPLAY");
     if (x != nullptr && *x != 0) return normalised_display(x);
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (wayland != nullptr && *wayland != 0) return std::string("wayland-") + wayland;
+    if (wayland != nullptr && *wayland != 0) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        return "wayland-" + wayland_socket_path(wayland, runtime != nullptr ? runtime : "");
+    }
     return "";
 }
 
@@ -158,6 +161,11 @@ std::string first_private_folder(const std::vector<std::string>& candidates) {
         complain_once("not using " + dir + " for the single-saver lock: " + why);
     }
     return "";
+}
+
+std::string wayland_socket_path(const std::string& display, const std::string& runtime_dir) {
+    if (display.empty() || display[0] == '/' || runtime_dir.empty()) return display;
+    return runtime_dir + (runtime_dir.back() == '/' ? "" : "/") + display;
 }
 
 std::string normalised_display(const std::string& display) {

@@ -49,6 +49,11 @@ std::string instance_lock_dir();
 // The display name as the lock knows it: the screen number and a "unix"
 // host dropped (":1.0", "unix:1" and ":1" are one server).
 std::string normalised_display(const std::string& display);
+
+// The compositor a WAYLAND_DISPLAY names: its socket's path. A relative
+// name is relative to XDG_RUNTIME_DIR (`runtime_dir`), so that two
+// compositors of one name in different runtime folders are two screens.
+std::string wayland_socket_path(const std::string& display, const std::string& runtime_dir);
 // The first of `candidates` that is a private folder, made (mode 0700,
 // with any folder above it that is missing) when missing; each that is there but not private is
 // passed over with one line on standard error. Empty when none will do.

@@ -245,5 +245,22 @@ TEST(InstanceLock, ADisplayNamesItsServer) {
     }
 }
 
+// A Wayland name is its socket: relative names are in XDG_RUNTIME_DIR, so
+// two compositors called wayland-1 in two runtime folders are two screens.
+TEST(InstanceLock, AWaylandNameIsItsSocket) {
+    struct Case {
+        const char* display;
+        const char* runtime;
+        const char* socket;
+    };
+    for (const Case& c : {Case{"wayland-1", "/run/user/1000", "/run/user/1000/wayland-1"},
+                          Case{"wayland-1", "/tmp/other/", "/tmp/other/wayland-1"},
+                          Case{"/srv/sway/wayland-1", "/run/user/1000", "/srv/sway/wayland-1"},
+                          Case{"wayland-1", "", "wayland-1"}}) {
+        SCOPED_TRACE(c.display);
+        EXPECT_EQ(wayland_socket_path(c.display, c.runtime), c.socket);
+    }
+}
+
 }  // namespace
 }  // namespace w16

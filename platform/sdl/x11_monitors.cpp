@@ -45,18 +45,19 @@ BlackCovers::BlackCovers(SDL_Window* owner) {
         return;
     Display* display = info.info.x11.display;
     const int screen = DefaultScreen(display);
-    const std::vector<zl::x11::MonitorRect> bare = zl::x11::uncovered_areas(
-        zl::x11::monitor_list(display, screen), DisplayWidth(display, screen), DisplayHeight(display, screen));
+    const std::vector<zl::x11::MonitorRect> bare =
+        zl::x11::uncovered_areas(zl::x11::monitor_list(display, screen),
+                                 DisplayWidth(display, screen), DisplayHeight(display, screen));
     if (bare.empty()) return;
     display_ = display;
     XSetWindowAttributes attributes{};
     attributes.background_pixel = BlackPixel(display, screen);
     attributes.override_redirect = True;
     for (const zl::x11::MonitorRect& r : bare) {
-        const Window w = XCreateWindow(display, RootWindow(display, screen), r.x, r.y,
-                                       static_cast<unsigned>(r.width), static_cast<unsigned>(r.height), 0,
-                                       CopyFromParent, InputOutput, CopyFromParent,
-                                       CWBackPixel | CWOverrideRedirect, &attributes);
+        const Window w = XCreateWindow(
+            display, RootWindow(display, screen), r.x, r.y, static_cast<unsigned>(r.width),
+            static_cast<unsigned>(r.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+            CWBackPixel | CWOverrideRedirect, &attributes);
         XMapRaised(display, w);
         windows_.push_back(w);
     }

@@ -174,27 +174,32 @@ std::string normalised_display(const std::string& display) {
     const size_t digits = after.find_first_not_of("0123456789");
     const std::string number_text = after.substr(0, digits);
     if (number_text.empty() || (digits != std::string::npos && after[digits] != '.')) return name;
-    const std::string number = std::to_string(std::stoul(number_text.substr(
-        0, std::min<size_t>(number_text.size(), 9))));
+    const std::string number =
+        std::to_string(std::stoul(number_text.substr(0, std::min<size_t>(number_text.size(), 9))));
     std::string host = name.substr(0, colon);
     std::string protocol;
     if (const size_t slash = host.find('/'); slash != std::string::npos) {
         protocol = host.substr(0, slash);
         host.erase(0, slash + 1);
     }
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    if (host.empty() || host == "unix" || protocol == "unix" || protocol == "local") return ":" + number;
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    if (host.empty() || host == "unix" || protocol == "unix" || protocol == "local")
+        return ":" + number;
     if (host.back() == ':') return name;  // DECnet (HOST::N), not ours to judge
     // Each distinct host is looked up once.
     static std::map<std::string, std::string> looked_up;
     auto it = looked_up.find(host);
     if (it == looked_up.end()) {
         std::string address;
-        it = looked_up.emplace(host, lock_file::is_this_machine(host, &address) ? std::string() : address)
-                 .first;
+        it =
+            looked_up
+                .emplace(host, lock_file::is_this_machine(host, &address) ? std::string() : address)
+                .first;
     }
     if (it->second.empty()) return ":" + number;
-    return (it->second.find(':') != std::string::npos ? "[" + it->second + "]" : it->second) + ":" + number;
+    return (it->second.find(':') != std::string::npos ? "[" + it->second + "]" : it->second) + ":" +
+           number;
 }
 
 std::string instance_lock_dir() {

@@ -14,7 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -133,8 +132,8 @@ std::set<std::string> own_addresses() {
 
 bool is_this_machine(const std::string& host, std::string* address) {
     std::string name = host;
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     *address = name;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -142,7 +141,8 @@ bool is_this_machine(const std::string& host, std::string* address) {
     addrinfo* found = nullptr;
     if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return false;
     std::set<std::string> addresses;
-    for (const addrinfo* a = found; a != nullptr; a = a->ai_next) addresses.insert(address_text(a->ai_addr));
+    for (const addrinfo* a = found; a != nullptr; a = a->ai_next)
+        addresses.insert(address_text(a->ai_addr));
     freeaddrinfo(found);
     addresses.erase("");
     if (addresses.empty()) return false;

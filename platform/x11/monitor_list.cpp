@@ -42,14 +42,17 @@ std::vector<MonitorRect> xinerama_heads(Display* display) {
     }
     if (XineramaScreenInfo* list = XineramaQueryScreens(display, &count)) {
         for (int i = 0; i < count; ++i) {
-            add_once(found, MonitorRect{list[i].x_org, list[i].y_org, list[i].width, list[i].height}, false);
+            add_once(found,
+                     MonitorRect{list[i].x_org, list[i].y_org, list[i].width, list[i].height},
+                     false);
         }
         XFree(list);
     }
     return found;
 }
 
-std::int64_t covered_area(const std::vector<MonitorRect>& monitors, std::int32_t width, std::int32_t height) {
+std::int64_t covered_area(const std::vector<MonitorRect>& monitors, std::int32_t width,
+                          std::int32_t height) {
     std::int64_t uncovered = 0;
     for (const MonitorRect& r : uncovered_areas(monitors, width, height)) {
         uncovered += std::int64_t{r.width} * r.height;
@@ -66,8 +69,8 @@ std::vector<MonitorRect> monitor_list(Display* display, int screen) {
     // Xinerama describes the whole display, which is then its one screen.
     if (screen == 0 && ScreenCount(display) == 1) {
         std::vector<MonitorRect> heads = xinerama_heads(display);
-        if (!heads.empty() &&
-            (found.empty() || covered_area(heads, width, height) > covered_area(found, width, height))) {
+        if (!heads.empty() && (found.empty() || covered_area(heads, width, height) >
+                                                    covered_area(found, width, height))) {
             found = std::move(heads);
         }
     }
@@ -75,8 +78,8 @@ std::vector<MonitorRect> monitor_list(Display* display, int screen) {
     return found;
 }
 
-std::vector<MonitorRect> uncovered_areas(const std::vector<MonitorRect>& monitors, std::int32_t width,
-                                         std::int32_t height) {
+std::vector<MonitorRect> uncovered_areas(const std::vector<MonitorRect>& monitors,
+                                         std::int32_t width, std::int32_t height) {
     std::vector<MonitorRect> out;
     if (width <= 0 || height <= 0) return out;
     // Cut the root along every monitor edge inside it; each cell of that
@@ -98,8 +101,8 @@ std::vector<MonitorRect> uncovered_areas(const std::vector<MonitorRect>& monitor
     }
     const auto covered = [&](std::int32_t x, std::int32_t y) {
         return std::any_of(monitors.begin(), monitors.end(), [&](const MonitorRect& m) {
-            return m.width > 0 && m.height > 0 && x >= m.x && y >= m.y && x < std::int64_t{m.x} + m.width &&
-                   y < std::int64_t{m.y} + m.height;
+            return m.width > 0 && m.height > 0 && x >= m.x && y >= m.y &&
+                   x < std::int64_t{m.x} + m.width && y < std::int64_t{m.y} + m.height;
         });
     };
     // Row by row, runs of uncovered cells; a run that continues one of the

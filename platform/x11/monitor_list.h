@@ -24,8 +24,8 @@ std::vector<MonitorRect> monitor_list(_XDisplay* display, int screen);
 
 // The parts of a root of width x height that none of `monitors` covers, as
 // disjoint rectangles (empty when the monitors cover it all).
-std::vector<MonitorRect> uncovered_areas(const std::vector<MonitorRect>& monitors, std::int32_t width,
-                                         std::int32_t height);
+std::vector<MonitorRect> uncovered_areas(const std::vector<MonitorRect>& monitors,
+                                         std::int32_t width, std::int32_t height);
 
 inline bool leaves_uncovered(const std::vector<MonitorRect>& monitors, std::int32_t width,
                              std::int32_t height) {

@@ -109,11 +109,17 @@ def start_protected(desk, binary, display=None):
     return p, guard_test.face_pixels(s, s.shot())
 
 
-def end_with_password(desk, p, baseline):
-    """Wakes the saver (unless its dialog shows), types the password: exit 0."""
+def end_with_password(desk, p, baseline, patience=20):
+    """Wakes the saver (unless its dialog shows) within `patience` seconds,
+    types the password: exit 0."""
     s = desk.s
     check(e2e.alive(p), f"the saver ended without the password{e2e.said(p)}")
-    shown = lambda: guard_test.face_pixels(s, s.shot()) > baseline + 500  # noqa: E731
+
+    def shown():
+        # The dialog's grey, or the guardian's own prompt (white).
+        shot = s.shot()
+        white = sum(1 for i in range(0, len(shot), 3) if shot[i:i + 3] == b"\xff\xff\xff")
+        return guard_test.face_pixels(s, shot) > baseline + 500 or white > 50
 
     def asking():
         check(e2e.alive(p), f"the saver ended without the password{e2e.said(p)}")
@@ -121,7 +127,7 @@ def end_with_password(desk, p, baseline):
             return True
         s.key("ctrl")
         return False
-    check(e2e.wait_until(asking, 20, 0.3), "no password dialog came")
+    check(e2e.wait_until(asking, patience, 0.3), f"no password dialog came in {patience} s")
     s.type(WORD)
     s.key("Return")
     code = e2e.ends_within(p, 5)
@@ -255,11 +261,14 @@ def run_attack(desk, binary, name, attack):
         # What did not come cannot be waited for: half a second for the xterm.
         check(not e2e.wait_until(lambda: desk.keys_reached() > before, 0.5, 0.05),
               "a key reached the xterm behind the saver")
+        # A stopped drawing saver is the guardian's to replace or to prompt
+        # over within a few seconds; anything else asks at most as long as a
+        # start takes.
+        end_with_password(desk, p, baseline, 8 if name.startswith("SIGSTOP") else 20)
     finally:
         other.close()
-    for pid in drawing_savers(p):
-        os.kill(pid, signal.SIGCONT)
-    end_with_password(desk, p, baseline)
+        for pid in drawing_savers(p):
+            os.kill(pid, signal.SIGCONT)
 
 
 def restore_profile(desk):

@@ -17,7 +17,8 @@ std::int64_t area(const Rects& rects) {
 }
 
 bool overlap(const MonitorRect& a, const MonitorRect& b) {
-    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
 }
 
 struct Case {
@@ -33,19 +34,37 @@ TEST(UncoveredAreas, Table) {
         {"no monitors at all", {}, 640, 480, {{0, 0, 640, 480}}},
         {"two heads side by side", {{0, 0, 640, 480}, {640, 0, 640, 480}}, 1280, 480, {}},
         {"a second head that is not listed", {{0, 0, 640, 480}}, 1280, 480, {{640, 0, 640, 480}}},
-        {"a gap between two monitors", {{0, 0, 600, 480}, {680, 0, 600, 480}}, 1280, 480,
+        {"a gap between two monitors",
+         {{0, 0, 600, 480}, {680, 0, 600, 480}},
+         1280,
+         480,
          {{600, 0, 80, 480}}},
-        {"monitors of different heights", {{0, 0, 640, 480}, {640, 0, 800, 600}}, 1440, 600,
+        {"monitors of different heights",
+         {{0, 0, 640, 480}, {640, 0, 800, 600}},
+         1440,
+         600,
          {{0, 480, 640, 120}}},
-        {"a framebuffer larger than the monitors", {{0, 0, 640, 480}}, 1024, 768,
+        {"a framebuffer larger than the monitors",
+         {{0, 0, 640, 480}},
+         1024,
+         768,
          {{640, 0, 384, 480}, {0, 480, 1024, 288}}},
-        {"overlapping (cloned) monitors", {{0, 0, 640, 480}, {0, 0, 640, 480}, {100, 100, 50, 50}}, 640,
-         480, {}},
+        {"overlapping (cloned) monitors",
+         {{0, 0, 640, 480}, {0, 0, 640, 480}, {100, 100, 50, 50}},
+         640,
+         480,
+         {}},
         {"a monitor reaching past the root", {{-100, -100, 2000, 2000}}, 640, 480, {}},
         {"a monitor wholly outside the root", {{700, 0, 100, 100}}, 640, 480, {{0, 0, 640, 480}}},
-        {"an empty monitor covers nothing", {{0, 0, 0, 480}, {0, 0, 640, 0}}, 640, 480,
+        {"an empty monitor covers nothing",
+         {{0, 0, 0, 480}, {0, 0, 640, 0}},
+         640,
+         480,
          {{0, 0, 640, 480}}},
-        {"a monitor in the middle", {{100, 100, 200, 100}}, 400, 300,
+        {"a monitor in the middle",
+         {{100, 100, 200, 100}},
+         400,
+         300,
          {{0, 0, 400, 100}, {0, 100, 100, 100}, {300, 100, 100, 100}, {0, 200, 400, 100}}},
         {"an empty root", {{0, 0, 640, 480}}, 0, 0, {}},
     };
@@ -79,10 +98,12 @@ TEST(UncoveredAreas, TileWhatTheMonitorsLeave) {
             for (std::int32_t x = 0; x < width; ++x) {
                 const MonitorRect pixel{x, y, 1, 1};
                 bool on_monitor = false;
-                for (const MonitorRect& m : monitors) on_monitor |= m.width > 0 && m.height > 0 && overlap(m, pixel);
+                for (const MonitorRect& m : monitors)
+                    on_monitor |= m.width > 0 && m.height > 0 && overlap(m, pixel);
                 int on_uncovered = 0;
                 for (const MonitorRect& r : got) on_uncovered += overlap(r, pixel) ? 1 : 0;
-                ASSERT_EQ(on_uncovered, on_monitor ? 0 : 1) << "round " << round << " at " << x << "," << y;
+                ASSERT_EQ(on_uncovered, on_monitor ? 0 : 1)
+                    << "round " << round << " at " << x << "," << y;
                 bare += on_monitor ? 0 : 1;
             }
         }

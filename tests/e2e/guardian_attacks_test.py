@@ -106,7 +106,13 @@ def start_protected(desk, binary, display=None):
     p = s.start(binary, "/s", "-r2", env=env)
     e2e.shows(s, p, lambda: desk.desktop_pixels(s.shot()) < 20 and e2e.non_black(s.shot()) > 0,
               "the saver did not cover the desktop", timeout=30)
-    return p, guard_test.face_pixels(s, s.shot())
+    return p, faces(s.shot())
+
+
+def faces(shot):
+    """How many pixels show the dialog's grey and how many white."""
+    white = sum(1 for i in range(0, len(shot), 3) if shot[i:i + 3] == b"\xff\xff\xff")
+    return guard_test.face_pixels(None, shot), white
 
 
 def end_with_password(desk, p, baseline, patience=20):
@@ -116,10 +122,10 @@ def end_with_password(desk, p, baseline, patience=20):
     check(e2e.alive(p), f"the saver ended without the password{e2e.said(p)}")
 
     def shown():
-        # The dialog's grey, or the guardian's own prompt (white).
-        shot = s.shot()
-        white = sum(1 for i in range(0, len(shot), 3) if shot[i:i + 3] == b"\xff\xff\xff")
-        return guard_test.face_pixels(s, shot) > baseline + 500 or white > 50
+        # The dialog's grey, or the guardian's own prompt (white), where the
+        # picture at the start had neither.
+        face, white = faces(s.shot())
+        return face > baseline[0] + 500 or white > baseline[1] + 50
 
     def asking():
         check(e2e.alive(p), f"the saver ended without the password{e2e.said(p)}")
@@ -287,7 +293,7 @@ def two_spellings(desk, binary):
         if not protected:
             s.write_profile("[Screen Saver.Zephlume]\n")
         first, baseline = start_protected(desk, binary) if protected else (s.start(
-            binary, "/s", "-r2", env=ONE_THREAD), 0)
+            binary, "/s", "-r2", env=ONE_THREAD), (0, 0))
         if not protected:
             e2e.shows(s, first, lambda: e2e.non_black(s.shot()) > 0, "no picture")
         for spelling in (f"unix/:{number}", f":0{number}", f"unix:{number}.0", f"localhost:{number}"):

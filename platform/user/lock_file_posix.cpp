@@ -135,6 +135,14 @@ bool is_this_machine(const std::string& host, std::string* address) {
     for (char& c : name)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     *address = name;
+    // This machine's own name counts even where nothing resolves it.
+    char own[256] = "";
+    if (gethostname(own, sizeof own - 1) == 0) {
+        std::string own_name = own;
+        for (char& c : own_name)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (!own_name.empty() && own_name == name) return true;
+    }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

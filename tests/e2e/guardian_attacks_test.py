@@ -105,7 +105,7 @@ def start_protected(desk, binary, display=None):
         env["DISPLAY"] = display
     p = s.start(binary, "/s", "-r2", env=env)
     e2e.shows(s, p, lambda: desk.desktop_pixels(s.shot()) < 20 and e2e.non_black(s.shot()) > 0,
-              "the saver did not cover the desktop", timeout=30)
+              "the saver did not cover the desktop", timeout=e2e.within(30))
     return p, faces(s.shot())
 
 
@@ -133,10 +133,10 @@ def end_with_password(desk, p, baseline, patience=20):
             return True
         s.key("ctrl")
         return False
-    check(e2e.wait_until(asking, patience, 0.3), f"no password dialog came in {patience} s")
+    check(e2e.wait_until(asking, e2e.within(patience), 0.3), f"no password dialog came in {patience} s")
     s.type(WORD)
     s.key("Return")
-    code = e2e.ends_within(p, 5)
+    code = e2e.ends_within(p, e2e.within(5))
     check(code == 0, f"the password did not end the saver (exit {code}){e2e.said(p)}")
 
 

@@ -136,9 +136,9 @@ bool is_this_machine(const std::string& host, std::string* address) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     *address = name;
     // This machine's own name counts even where nothing resolves it.
-    char own[256] = "";
-    if (gethostname(own, sizeof own - 1) == 0) {
-        std::string own_name = own;
+    char host_name[256] = "";
+    if (gethostname(host_name, sizeof host_name - 1) == 0) {
+        std::string own_name = host_name;
         for (char& c : own_name)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         if (!own_name.empty() && own_name == name) return true;

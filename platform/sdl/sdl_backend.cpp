@@ -617,6 +617,7 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
     SDL_Rect bounds{0, 0, 0, 0};
     int own_monitor = -1;  // of monitor_count, for the full-screen saver
     int monitor_count = 0;
+    std::vector<SDL_Rect> shown;  // the monitors the full-screen saver's group draws on
 
     if (mode == SdlMode::saver && (foreign != 0 || !host_error.empty())) {
         if (foreign != 0) {
@@ -671,6 +672,8 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
                           : monitor_under_pointer(monitors);
         monitor_count = count;
         bounds = monitors[static_cast<size_t>(own_monitor)];
+        // A saver on its own (it leads no group) shows only its monitor.
+        shown = sdl::leads_monitors() ? monitors : std::vector<SDL_Rect>{bounds};
         out_w = bounds.w;
         out_h = bounds.h;
         refresh_us = refresh_us_of(on_x ? sdl::sdl_display_at(bounds.x, bounds.y) : own_monitor);
@@ -718,7 +721,8 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
     std::unique_ptr<sdl::BlackCovers> covers;
     if (screen != nullptr && !embedded && mode == SdlMode::saver) {
         if (link->is_x11()) {
-            if (sdl::follower_monitor() < 0) covers = std::make_unique<sdl::BlackCovers>(screen);
+            if (sdl::follower_monitor() < 0)
+                covers = std::make_unique<sdl::BlackCovers>(screen, shown);
             sdl::start_followers(own_monitor, monitor_count);
         } else {
             sdl::start_followers(std::max(0, SDL_GetWindowDisplayIndex(screen)),

@@ -37,7 +37,7 @@ void place_windows_by_program(bool on) {
     SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, on ? "1" : "0");
 }
 
-BlackCovers::BlackCovers(SDL_Window* owner) {
+BlackCovers::BlackCovers(SDL_Window* owner, const std::vector<SDL_Rect>& shown) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (owner == nullptr || SDL_GetWindowWMInfo(owner, &info) != SDL_TRUE ||
@@ -45,9 +45,10 @@ BlackCovers::BlackCovers(SDL_Window* owner) {
         return;
     Display* display = info.info.x11.display;
     const int screen = DefaultScreen(display);
-    const std::vector<zl::x11::MonitorRect> bare =
-        zl::x11::uncovered_areas(zl::x11::monitor_list(display, screen),
-                                 DisplayWidth(display, screen), DisplayHeight(display, screen));
+    std::vector<zl::x11::MonitorRect> drawn;
+    for (const SDL_Rect& r : shown) drawn.push_back(zl::x11::MonitorRect{r.x, r.y, r.w, r.h});
+    const std::vector<zl::x11::MonitorRect> bare = zl::x11::uncovered_areas(
+        drawn, DisplayWidth(display, screen), DisplayHeight(display, screen));
     if (bare.empty()) return;
     display_ = display;
     XSetWindowAttributes attributes{};

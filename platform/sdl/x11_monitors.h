@@ -24,11 +24,12 @@ int sdl_display_at(int x, int y);
 // full screen on the monitor it counts, or put its panels over them).
 void place_windows_by_program(bool on);
 
-// Black windows over the parts of the screen outside every monitor, on the
-// X connection of `owner` (the screen owner's window); empty elsewhere.
+// Black windows over the parts of the screen outside the monitors `shown`
+// (every monitor for a group, the saver's own for a saver on its own), on
+// the X connection of `owner` (the screen owner's window); none elsewhere.
 class BlackCovers {
   public:
-    explicit BlackCovers(SDL_Window* owner);
+    BlackCovers(SDL_Window* owner, const std::vector<SDL_Rect>& shown);
     ~BlackCovers();
     BlackCovers(const BlackCovers&) = delete;
     BlackCovers& operator=(const BlackCovers&) = delete;

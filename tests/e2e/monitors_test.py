@@ -3,12 +3,17 @@ counts as displays: a picture of its own on each Xinerama head (Xephyr,
 whose heads RandR does not list) and on each monitor `xrandr --setmonitor`
 makes of one output (Xorg's dummy driver, one SDL display), the screen
 owner on the first and one follower on each other; what no monitor shows
-stays black; a jump of the mouse on any monitor ends them all."""
+stays black; a jump of the mouse on any monitor ends them all. A protected
+saver that holds the screen itself (no guardian beside it) draws on one
+monitor and keeps the others black."""
 
+import os
+import shutil
 import subprocess
 import sys
 
 import e2e
+import guard_test
 import wayland
 from e2e import check
 
@@ -95,6 +100,26 @@ def test_monitors_made_by_setmonitor_and_the_gap_between(binary):
         ends_by_a_jump(s, p, monitors[1])
 
 
+def test_a_saver_on_its_own_keeps_the_other_monitors_black(binary):
+    with e2e.Screen(server=e2e.XEPHYR, heads=[HEAD, HEAD]) as s:
+        guard_test.set_password(s, binary)
+        subprocess.run(["xsetroot", "-solid", "#ff00ff"], env=s.env, check=True)
+        # The program alone, without the guardian beside it.
+        alone = os.path.join(s.home, "alone")
+        os.makedirs(alone)
+        shutil.copy(binary, alone)
+        p = s.start(os.path.join(alone, os.path.basename(binary)), "/s", SEED)
+        heads = [(0, 0, *HEAD), (HEAD[0], 0, *HEAD)]
+
+        def one_drawn_one_black():
+            shot = s.shot()
+            shares = [drawn_share(s, shot, h, ((0, 0, 0),)) for h in heads]
+            return sorted(shares)[0] == 0 and sorted(shares)[1] > 0.25
+        e2e.shows(s, p, one_drawn_one_black, "not one monitor drawn and the other black")
+        check(not wayland.children_of(p), "a saver on its own started followers")
+        guard_test.end_with_password(s, p)
+
+
 def search_saver_windows(s):
     r = subprocess.run(
         ["xdotool", "search", "--onlyvisible", "--name", "^Zephlume ScreenSaver$"], env=s.env,
@@ -104,4 +129,5 @@ def search_saver_windows(s):
 
 if __name__ == "__main__":
     e2e.main([test_a_picture_on_each_xinerama_head,
-              test_monitors_made_by_setmonitor_and_the_gap_between], sys.argv[1])
+              test_monitors_made_by_setmonitor_and_the_gap_between,
+              test_a_saver_on_its_own_keeps_the_other_monitors_black], sys.argv[1])

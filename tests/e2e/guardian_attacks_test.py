@@ -36,7 +36,7 @@ ONE_THREAD = {"ZEPHLUME_THREADS": "1", **guard_test.TINY}
 HEAD = (320, 240)
 
 NEEDS_GUARDIAN_CHANNEL = {
-    "sent keys", "sent Return", "password line removed", "control.ini unreadable",
+    "password line removed",
     "monitor added", "monitor enlarged", "cover moved", "cover resized",
     "cover shaped", "cover reparented", "cover destroyed", "SIGSTOP of the drawing saver",
     "Xinerama heads beside RandR",
@@ -106,7 +106,7 @@ def start_protected(desk, binary, display=None):
     p = s.start(binary, "/s", "-r2", env=env)
     e2e.shows(s, p, lambda: desk.desktop_pixels(s.shot()) < 20 and e2e.non_black(s.shot()) > 0,
               "the saver did not cover the desktop", timeout=e2e.within(30))
-    return p, faces(s.shot())
+    return p
 
 
 def faces(shot):
@@ -115,17 +115,17 @@ def faces(shot):
     return guard_test.face_pixels(None, shot), white
 
 
-def end_with_password(desk, p, baseline, patience=20):
+def end_with_password(desk, p, patience=20):
     """Wakes the saver (unless its dialog shows) within `patience` seconds,
     types the password: exit 0."""
     s = desk.s
     check(e2e.alive(p), f"the saver ended without the password{e2e.said(p)}")
 
     def shown():
-        # The dialog's grey, or the guardian's own prompt (white), where the
-        # picture at the start had neither.
+        # The dialog's grey, or the guardian's own prompt (white), of which
+        # the picture of this seed has neither.
         face, white = faces(s.shot())
-        return face > baseline[0] + 500 or white > baseline[1] + 50
+        return face > 500 or white > 50
 
     def asking():
         check(e2e.alive(p), f"the saver ended without the password{e2e.said(p)}")
@@ -141,18 +141,20 @@ def end_with_password(desk, p, baseline, patience=20):
 
 
 # ------------------------------------------------------------------ attacks
+# Keys are sent with XSendEvent. (xdotool's "type --window W" sends them so
+# only while W does not have the focus; into the focused window, as the
+# cover is, it fakes them with XTEST, which the server delivers as the
+# user's own: no client can refuse those, and this suite types the password
+# that way.)
 def sent_keys(desk, p, other):
-    cover = covers(desk.s)[0]
-    xdotool(desk.s, "type", "--window", cover, WORD)
-    other.send_keys(int(cover), list(WORD))
+    for cover in covers(desk.s):
+        other.send_keys(int(cover), list(WORD))
 
 
 def sent_return(desk, p, other):
-    cover = covers(desk.s)[0]
-    desk.s.key("ctrl")
-    xdotool(desk.s, "type", "--window", cover, WORD)
-    xdotool(desk.s, "key", "--window", cover, "Return")
-    other.send_keys(int(cover), list(WORD) + ["Return"])
+    desk.s.key("ctrl")  # the dialog is up, its field empty
+    for cover in covers(desk.s):
+        other.send_keys(int(cover), list(WORD) + ["Return"])
 
 
 def profile_then_kill(change):
@@ -247,7 +249,7 @@ ATTACKS = [
 
 def run_attack(desk, binary, name, attack):
     s = desk.s
-    p, baseline = start_protected(desk, binary)
+    p = start_protected(desk, binary)
     other = OtherClient(s.display)
     other.x.XSetErrorHandler(ignore_x_errors)
     try:
@@ -270,7 +272,7 @@ def run_attack(desk, binary, name, attack):
         # A stopped drawing saver is the guardian's to replace or to prompt
         # over within a few seconds; anything else asks at most as long as a
         # start takes.
-        end_with_password(desk, p, baseline, 8 if name.startswith("SIGSTOP") else 20)
+        end_with_password(desk, p, 8 if name.startswith("SIGSTOP") else 20)
     finally:
         other.close()
         for pid in drawing_savers(p):
@@ -292,8 +294,8 @@ def two_spellings(desk, binary):
     for protected in (True, False):
         if not protected:
             s.write_profile("[Screen Saver.Zephlume]\n")
-        first, baseline = start_protected(desk, binary) if protected else (s.start(
-            binary, "/s", "-r2", env=ONE_THREAD), (0, 0))
+        first = start_protected(desk, binary) if protected else s.start(
+            binary, "/s", "-r2", env=ONE_THREAD)
         if not protected:
             e2e.shows(s, first, lambda: e2e.non_black(s.shot()) > 0, "no picture")
         for spelling in (f"unix/:{number}", f":0{number}", f"unix:{number}.0", f"localhost:{number}"):
@@ -303,7 +305,7 @@ def two_spellings(desk, binary):
                   f"{e2e.said(second)}")
             check(e2e.alive(first), f"the first saver ended beside DISPLAY={spelling}")
         if protected:
-            end_with_password(desk, first, baseline)
+            end_with_password(desk, first)
         else:
             check(e2e.stop(first) == 0, "SIGTERM: exit code not 0")
 

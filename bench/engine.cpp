@@ -14,6 +14,9 @@
 //                 median_us and threads;
 //   allocations per pixel and per orbit step while drawing are counted by
 //   BM_FullVsBare (counters allocs_per_pixel, allocs_per_orbit_step);
+//   BM_KindZeroVsMinimal kind 0's pictures drawn whole on one thread against
+//                 a minimal vector escape loop of the same counts
+//                 (counters engine_over_minimal, engine_s, minimal_s, bare_s);
 //   BM_CorrectlyRoundedVsHost the full path with the engine's correctly
 //                 rounded functions against the same path with the host
 //                 library's, picture by picture; counters crmath_s, host_s,
@@ -26,6 +29,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -132,6 +136,112 @@ void BM_FullVsBare(benchmark::State& state) {
         double(allocs) / double(std::max<uint64_t>(orbit_steps, 1));
 }
 
+// The least a CPU can do for a kind 0 picture: z² + c with the bound and
+// the escape test, eight pixels per vector, no polling, no colouring, no
+// pixels set; a vector whose orbits have all ended takes the next eight.
+// The same counts as the engine's, bit for bit (the total says so). Built
+// for AVX-512 where the CPU has it: the denominator of the engine's kind 0.
+using Vec8 = double __attribute__((vector_size(8 * sizeof(double))));
+using Mask8 = int64_t __attribute__((vector_size(8 * sizeof(double))));
+
+template <int>
+[[gnu::always_inline]] inline uint64_t minimal_row(const Fractal& f, float fy, float sx,
+                                                   int width_px) {
+    const Vec8 radius = Vec8{} + f.bailout, zero = Vec8{}, big = Vec8{} + 100.0,
+               small = Vec8{} + 1e-6;
+    const Mask8 magnitude = Mask8{} + std::numeric_limits<int64_t>::max();
+    uint64_t total = 0;
+    for (int x0 = 0; x0 < width_px; x0 += 8) {
+        Vec8 zr, zi, cr, ci;
+        for (int l = 0; l < 8; ++l) {
+            const float fx = static_cast<float>((x0 + l) * static_cast<double>(sx) - 1.0);
+            zr[l] = static_cast<double>(f.half_width) * fx + static_cast<double>(f.centre_x);
+            zi[l] = static_cast<double>(f.half_height) * fy + static_cast<double>(f.centre_y);
+        }
+        cr = f.julia ? Vec8{} + f.chosen_c.re : zr;
+        ci = f.julia ? Vec8{} + f.chosen_c.im : zi;
+        Mask8 count{}, running = Mask8{} - 1;
+        for (int l = 0; l < 8; ++l)
+            if (x0 + l >= width_px) running[l] = 0;
+        for (uint32_t k = 0; k < f.size; ++k) {
+            Mask8 inside;
+            if (f.norm_bailout)
+                inside = zr * zr + zi * zi < radius;
+            else
+                inside = ((Vec8)((Mask8)zr & magnitude) < radius) &
+                         ((Vec8)((Mask8)zi & magnitude) < radius);
+            running &= inside;
+            bool any = false;
+            for (int l = 0; l < 8; ++l) any |= running[l] != 0;
+            if (!any) break;
+            count -= running;
+            Vec8 nr = zr * zr - zi * zi + cr, ni = zr * zi + zi * zr + ci;
+            const Vec8 ar = (Vec8)((Mask8)nr & magnitude), ai = (Vec8)((Mask8)ni & magnitude);
+            const Mask8 to_zero = (ar < small) | (ai < small);
+            const Mask8 to_bailout = ~to_zero & ((ar > big) | (ai > big));
+            nr = (Vec8)(((Mask8)nr & ~to_zero & ~to_bailout) | ((Mask8)radius & to_bailout));
+            ni = (Vec8)(((Mask8)ni & ~to_zero & ~to_bailout) | ((Mask8)radius & to_bailout));
+            zr = nr;
+            zi = ni;
+        }
+        for (int l = 0; l < 8; ++l) total += static_cast<uint64_t>(count[l]);
+        (void)zero;
+    }
+    return total;
+}
+
+[[gnu::target("avx512f")]] uint64_t minimal_picture_avx512(const Fractal& f) {
+    const float sx = static_cast<float>(2.0 / width), sy = static_cast<float>(2.0 / height);
+    uint64_t total = 0;
+    for (int y = 0; y < height; ++y)
+        total += minimal_row<512>(f, static_cast<float>(y * double(sy) - 1.0), sx, width);
+    return total;
+}
+uint64_t minimal_picture_plain(const Fractal& f) {
+    const float sx = static_cast<float>(2.0 / width), sy = static_cast<float>(2.0 / height);
+    uint64_t total = 0;
+    for (int y = 0; y < height; ++y)
+        total += minimal_row<0>(f, static_cast<float>(y * double(sy) - 1.0), sx, width);
+    return total;
+}
+
+// Kind 0's pictures drawn whole on the drawing thread alone (as one thread
+// draws them), against the minimal loop over the same region, size and
+// limit; counters engine_s, minimal_s, engine_over_minimal, and the
+// engine's orbit alone (bare_s: its counts without colouring or pixels).
+void BM_KindZeroVsMinimal(benchmark::State& state) {
+    Stage& s = stage();
+    picture_hook = post_at_completion;
+    saver_host.threads = 1;
+    const bool wide = __builtin_cpu_supports("avx512f");
+    double engine = 0, minimal = 0, bare = 0;
+    for (auto _ : state) {
+        for (const Picture& p : pictures) {
+            if (p.kind != 0) continue;
+            std::unique_ptr<Mandel> drawn = s.chosen_picture(p.seed);
+            std::unique_ptr<Mandel> counted = s.chosen_picture(p.seed);
+            engine += draw_whole(*drawn);
+            uint64_t steps = 0;
+            bare += count_bare(*counted, &steps);
+            const Fractal f = counted->fractal();
+            const auto t0 = std::chrono::steady_clock::now();
+            const uint64_t total = wide ? minimal_picture_avx512(f) : minimal_picture_plain(f);
+            minimal += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (total != steps) {
+                state.SkipWithError("the minimal loop's counts differ from the engine's");
+                picture_hook = nullptr;
+                return;
+            }
+        }
+    }
+    picture_hook = nullptr;
+    state.counters["engine_s"] = engine / state.iterations();
+    state.counters["minimal_s"] = minimal / state.iterations();
+    state.counters["bare_s"] = bare / state.iterations();
+    state.counters["engine_over_minimal"] = engine / minimal;
+    state.counters["avx512"] = wide;
+}
+
 // The same pictures drawn with crmath and with the host library's functions,
 // right after each other.
 void BM_CorrectlyRoundedVsHost(benchmark::State& state) {
@@ -213,6 +323,7 @@ void BM_MessageLatency(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FullVsBare)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_KindZeroVsMinimal)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_CorrectlyRoundedVsHost)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_MessageLatency)
     ->Arg(1)

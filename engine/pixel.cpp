@@ -147,8 +147,7 @@ template IterateResult iterate(const Fractal&, float, float, ValueStack&, UntilM
 template IterateResult iterate(const Fractal&, float, float, ValueStack&, UntilStopped);
 
 bool row_in_lanes(const Fractal& f) {
-    return (f.kind == 0 || f.kind == 5 || f.kind == 8 || f.kind == 9) &&
-           crmath::lanes::width() > 1;
+    return (f.kind == 5 || f.kind == 8 || f.kind == 9) && crmath::lanes::width() > 1;
 }
 
 namespace {
@@ -926,102 +925,9 @@ class Step9 {
 };
 }  // namespace
 
-namespace {
-
-// Kind 0 (z² + c) is arithmetic alone: eight lanes step together, two per
-// vector operation, each exactly as orbit<0> steps its pixel (the same
-// operations in the same order: the escape test and the limit before each
-// step, then the step and the bound). A lane whose orbit ends takes the next
-// pixel at once; an inactive lane computes on 0.
-template <class KeepGoing>
-bool run_lanes0(const Fractal& f, float fy, float sx, int32_t first, RowSink& sink,
-                KeepGoing keep_going) {
-    constexpr int L = max_lanes;
-    const uint32_t size = f.size;
-    const double radius = f.bailout;
-    const bool by_norm = f.norm_bailout;
-    alignas(64) double zr[L], zi[L], cr[L], ci[L];
-    int32_t x[L];
-    uint32_t count[L];
-    bool active[L];
-    int32_t next = first;
-    auto start = [&](int i) {
-        active[i] = next < sink.limit();
-        if (!active[i]) {
-            zr[i] = zi[i] = cr[i] = ci[i] = 0.0;
-            return;
-        }
-        x[i] = next++;
-        const float fx = static_cast<float>(x[i] * static_cast<double>(sx) - 1.0);
-        const Complex point = point_at(f, fx, fy);
-        const Complex c = f.julia ? f.chosen_c : point;
-        zr[i] = point.re;
-        zi[i] = point.im;
-        cr[i] = c.re;
-        ci[i] = c.im;
-        count[i] = 0;
-    };
-    for (int i = 0; i < L; ++i) start(i);
-    const LanePair bailout{radius, radius}, zero{0.0, 0.0};
-    for (;;) {
-        if (!keep_going()) return false;
-        const int32_t limit = sink.limit();
-        // The lanes whose pixel may end here: escaped, at its limit, or no
-        // longer wanted (the rest is looked at lane by lane).
-        unsigned ends = 0;
-        for (int l = 0; l < L; l += 2) {
-            const LanePair r = pair_at(zr + l), i = pair_at(zi + l);
-            LanePairMask inside;
-            if (by_norm)
-                inside = r * r + i * i < bailout;
-            else
-                inside = (magnitude(r) < bailout) & (magnitude(i) < bailout);
-            ends |= static_cast<unsigned>((~inside[0] & 1) | (~inside[1] & 2)) << l;
-        }
-        for (int i = 0; i < L; ++i)
-            if (!active[i] || count[i] >= size || x[i] >= limit) ends |= 1u << i;
-        if (ends != 0) {
-            bool any = false;
-            for (int i = 0; i < L; ++i) {
-                while (active[i] && (x[i] >= limit || escaped(Complex{zr[i], zi[i]}, by_norm, radius) ||
-                                     count[i] >= size)) {
-                    if (x[i] < limit) {
-                        IterateResult r;
-                        r.count = count[i];
-                        r.z = Complex{zr[i], zi[i]};
-                        r.c = Complex{cr[i], ci[i]};
-                        sink.finished(x[i], r);
-                    }
-                    start(i);
-                }
-                any = any || active[i];
-            }
-            if (!any) return true;
-        }
-        for (int l = 0; l < L; l += 2) {
-            const LanePair r = pair_at(zr + l), i = pair_at(zi + l);
-            LanePair nr = r * r - i * i + pair_at(cr + l);
-            LanePair ni = r * i + i * r + pair_at(ci + l);
-            // The bound: a part below 1e-6 makes zero, one above 100 the
-            // bailout value, NaN passes.
-            const LanePair ar = magnitude(nr), ai = magnitude(ni);
-            const LanePairMask small = (ar < 1e-6) | (ai < 1e-6);
-            const LanePairMask big = ~small & ((ar > 100.0) | (ai > 100.0));
-            nr = choose(small, zero, choose(big, bailout, nr));
-            ni = choose(small, zero, choose(big, bailout, ni));
-            put(zr + l, nr);
-            put(zi + l, ni);
-        }
-        for (int i = 0; i < L; ++i) count[i] += active[i] ? 1 : 0;
-    }
-}
-
-}  // namespace
-
 template <class KeepGoing>
 bool iterate_row(const Fractal& f, float fy, float sx, int32_t first, RowSink& sink,
                  KeepGoing keep_going) {
-    if (f.kind == 0) return run_lanes0(f, fy, sx, first, sink, keep_going);
     if (f.kind == 5) return run_lanes(f, fy, sx, first, sink, keep_going, Step5{});
     if (f.kind == 9) return run_lanes(f, fy, sx, first, sink, keep_going, Step9{f});
     return run_lanes(f, fy, sx, first, sink, keep_going, Step8{});

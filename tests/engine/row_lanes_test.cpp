@@ -1,5 +1,5 @@
-// Pixels of a row computed several at once on the vector lanes (kinds 0, 5,
-// 8 and 9): each pixel exactly as iterate computes it alone, at every width
+// Pixels of a row computed several at once on the vector lanes (kinds 5, 8
+// and 9): each pixel exactly as iterate computes it alone, at every width
 // this CPU offers, whatever the order orbits end in (early, at a fixed
 // point, a program bounded part way on some lanes), its maths errors
 // included; a falling limit and a stop honoured.
@@ -24,9 +24,8 @@
 
 namespace {
 
-// Application seeds whose first pictures are of kinds 0, 5, 8 and 9.
-constexpr int32_t seeds[] = {1,  2,  11, 16, 8,  30, 31, 34, 45, 4,
-                             12, 13, 14, 17, 5,  15, 18, 20, 22};
+// Application seeds whose first pictures are of kinds 5, 8 and 9.
+constexpr int32_t seeds[] = {8, 30, 31, 34, 45, 4, 12, 13, 14, 17, 5, 15, 18, 20, 22};
 
 struct Recorder final : pixel::RowSink {
     int32_t end;
@@ -72,8 +71,7 @@ TEST_P(RowLanesTest, EachPixelAsIterateComputesIt) {
     const std::atomic<bool> stop{false};
     for (int32_t seed : seeds) {
         std::unique_ptr<Mandel> m = chosen(seed, width, height);
-        ASSERT_TRUE(m->kind == 0 || m->kind == 5 || m->kind == 8 || m->kind == 9)
-            << "seed " << seed;
+        ASSERT_TRUE(m->kind == 5 || m->kind == 8 || m->kind == 9) << "seed " << seed;
         const Fractal f = m->fractal();
         ASSERT_TRUE(pixel::row_in_lanes(f));
         const float sx = static_cast<float>(2.0 / width);
@@ -304,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, RowLanesTest, ::testing::Values(4, 8),
                          [](const auto& info) { return std::to_string(info.param) + "Lanes"; });
 
 // The drawing thread's own rows (one thread computes every pixel): whole
-// pictures of kinds 0, 5, 8 and 9 as one lane draws them, also when messages
+// pictures of kinds 5, 8 and 9 as one lane draws them, also when messages
 // cut the steps short all over the picture (a step cut short keeps what
 // its lanes finished for the next).
 class OwnRowsTest : public RowLanesTest {
@@ -320,8 +318,7 @@ class OwnRowsTest : public RowLanesTest {
     // than the longest orbit, so that every pixel gets done).
     Drawn draw(int32_t seed, bool interrupt) {
         std::unique_ptr<Mandel> m = chosen(seed, 40, 30);
-        EXPECT_TRUE(m->kind == 0 || m->kind == 5 || m->kind == 8 || m->kind == 9)
-            << "seed " << seed;
+        EXPECT_TRUE(m->kind == 5 || m->kind == 8 || m->kind == 9) << "seed " << seed;
         ScreenSurface surface;
         picture_hook = [](Saver&, PictureEvent) { polls_before_message = 0; };
         uint64_t state = static_cast<uint64_t>(seed);
@@ -349,7 +346,7 @@ class OwnRowsTest : public RowLanesTest {
 };
 
 TEST_P(OwnRowsTest, PicturesAsOneLaneDrawsThem) {
-    for (int32_t seed : {1, 7, 8, 30, 4, 13, 5, 20}) {
+    for (int32_t seed : {8, 30, 4, 13, 5, 20}) {
         crmath::lanes::use(1);
         const Drawn one_lane = draw(seed, false);
         crmath::lanes::use(GetParam());
@@ -367,7 +364,7 @@ TEST(RowLanes, OneLaneComputesNoRowInLanes) {
     f.kind = 8;
     EXPECT_FALSE(pixel::row_in_lanes(f));
     crmath::lanes::use(crmath::lanes::max_width);
-    f.kind = 1;
+    f.kind = 0;
     EXPECT_FALSE(pixel::row_in_lanes(f));
 }
 

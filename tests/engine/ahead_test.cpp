@@ -141,7 +141,7 @@ TEST_F(AheadTest, WorkersInLanesDrawTheSamePicturesAsOneThread) {
         int16_t kind = -1;
         const Drawn one = picture(seed, Workers::none, 64, 48, &kind);
         ASSERT_TRUE(kind == 5 || kind == 8 || kind == 9) << "seed " << seed;
-        for (int lanes : {1, 4, 8}) {
+        for (int lanes : {1, 2, 4, 8}) {
             if (crmath::lanes::use(lanes) != lanes) continue;
             EXPECT_EQ(picture(seed, Workers::all_ready), one) << "seed " << seed << " " << lanes;
             EXPECT_EQ(picture(seed, Workers::racing), one) << "seed " << seed << " " << lanes;
@@ -236,7 +236,7 @@ class AheadMathErrorTest : public AheadTest {
 TEST_F(AheadMathErrorTest, ErrorsMetByWorkersReachTheHookInDrawingOrder) {
     Drawn one_lane;
     std::vector<Reported> one_lane_reported;
-    for (int lanes : {1, 4, 8}) {
+    for (int lanes : {1, 2, 4, 8}) {
         if (crmath::lanes::use(lanes) != lanes) continue;
         const Drawn one = draw(Workers::none);
         const std::vector<Reported> on_one_thread = reported;
@@ -282,7 +282,7 @@ void make_overflowing_kind5(Mandel& m) {
 TEST_F(AheadMathErrorTest, ErrorsMetInLanesReachTheHookInDrawingOrder) {
     Drawn one_lane;
     std::vector<Reported> one_lane_reported;
-    for (int lanes : {1, 4, 8}) {
+    for (int lanes : {1, 2, 4, 8}) {
         if (crmath::lanes::use(lanes) != lanes) continue;
         const Drawn one = draw(Workers::none, make_overflowing_kind5);
         const std::vector<Reported> on_one_thread = reported;

@@ -298,7 +298,7 @@ TEST_P(RowLanesTest, RandomProgramsAsIterateComputesThem) {
         EXPECT_GT(chosen_marked[overflows], 0) << overflows;
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, RowLanesTest, ::testing::Values(4, 8),
+INSTANTIATE_TEST_SUITE_P(Widths, RowLanesTest, ::testing::Values(2, 4, 8),
                          [](const auto& info) { return std::to_string(info.param) + "Lanes"; });
 
 // The drawing thread's own rows (one thread computes every pixel): whole
@@ -355,7 +355,7 @@ TEST_P(OwnRowsTest, PicturesAsOneLaneDrawsThem) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, OwnRowsTest, ::testing::Values(1, 4, 8),
+INSTANTIATE_TEST_SUITE_P(Widths, OwnRowsTest, ::testing::Values(1, 2, 4, 8),
                          [](const auto& info) { return std::to_string(info.param) + "Lanes"; });
 
 TEST(RowLanes, OneLaneComputesNoRowInLanes) {

@@ -14,6 +14,9 @@
 //                 median_us and threads;
 //   allocations per pixel and per orbit step while drawing are counted by
 //   BM_FullVsBare (counters allocs_per_pixel, allocs_per_orbit_step);
+//   BM_KindZeroVsMinimal kind 0's pictures drawn whole on one thread against
+//                 a minimal vector escape loop of the same counts
+//                 (counters engine_over_minimal, engine_s, minimal_s, bare_s);
 //   BM_CorrectlyRoundedVsHost the full path with the engine's correctly
 //                 rounded functions against the same path with the host
 //                 library's, picture by picture; counters crmath_s, host_s,
@@ -21,11 +24,13 @@
 //
 // The search is not timed: every picture is chosen before the clock starts.
 #include <benchmark/benchmark.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -132,6 +137,203 @@ void BM_FullVsBare(benchmark::State& state) {
         double(allocs) / double(std::max<uint64_t>(orbit_steps, 1));
 }
 
+// The least a CPU can do for a kind 0 picture: z² + c with the bound and
+// the escape test, eight pixels per vector, no polling, no colouring, no
+// pixels set; a lane whose orbit ends takes the next pixel.
+// The same counts as the engine's, bit for bit (the total says so). Built
+// for AVX-512 where the CPU has it: the denominator of the engine's kind 0.
+using Vec8 = double __attribute__((vector_size(8 * sizeof(double))));
+using Mask8 = int64_t __attribute__((vector_size(8 * sizeof(double))));
+
+template <int>
+[[gnu::always_inline]] inline uint64_t minimal_row(const Fractal& f, float fy, float sx,
+                                                   int width_px) {
+    const Vec8 radius = Vec8{} + f.bailout, big = Vec8{} + 100.0, small = Vec8{} + 1e-6;
+    const Mask8 magnitude = Mask8{} + std::numeric_limits<int64_t>::max();
+    const Mask8 limit = Mask8{} + static_cast<int64_t>(f.size);
+    const double y_part = static_cast<double>(f.half_height) * fy + static_cast<double>(f.centre_y);
+    Vec8 zr{}, zi{}, cr{}, ci{};
+    Mask8 count{}, active{};
+    uint64_t total = 0;
+    int next = 0;
+    auto start = [&](int l) {
+        count[l] = 0;
+        if (next >= width_px) {
+            active[l] = 0;
+            zr[l] = zi[l] = cr[l] = ci[l] = 0.0;
+            return;
+        }
+        active[l] = -1;
+        const float fx = static_cast<float>(next++ * static_cast<double>(sx) - 1.0);
+        zr[l] = static_cast<double>(f.half_width) * fx + static_cast<double>(f.centre_x);
+        zi[l] = y_part;
+        cr[l] = f.julia ? f.chosen_c.re : zr[l];
+        ci[l] = f.julia ? f.chosen_c.im : zi[l];
+    };
+    for (int l = 0; l < 8; ++l) start(l);
+    for (;;) {
+        Mask8 inside;
+        if (f.norm_bailout)
+            inside = zr * zr + zi * zi < radius;
+        else
+            inside = ((Vec8)((Mask8)zr & magnitude) < radius) &
+                     ((Vec8)((Mask8)zi & magnitude) < radius);
+        const Mask8 ends = active & (~inside | (count >= limit));
+        int64_t any_end = 0;
+        for (int l = 0; l < 8; ++l) any_end |= ends[l];
+        if (any_end != 0) {
+            for (int l = 0; l < 8; ++l) {
+                if (ends[l] == 0) continue;
+                total += static_cast<uint64_t>(count[l]);
+                // A new pixel may end at once: it is tested with the others
+                // at the next turn, before any step (its count stays 0).
+                start(l);
+            }
+            int64_t any = 0;
+            for (int l = 0; l < 8; ++l) any |= active[l];
+            if (any == 0) return total;
+            continue;
+        }
+        count -= active;
+        Vec8 nr = zr * zr - zi * zi + cr, ni = zr * zi + zi * zr + ci;
+        const Vec8 ar = (Vec8)((Mask8)nr & magnitude), ai = (Vec8)((Mask8)ni & magnitude);
+        const Mask8 to_zero = (ar < small) | (ai < small);
+        const Mask8 to_bailout = ~to_zero & ((ar > big) | (ai > big));
+        zr = (Vec8)(((Mask8)nr & ~to_zero & ~to_bailout) | ((Mask8)radius & to_bailout));
+        zi = (Vec8)(((Mask8)ni & ~to_zero & ~to_bailout) | ((Mask8)radius & to_bailout));
+    }
+}
+
+// The same loop in AVX-512's own terms: compares straight into lane masks.
+[[gnu::target("avx512f")]] uint64_t minimal_row_avx512(const Fractal& f, float fy, float sx,
+                                                       int width_px) {
+    const __m512d radius = _mm512_set1_pd(f.bailout), big = _mm512_set1_pd(100.0),
+                  small = _mm512_set1_pd(1e-6);
+    const __m512i limit = _mm512_set1_epi64(static_cast<int64_t>(f.size)),
+                  one = _mm512_set1_epi64(1);
+    const double y_part = static_cast<double>(f.half_height) * fy + static_cast<double>(f.centre_y);
+    alignas(64) double zr_[8] = {}, zi_[8] = {}, cr_[8] = {}, ci_[8] = {};
+    alignas(64) int64_t count_[8] = {};
+    __mmask8 active = 0;
+    uint64_t total = 0;
+    int next = 0;
+    auto start = [&](int l) {
+        count_[l] = 0;
+        if (next >= width_px) {
+            active = static_cast<__mmask8>(active & ~(1u << l));
+            zr_[l] = zi_[l] = cr_[l] = ci_[l] = 0.0;
+            return;
+        }
+        active = static_cast<__mmask8>(active | (1u << l));
+        const float fx = static_cast<float>(next++ * static_cast<double>(sx) - 1.0);
+        zr_[l] = static_cast<double>(f.half_width) * fx + static_cast<double>(f.centre_x);
+        zi_[l] = y_part;
+        cr_[l] = f.julia ? f.chosen_c.re : zr_[l];
+        ci_[l] = f.julia ? f.chosen_c.im : zi_[l];
+    };
+    for (int l = 0; l < 8; ++l) start(l);
+    __m512d zr = _mm512_load_pd(zr_), zi = _mm512_load_pd(zi_), cr = _mm512_load_pd(cr_),
+            ci = _mm512_load_pd(ci_);
+    __m512i count = _mm512_load_si512(count_);
+    for (;;) {
+        __mmask8 inside;
+        if (f.norm_bailout)
+            inside = _mm512_cmp_pd_mask(
+                _mm512_add_pd(_mm512_mul_pd(zr, zr), _mm512_mul_pd(zi, zi)), radius, _CMP_LT_OQ);
+        else
+            inside = _mm512_cmp_pd_mask(_mm512_abs_pd(zr), radius, _CMP_LT_OQ) &
+                     _mm512_cmp_pd_mask(_mm512_abs_pd(zi), radius, _CMP_LT_OQ);
+        const __mmask8 ends = active & static_cast<__mmask8>(
+                                           ~inside | _mm512_cmpge_epi64_mask(count, limit));
+        if (ends != 0) {
+            _mm512_store_pd(zr_, zr);
+            _mm512_store_pd(zi_, zi);
+            _mm512_store_pd(cr_, cr);
+            _mm512_store_pd(ci_, ci);
+            _mm512_store_si512(count_, count);
+            for (int l = 0; l < 8; ++l) {
+                if (!(ends >> l & 1)) continue;
+                total += static_cast<uint64_t>(count_[l]);
+                start(l);  // tested at the next turn, before any step
+            }
+            if (active == 0) return total;
+            zr = _mm512_load_pd(zr_);
+            zi = _mm512_load_pd(zi_);
+            cr = _mm512_load_pd(cr_);
+            ci = _mm512_load_pd(ci_);
+            count = _mm512_load_si512(count_);
+            continue;
+        }
+        count = _mm512_mask_add_epi64(count, active, count, one);
+        const __m512d nr = _mm512_add_pd(
+            _mm512_sub_pd(_mm512_mul_pd(zr, zr), _mm512_mul_pd(zi, zi)), cr);
+        const __m512d ni = _mm512_add_pd(
+            _mm512_add_pd(_mm512_mul_pd(zr, zi), _mm512_mul_pd(zi, zr)), ci);
+        const __m512d ar = _mm512_abs_pd(nr), ai = _mm512_abs_pd(ni);
+        const __mmask8 to_zero = _mm512_cmp_pd_mask(ar, small, _CMP_LT_OQ) |
+                                 _mm512_cmp_pd_mask(ai, small, _CMP_LT_OQ);
+        const __mmask8 to_bailout = static_cast<__mmask8>(
+            ~to_zero & (_mm512_cmp_pd_mask(ar, big, _CMP_GT_OQ) |
+                        _mm512_cmp_pd_mask(ai, big, _CMP_GT_OQ)));
+        zr = _mm512_mask_mov_pd(_mm512_maskz_mov_pd(static_cast<__mmask8>(~to_zero), nr),
+                                to_bailout, radius);
+        zi = _mm512_mask_mov_pd(_mm512_maskz_mov_pd(static_cast<__mmask8>(~to_zero), ni),
+                                to_bailout, radius);
+    }
+}
+
+[[gnu::target("avx512f")]] uint64_t minimal_picture_avx512(const Fractal& f) {
+    const float sx = static_cast<float>(2.0 / width), sy = static_cast<float>(2.0 / height);
+    uint64_t total = 0;
+    for (int y = 0; y < height; ++y)
+        total += minimal_row_avx512(f, static_cast<float>(y * double(sy) - 1.0), sx, width);
+    return total;
+}
+uint64_t minimal_picture_plain(const Fractal& f) {
+    const float sx = static_cast<float>(2.0 / width), sy = static_cast<float>(2.0 / height);
+    uint64_t total = 0;
+    for (int y = 0; y < height; ++y)
+        total += minimal_row<0>(f, static_cast<float>(y * double(sy) - 1.0), sx, width);
+    return total;
+}
+
+// Kind 0's pictures drawn whole on the drawing thread alone (as one thread
+// draws them), against the minimal loop over the same region, size and
+// limit; counters engine_s, minimal_s, engine_over_minimal, and the
+// engine's orbit alone (bare_s: its counts without colouring or pixels).
+void BM_KindZeroVsMinimal(benchmark::State& state) {
+    Stage& s = stage();
+    picture_hook = post_at_completion;
+    saver_host.threads = 1;
+    const bool wide = __builtin_cpu_supports("avx512f");
+    double engine = 0, minimal = 0, bare = 0;
+    for (auto _ : state) {
+        for (const Picture& p : pictures) {
+            if (p.kind != 0) continue;
+            std::unique_ptr<Mandel> drawn = s.chosen_picture(p.seed);
+            std::unique_ptr<Mandel> counted = s.chosen_picture(p.seed);
+            engine += draw_whole(*drawn);
+            uint64_t steps = 0;
+            bare += count_bare(*counted, &steps);
+            const Fractal f = counted->fractal();
+            const auto t0 = std::chrono::steady_clock::now();
+            const uint64_t total = wide ? minimal_picture_avx512(f) : minimal_picture_plain(f);
+            minimal += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (total != steps) {
+                state.SkipWithError("the minimal loop's counts differ from the engine's");
+                picture_hook = nullptr;
+                return;
+            }
+        }
+    }
+    picture_hook = nullptr;
+    state.counters["engine_s"] = engine / state.iterations();
+    state.counters["minimal_s"] = minimal / state.iterations();
+    state.counters["bare_s"] = bare / state.iterations();
+    state.counters["engine_over_minimal"] = engine / minimal;
+    state.counters["avx512"] = wide;
+}
+
 // The same pictures drawn with crmath and with the host library's functions,
 // right after each other.
 void BM_CorrectlyRoundedVsHost(benchmark::State& state) {
@@ -213,6 +415,7 @@ void BM_MessageLatency(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FullVsBare)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_KindZeroVsMinimal)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_CorrectlyRoundedVsHost)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_MessageLatency)
     ->Arg(1)

@@ -239,15 +239,15 @@ void BM_Pixels(benchmark::State& state) {
 void BM_PixelsSideBySide(benchmark::State& state) {
     Stage& s = pixels_stage();
     std::vector<int> widths{1};
-    for (int w : {4, 8})
+    for (int w : {2, 4, 8})
         if (crmath::lanes::use(w) == w) widths.push_back(w);
     constexpr int rounds = 3;
-    double seconds[3][10] = {};
+    double seconds[4][10] = {};
     uint64_t total = 0;
     for (auto _ : state) {
         for (const Picture& p : pictures) {
             const Fractal f = s.chosen_picture(p.seed)->fractal();
-            double least[3] = {1e300, 1e300, 1e300};
+            double least[4] = {1e300, 1e300, 1e300, 1e300};
             for (int round = 0; round < rounds; ++round)
                 for (size_t i = 0; i < widths.size(); ++i) {
                     crmath::lanes::use(widths[i]);
@@ -282,10 +282,11 @@ int register_all() {
         benchmark::RegisterBenchmark((std::string("BM_PerCall/") + f.name).c_str(), BM_PerCall, f)
             ->Arg(0)
             ->Arg(1)
+            ->Arg(2)
             ->Arg(4)
             ->Arg(8);
     benchmark::RegisterBenchmark("BM_Pixels", BM_Pixels)
-        ->ArgsProduct({{1, 4, 8}, {10, 0, 5, 8, 9}})
+        ->ArgsProduct({{1, 2, 4, 8}, {10, 0, 5, 8, 9}})
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
         ->UseRealTime();

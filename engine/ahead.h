@@ -59,6 +59,12 @@ class PixelsAhead {
     // pixel's colour index (or `unset`) when a worker has it; false when the
     // caller must compute it itself.
     bool take(int16_t x, int16_t y, int16_t* index);
+    // Whether the rest of row y is the drawing thread's to compute (no
+    // worker runs, or take handed the row over); a pixel a worker marked
+    // for computing again leaves the rest of its row to the workers.
+    bool computes_itself(int16_t y) const {
+        return threads_.empty() || y == taken_over_ || y >= height_;
+    }
 
     // Rows the workers have computed to the end so far.
     int32_t rows_done() const { return rows_done_.load(std::memory_order_acquire); }

@@ -265,12 +265,21 @@ void Mandel::draw_step() {
         ahead = std::make_unique<PixelsAhead>(f, width, height, y, saver_host.threads - 1);
     }
     if (ahead) ahead->start_workers();
+    const bool lanes = pixel::row_in_lanes(f);
     float fy = static_cast<float>(y * static_cast<double>(sy) - 1.0);
     while (no_msg() && y < height) {
         int16_t index;
+        bool known = false;
         if (ahead && ahead->take(x, y, &index)) {
             ++pixels_from_workers;
-        } else {
+            known = true;
+        } else if (lanes && (!ahead || ahead->computes_itself(y))) {
+            // Interrupted: the pixels finished so far wait for the next step.
+            if (!compute_own_row(f, fy, sx)) break;
+            known = own_state[static_cast<size_t>(x)] == Own::ready;
+            index = own_index[static_cast<size_t>(x)];
+        }
+        if (!known) {
             const float fx = static_cast<float>(x * static_cast<double>(sx) - 1.0);
             const IterateResult r = pixel::iterate(f, fx, fy, stack, pixel::UntilMessage{});
             // Interrupted: this pixel is computed again by the next step.
@@ -300,6 +309,38 @@ void Mandel::draw_step() {
             hold();
         }
     }
+}
+
+bool Mandel::compute_own_row(const Fractal& f, float fy, float sx) {
+    const int16_t width = screen.width;
+    if (own_row != y) {
+        own_row = y;
+        own_index.assign(static_cast<size_t>(width), PixelsAhead::unset);
+        own_state.assign(static_cast<size_t>(width), Own::pending);
+    }
+    if (own_state[static_cast<size_t>(x)] != Own::pending) return true;
+
+    // The thread keeps its maths errors while the lanes run: the pixels
+    // that met one are computed again one at a time, in drawing order.
+    struct Sink final : pixel::RowSink {
+        const Fractal& f;
+        Mandel& m;
+        int32_t end;
+        bool error = false;
+        Sink(const Fractal& fr, Mandel& mandel, int32_t e) : f(fr), m(mandel), end(e) {}
+        int32_t limit() override { return end; }
+        void finished(int32_t at, const IterateResult& r) override {
+            error = r.maths_error;
+            const int16_t index =
+                r.count < f.size ? pixel::colour_index(f, r.count, r.z) : PixelsAhead::unset;
+            m.own_index[static_cast<size_t>(at)] = index;
+            m.own_state[static_cast<size_t>(at)] = error ? Own::recompute : Own::ready;
+        }
+    } sink(f, *this, width);
+    bool* const kept = maths::keep_errors_in(&sink.error);
+    const bool done = pixel::iterate_row(f, fy, sx, x, sink, pixel::UntilMessage{});
+    maths::keep_errors_in(kept);
+    return done;
 }
 
 // The finished picture stays up to a minute, its colours cycling. On the

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include "engine/pixel.h"
 #include "engine/saver2.h"
@@ -120,6 +121,18 @@ class Mandel : public Saver {
 
   private:
     void hold();
+    // The drawing thread's own pixels of a kind computed in lanes
+    // (pixel::row_in_lanes): the rest of row y from x on, computed at once
+    // unless done by an earlier step; false when a message cut it short.
+    bool compute_own_row(const Fractal& f, float fy, float sx);
+
+    // What compute_own_row found for each pixel of row own_row: its colour
+    // index, once computed, and whether it met a maths error (the drawing
+    // then computes it again alone, which tells the hook).
+    enum class Own : uint8_t { pending, ready, recompute };
+    int16_t own_row = -1;
+    std::vector<int16_t> own_index;
+    std::vector<Own> own_state;
 
     // Worker threads computing the rows ahead of (x, y); none on one thread,
     // and none once the last row is done.

@@ -223,9 +223,9 @@ struct Step5 {
 // the row runs out. (An inactive lane computes on 0.) Where the Step says
 // fixed points are common, an orbit that reaches one ends at once with the
 // count it would reach step by step.
-template <class Step>
+template <class Step, class KeepGoing>
 bool run_lanes(const Fractal& f, float fy, float sx, int32_t first, RowSink& sink,
-               UntilStopped keep_going, Step&& step) {
+               KeepGoing keep_going, Step&& step) {
     const int lanes = crmath::lanes::width();
     const uint32_t size = f.size;
     const double radius = f.bailout;
@@ -925,12 +925,16 @@ class Step9 {
 };
 }  // namespace
 
+template <class KeepGoing>
 bool iterate_row(const Fractal& f, float fy, float sx, int32_t first, RowSink& sink,
-                 UntilStopped keep_going) {
+                 KeepGoing keep_going) {
     if (f.kind == 5) return run_lanes(f, fy, sx, first, sink, keep_going, Step5{});
     if (f.kind == 9) return run_lanes(f, fy, sx, first, sink, keep_going, Step9{f});
     return run_lanes(f, fy, sx, first, sink, keep_going, Step8{});
 }
+
+template bool iterate_row(const Fractal&, float, float, int32_t, RowSink&, UntilMessage);
+template bool iterate_row(const Fractal&, float, float, int32_t, RowSink&, UntilStopped);
 
 int16_t colour_index(const Fractal& f, uint32_t count, const Complex& last) {
     const int16_t size = static_cast<int16_t>(f.size);

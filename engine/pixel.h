@@ -117,16 +117,21 @@ class RowSink {
 
 // The pixels x = first, first + 1, ... of the row at fy (sx: the step of
 // fx per pixel, as the drawing computes fx), each with exactly the result
-// iterate gives it. False when keep_going said to stop (the pixels not yet
-// finished are then dropped). For threads that keep their maths errors
-// (maths::keep_errors_in): an orbit that meets one goes on with the
-// library's values, as it would there one pixel at a time, and its result
-// says so (maths_error); the hook is never told here.
+// iterate gives it. keep_going is asked once per step of the lanes' orbits
+// (the drawing thread's UntilMessage, a worker's UntilStopped). False when
+// it said to stop (the pixels not yet finished are then dropped). Only for
+// threads that keep their maths errors (maths::keep_errors_in): an orbit
+// that meets one goes on with the library's values, as it would there one
+// pixel at a time, and its result says so (maths_error); the hook is never
+// told here.
+template <class KeepGoing>
 bool iterate_row(const Fractal& f, float fy, float sx, int32_t first, RowSink& sink,
-                 UntilStopped keep_going);
+                 KeepGoing keep_going);
 
 extern template IterateResult iterate(const Fractal&, float, float, ValueStack&, NeverStop);
 extern template IterateResult iterate(const Fractal&, float, float, ValueStack&, UntilMessage);
 extern template IterateResult iterate(const Fractal&, float, float, ValueStack&, UntilStopped);
+extern template bool iterate_row(const Fractal&, float, float, int32_t, RowSink&, UntilMessage);
+extern template bool iterate_row(const Fractal&, float, float, int32_t, RowSink&, UntilStopped);
 
 }  // namespace pixel

@@ -17,6 +17,7 @@ const Block* from_environment() {
     const char* text = std::getenv("ZEPHLUME_LANES");
     int wanted = max_width;
     if (text != nullptr && std::strcmp(text, "1") == 0) wanted = 1;
+    if (text != nullptr && std::strcmp(text, "2") == 0) wanted = 2;
     if (text != nullptr && std::strcmp(text, "4") == 0) wanted = 4;
     return wide_block(wanted);
 }

@@ -1,16 +1,18 @@
 // The correctly rounded functions of crmath.h on several arguments at once:
-// the quick phase runs on the CPU's vector lanes (4 with AVX2, 8 with
-// AVX-512, chosen at run time), with the same operations and the same
+// the quick phase runs on the CPU's vector lanes (4 with AVX2 and FMA, 8
+// with AVX-512, chosen at run time; 2, on every CPU, only when asked for),
+// with the same operations and the same
 // rounding test as the scalar code, and every lane whose test fails (or
 // whose argument lies outside the quick phase's range) is computed by the
 // scalar function. Since both only ever give the correctly rounded result,
 // each output is bit for bit what crmath.h gives for that argument, on every
 // CPU and at every width.
 //
-// The width is the widest the CPU offers, or what ZEPHLUME_LANES (1, 4 or 8)
-// asks for when the CPU has it (1 is the scalar path everywhere), so that
-// the tests can run every path on one machine. CPUs other than x86-64 have
-// width 1. Safe to call from any number of threads at once.
+// The width is the widest the CPU offers, or what ZEPHLUME_LANES (1, 2, 4
+// or 8) asks for when the CPU has it (1 is the scalar path everywhere; 2
+// is never the default: it runs slower than 1), so that the tests can run
+// every path on one machine. CPUs other than x86-64 have width 1 unless
+// told 2. Safe to call from any number of threads at once.
 #pragma once
 
 namespace crmath::lanes {
@@ -18,13 +20,13 @@ namespace crmath::lanes {
 // The most arguments one vector operation takes.
 inline constexpr int max_width = 8;
 
-// The lanes in use: 1, 4 or 8.
+// The lanes in use: 1, 2, 4 or 8.
 int width();
 // The widest this CPU offers.
 int widest();
 // Uses `wanted` lanes from now on (tests and benchmarks; before any other
-// thread computes), or the widest the CPU offers below it; returns the
-// width in use.
+// thread computes), or the widest the CPU offers below it (2 only when
+// wanted is 2); returns the width in use.
 int use(int wanted);
 
 // out[i] = crmath::f(x[i]) for i < n; any n.

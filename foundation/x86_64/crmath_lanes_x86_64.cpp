@@ -1,5 +1,6 @@
 // The vector lanes of crmath_lanes.h on x86-64: 8 with AVX-512F, 4 with
-// AVX2 and FMA (a CPU with AVX2 but no FMA takes the scalar path), as the
+// AVX2 and FMA, 2 (SSE2, which every x86-64 has) only when asked for
+// (crmath_lanes_pair.cpp: slower than the scalar path on its own), as the
 // CPU (and its operating system, which must save the wide registers)
 // reports at run time. The blocks themselves are built for their ISA in
 // files of their own; this one is built for the baseline CPU.
@@ -9,12 +10,14 @@ namespace crmath::lanes {
 
 extern const Block avx2_block;
 extern const Block avx512_block;
+extern const Block pair_block;
 
 const Block* wide_block(int wanted) {
     __builtin_cpu_init();
     if (wanted >= 8 && __builtin_cpu_supports("avx512f")) return &avx512_block;
     if (wanted >= 4 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
         return &avx2_block;
+    if (wanted == 2) return &pair_block;
     return nullptr;
 }
 

@@ -141,7 +141,7 @@ TEST_F(AheadTest, WorkersInLanesDrawTheSamePicturesAsOneThread) {
         int16_t kind = -1;
         const Drawn one = picture(seed, Workers::none, 64, 48, &kind);
         ASSERT_TRUE(kind == 5 || kind == 8 || kind == 9) << "seed " << seed;
-        for (int lanes : {1, 4, 8}) {
+        for (int lanes : {1, 2, 4, 8}) {
             if (crmath::lanes::use(lanes) != lanes) continue;
             EXPECT_EQ(picture(seed, Workers::all_ready), one) << "seed " << seed << " " << lanes;
             EXPECT_EQ(picture(seed, Workers::racing), one) << "seed " << seed << " " << lanes;
@@ -234,10 +234,19 @@ class AheadMathErrorTest : public AheadTest {
 };
 
 TEST_F(AheadMathErrorTest, ErrorsMetByWorkersReachTheHookInDrawingOrder) {
-    for (int lanes : {1, 4, 8}) {
+    Drawn one_lane;
+    std::vector<Reported> one_lane_reported;
+    for (int lanes : {1, 2, 4, 8}) {
         if (crmath::lanes::use(lanes) != lanes) continue;
         const Drawn one = draw(Workers::none);
         const std::vector<Reported> on_one_thread = reported;
+        // The drawing thread's own rows in lanes: as one lane draws them.
+        if (lanes == 1) {
+            one_lane = one;
+            one_lane_reported = reported;
+        }
+        EXPECT_EQ(one, one_lane) << lanes;
+        EXPECT_EQ(on_one_thread, one_lane_reported) << lanes;
         ASSERT_FALSE(on_one_thread.empty());
         EXPECT_EQ(on_one_thread[0].name, "exp");
         int unset = 0;
@@ -271,10 +280,19 @@ void make_overflowing_kind5(Mandel& m) {
 }
 
 TEST_F(AheadMathErrorTest, ErrorsMetInLanesReachTheHookInDrawingOrder) {
-    for (int lanes : {1, 4, 8}) {
+    Drawn one_lane;
+    std::vector<Reported> one_lane_reported;
+    for (int lanes : {1, 2, 4, 8}) {
         if (crmath::lanes::use(lanes) != lanes) continue;
         const Drawn one = draw(Workers::none, make_overflowing_kind5);
         const std::vector<Reported> on_one_thread = reported;
+        // The drawing thread's own rows in lanes: as one lane draws them.
+        if (lanes == 1) {
+            one_lane = one;
+            one_lane_reported = reported;
+        }
+        EXPECT_EQ(one, one_lane) << lanes;
+        EXPECT_EQ(on_one_thread, one_lane_reported) << lanes;
         ASSERT_FALSE(on_one_thread.empty());
         EXPECT_EQ(on_one_thread[0].name, "cosh");
         for (Workers workers : {Workers::all_ready, Workers::racing}) {

@@ -177,11 +177,18 @@ TEST_F(RenderTest, InterruptedStepResumesAtThePixelItStoppedIn) {
     // A kind 9 picture: the programs poll once per orbit step too.
     start(w16::DisplayKind::vga256, 32, 24, 5);
     std::unique_ptr<Mandel> full = next_saver();
+    full->choose_fractal();
+    polls_made = 0;
     draw_whole(*full);
     ASSERT_EQ(full->kind, 9);
     const std::vector<uint8_t> reference = screen_slots();
+    // The looks at the queue the whole picture took (fewer where the
+    // drawing computes several pixels at a time in lanes).
+    const int64_t all = polls_made;
+    ASSERT_GT(all, 100);
 
-    for (int64_t polls : {0, 1, 2, 3, 17, 300, 2000, 9000}) {
+    for (int64_t polls : {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{3}, int64_t{17}, all / 30,
+                          all / 5, all / 2, all * 9 / 10}) {
         TearDown();
         SetUp();
         start(w16::DisplayKind::vga256, 32, 24, 5);

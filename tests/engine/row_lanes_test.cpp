@@ -298,7 +298,64 @@ TEST_P(RowLanesTest, RandomProgramsAsIterateComputesThem) {
         EXPECT_GT(chosen_marked[overflows], 0) << overflows;
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, RowLanesTest, ::testing::Values(4, 8),
+INSTANTIATE_TEST_SUITE_P(Widths, RowLanesTest, ::testing::Values(2, 4, 8),
+                         [](const auto& info) { return std::to_string(info.param) + "Lanes"; });
+
+// The drawing thread's own rows (one thread computes every pixel): whole
+// pictures of kinds 5, 8 and 9 as one lane draws them, also when messages
+// cut the steps short all over the picture (a step cut short keeps what
+// its lanes finished for the next).
+class OwnRowsTest : public RowLanesTest {
+  protected:
+    struct Drawn {
+        std::vector<uint8_t> slots, hardware;
+        int16_t cycle_countdown = 0;
+        int32_t reverse_countdown = 0;
+        bool operator==(const Drawn&) const = default;
+    };
+    // Seed's first picture drawn whole; with `interrupt`, each step is cut
+    // short after a random number of looks at the queue (up to 600: more
+    // than the longest orbit, so that every pixel gets done).
+    Drawn draw(int32_t seed, bool interrupt) {
+        std::unique_ptr<Mandel> m = chosen(seed, 40, 30);
+        EXPECT_TRUE(m->kind == 5 || m->kind == 8 || m->kind == 9) << "seed " << seed;
+        ScreenSurface surface;
+        picture_hook = [](Saver&, PictureEvent) { polls_before_message = 0; };
+        uint64_t state = static_cast<uint64_t>(seed);
+        int steps = 0;
+        for (; !m->finished && steps < 100000; ++steps) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            polls_before_message = interrupt ? static_cast<int64_t>(state >> 33) % 600 : -1;
+            m->step(surface);
+        }
+        picture_hook = nullptr;
+        polls_before_message = -1;
+        EXPECT_TRUE(m->finished) << "seed " << seed;
+        if (interrupt) {
+            EXPECT_GT(steps, 5) << "seed " << seed;
+        }
+        Drawn d;
+        d.slots = screen_slots();
+        const w16::FrameView frame = w16::current_frame();
+        const auto* bytes = reinterpret_cast<const uint8_t*>(frame.palette);
+        d.hardware.assign(bytes, bytes + 256 * sizeof(w16::PALETTEENTRY));
+        d.cycle_countdown = m->cycle_countdown;
+        d.reverse_countdown = m->reverse_countdown;
+        return d;
+    }
+};
+
+TEST_P(OwnRowsTest, PicturesAsOneLaneDrawsThem) {
+    for (int32_t seed : {8, 30, 4, 13, 5, 20}) {
+        crmath::lanes::use(1);
+        const Drawn one_lane = draw(seed, false);
+        crmath::lanes::use(GetParam());
+        EXPECT_EQ(draw(seed, false), one_lane) << "seed " << seed;
+        EXPECT_EQ(draw(seed, true), one_lane) << "seed " << seed << ", interrupted";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, OwnRowsTest, ::testing::Values(1, 2, 4, 8),
                          [](const auto& info) { return std::to_string(info.param) + "Lanes"; });
 
 TEST(RowLanes, OneLaneComputesNoRowInLanes) {

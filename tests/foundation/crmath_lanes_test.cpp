@@ -363,13 +363,16 @@ TEST_P(LanesTest, PowRefusedLanesGoToTheScalarFunction) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, LanesTest, ::testing::Values(1, 4, 8),
+INSTANTIATE_TEST_SUITE_P(Widths, LanesTest, ::testing::Values(1, 2, 4, 8),
                          [](const auto& info) { return std::to_string(info.param) + "Lanes"; });
 
 TEST(LanesWidth, UseTakesTheWidestTheCpuOffersBelowTheRequest) {
     const int widest = crmath::lanes::widest();
     EXPECT_EQ(crmath::lanes::use(1), 1);
     EXPECT_EQ(crmath::lanes::width(), 1);
+    // Every CPU has two lanes, taken only when asked for.
+    EXPECT_NE(widest, 2);
+    EXPECT_EQ(crmath::lanes::use(2), 2);
     EXPECT_EQ(crmath::lanes::use(3), 1);
     EXPECT_EQ(crmath::lanes::use(6), widest >= 4 ? 4 : 1);
     EXPECT_EQ(crmath::lanes::use(crmath::lanes::max_width), widest);

@@ -346,7 +346,7 @@ const LaneFunction lane_functions[] = {
 // The vector forms against the scalar functions, in calls of 64 arguments.
 int check_lanes(uint64_t count, int threads, uint64_t seed) {
     uint64_t total_wrong = 0;
-    for (int width : {4, 8}) {
+    for (int width : {2, 4, 8}) {
         if (crmath::lanes::use(width) != width) {
             std::printf("%d lanes: not on this CPU\n", width);
             continue;

@@ -95,6 +95,7 @@ void Mandel::choose_fractal() {
     uint32_t tries = 0;
     do {
         ++tries;
+        ++tries_begun;
         kind = choose_kind(10, 1);
         norm_bailout = static_cast<int16_t>(scaled_draw(rand.next(), 2));
         bailout = rand.range(18, 3) + 2;

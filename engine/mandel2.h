@@ -114,6 +114,9 @@ class Mandel : public Saver {
     int16_t y = 0;
     int16_t colour_offset = 0;
     int16_t chosen = 0;
+    // The tries the search has begun over all its steps: each draws once
+    // from app_rand, so a search ended early is remade by its count.
+    uint32_t tries_begun = 0;
     // How many of this picture's pixels came from the workers, and how many
     // rows they have computed so far (0 without workers).
     uint32_t pixels_from_workers = 0;

@@ -29,10 +29,14 @@ bool parse_cuts(const std::string& text, std::vector<PictureCut>* cuts) {
     while (at != end) {
         if (!out.empty() && *at++ != ',') return false;
         PictureCut cut{};
-        if (!parse_number(at, end, &cut.picture) || at == end || *at++ != '.' ||
-            !parse_number(at, end, &cut.pixel))
+        if (!parse_number(at, end, &cut.picture) || at == end || *at++ != '.') return false;
+        if (at != end && *at == 's') {
+            ++at;
+            if (!parse_number(at, end, &cut.tries) || cut.tries < 0) return false;
+        } else if (!parse_number(at, end, &cut.pixel) || cut.pixel < 0) {
             return false;
-        if (cut.picture < 1 || cut.pixel < 0) return false;
+        }
+        if (cut.picture < 1) return false;
         if (!out.empty() && cut.picture <= out.back().picture) return false;
         out.push_back(cut);
     }
@@ -44,7 +48,8 @@ std::string cuts_text(const std::vector<PictureCut>& cuts) {
     std::string text;
     for (const PictureCut& cut : cuts) {
         if (!text.empty()) text += ',';
-        text += std::to_string(cut.picture) + '.' + std::to_string(cut.pixel);
+        text += std::to_string(cut.picture) + '.' +
+                (cut.tries >= 0 ? "s" + std::to_string(cut.tries) : std::to_string(cut.pixel));
     }
     return text;
 }
@@ -59,11 +64,12 @@ Replay::~Replay() {
     }
 }
 
-void Replay::picture_begins() {
+void Replay::picture_begins(Saver& saver) {
     ++number_;
-    cut_at_ = -1;
+    cut_ = std::nullopt;
     for (const PictureCut& cut : cuts_)
-        if (cut.picture == number_) cut_at_ = cut.pixel;
+        if (cut.picture == number_) cut_ = cut;
+    if (replaying() && cut_ && cut_->tries == 0) saver.finished = 1;
     if (replaying()) {
         active = this;
         saver_host.probe = probe;
@@ -79,12 +85,17 @@ void Replay::picture_told(Saver& saver) {
 
 bool Replay::probe() {
     const Replay& r = *active;
-    if (r.cut_at_ >= 0 && swin != nullptr && swin->current_saver != nullptr) {
+    if (swin != nullptr && swin->current_saver != nullptr) {
         auto& m = *static_cast<Mandel*>(swin->current_saver);
-        // Where the run ended it: at the pixel it had reached, or (0) in its
-        // search.
-        const bool due = m.chosen ? int32_t{m.y} * screen.width + m.x >= r.cut_at_ : r.cut_at_ == 0;
-        if (due && !m.finished) {
+        // A picture ended here ends its step as the run's did, at once.
+        if (m.finished) return false;
+        // Where the run ended it: at the pixel it had reached, or in the
+        // try of its search that had begun.
+        const bool due = r.cut_ && (m.chosen ? r.cut_->tries < 0 &&
+                                                   int32_t{m.y} * screen.width + m.x >= r.cut_->pixel
+                                             : r.cut_->tries >= 0 &&
+                                                   m.tries_begun >= uint32_t(r.cut_->tries));
+        if (due) {
             m.finished = 1;
             return false;
         }

@@ -12,20 +12,25 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 class Saver;
 
 // Picture `picture` of a run (1 up) was ended after `pixel` pixels (row by
-// row from the top left); 0 also for one ended during its search.
+// row from the top left), or in its search once `tries` tries had begun
+// (0: before its first step, as a paused picture is; -1: not in its search).
 struct PictureCut {
     int32_t picture;
     int32_t pixel;
+    int32_t tries = -1;
     bool operator==(const PictureCut&) const = default;
 };
 
-// "3.1200,5.40000" (pictures in increasing order, each once; "" for none).
+// "3.1200,5.s7" (picture 3 after 1200 pixels, picture 5 in the seventh try
+// of its search, "5.s0" before it; pictures in increasing order, each once;
+// "" for none).
 // False for any other text.
 bool parse_cuts(const std::string& text, std::vector<PictureCut>* cuts);
 std::string cuts_text(const std::vector<PictureCut>& cuts);
@@ -43,9 +48,10 @@ class Replay {
     bool replaying() const { return number_ < first_shown_; }
     // The picture of the run drawn now (0 before the first).
     int32_t number() const { return number_; }
-    // The window has replaced its saver: the next picture begins. Installs
-    // the probe while replaying and takes it away after.
-    void picture_begins();
+    // The window has made `saver`, the next picture. Installs the probe
+    // while replaying and takes it away after; a picture the run ended
+    // before its first step ends at once.
+    void picture_begins(Saver& saver);
     // The engine reported the end of the picture drawn now (complete, or
     // its search gave up): while replaying it ends at once, without a hold.
     void picture_told(Saver& saver);
@@ -55,5 +61,5 @@ class Replay {
     int32_t first_shown_;
     std::vector<PictureCut> cuts_;
     int32_t number_ = 0;
-    int32_t cut_at_ = -1;  // the pixel the picture drawn now ends at; -1: none
+    std::optional<PictureCut> cut_;  // where the picture drawn now ends, if it does
 };

@@ -190,17 +190,14 @@ class Renderer {
     }
 
     bool captured() const { return captured_; }
-    // The picture after the one drawn: during the replay one of the run's
-    // earlier pictures (unseen, and its end not reported), then the next
-    // picture written.
+    // A saver is about to be replaced: the next picture follows.
     void new_picture() {
         captured_ = false;
-        if (replay_.replaying()) {
-            replay_.picture_begins();
-            if (replay_.replaying()) return;
-        }
         if (!done()) progress_.at(shown(), 0, screen.height, true);
     }
+    // The window made `saver`: during the replay one of the run's earlier
+    // pictures (unseen, and its end not reported), then those written.
+    void saver_made(Saver& saver) { replay_.picture_begins(saver); }
     // A saver ended that no picture event told of: during the replay a cut
     // picture, otherwise one that ran out of time.
     bool replaying() const { return replay_.replaying(); }
@@ -253,9 +250,16 @@ class RenderBackend final : public HeadlessBackend {
     }
 };
 
-// The real saver window; the renderer only watches its paint cycles.
+// The real saver window; the renderer only watches its paint cycles and the
+// savers it makes.
 class RenderWin : public SaveWin {
   public:
+    // The window's constructor made the first saver.
+    RenderWin() { renderer->saver_made(*current_saver); }
+    void next_saver() override {
+        SaveWin::next_saver();
+        renderer->saver_made(*current_saver);
+    }
     void paint(PaintSurface& surface) override {
         auto* saver = static_cast<Mandel*>(current_saver);
         if (saver && saver->finished) {

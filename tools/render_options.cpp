@@ -70,14 +70,14 @@ int parse_render_options(int argc, char** argv, RenderOptions* options, std::ost
         ->type_name("N");
     std::string cuts;
     cli.add_option("--cuts", cuts,
-                   "pictures of the run that were ended early, as P.PIXELS (\"3.1200,5.40000\": "
-                   "picture 3 after 1200 pixels), so that the pictures after them are the ones "
-                   "shown")
+                   "pictures of the run that were ended early, as P.PIXELS or P.sTRIES "
+                   "(\"3.1200,5.s7\": picture 3 after 1200 pixels, picture 5 in the seventh try "
+                   "of its search), so that the pictures after them are the ones shown")
         ->type_name("LIST")
         ->check(
             [](const std::string& text) -> std::string {
                 std::vector<PictureCut> parsed;
-                return parse_cuts(text, &parsed) ? "" : "takes P.PIXELS,P.PIXELS,... in order";
+                return parse_cuts(text, &parsed) ? "" : "takes P.PIXELS or P.sTRIES, ..., in order";
             },
             "LIST");
     cli.add_option("--size", size, "the screen's size (default 640x480)")

@@ -47,8 +47,8 @@ EM_JS(void, zl_web_picture_begins, (int number, int replaying), {
 EM_JS(void, zl_web_picture, (int number, int complete), {
     globalThis.zephlumePage.picture(number, complete !== 0);
 });
-EM_JS(void, zl_web_cut, (int number, int pixel), {
-    globalThis.zephlumePage.cut(number, pixel);
+EM_JS(void, zl_web_cut, (int number, int pixel, int tries), {
+    globalThis.zephlumePage.cut(number, pixel, tries);
 });
 // clang-format on
 
@@ -74,9 +74,10 @@ class PlayerWin : public SaveWin {
     void next_saver() override {
         if (current_saver != nullptr && !told && !replay->replaying()) {
             // Replaced before the engine told its end: cut short where it
-            // had reached (its search, when it had not begun to draw).
+            // had reached, or in its search.
             const auto& m = *static_cast<const Mandel*>(current_saver);
-            zl_web_cut(replay->number(), m.chosen ? int32_t{m.y} * screen.width + m.x : 0);
+            zl_web_cut(replay->number(), m.chosen ? int32_t{m.y} * screen.width + m.x : 0,
+                       m.chosen ? -1 : static_cast<int>(m.tries_begun));
         }
         SaveWin::next_saver();
         begins();
@@ -86,7 +87,7 @@ class PlayerWin : public SaveWin {
     // Called once the saver is made: the probe of a replay looks at it.
     static void begins() {
         told = false;
-        replay->picture_begins();
+        replay->picture_begins(*swin->current_saver);
         zl_web_picture_begins(replay->number(), replay->replaying() ? 1 : 0);
     }
 };

@@ -369,26 +369,28 @@ async function screenOf(page) {
 }
 
 test("a later picture's link draws the screen it came from (random seeds, every display)", async () => {
-  const seeds = Array.from({ length: 2 }, () => Math.floor(Math.random() * 4294967296));
-  console.log(`link seeds: ${seeds.join(" ")} (160x120)`);
+  // ZEPHLUME_LINK_SEEDS="S1 S2" runs those again.
+  const seeds = process.env.ZEPHLUME_LINK_SEEDS ? process.env.ZEPHLUME_LINK_SEEDS.split(" ").map(Number)
+      : Array.from({ length: 2 }, () => Math.floor(Math.random() * 4294967296));
+  console.log(`link seeds: ${seeds.join(" ")} (160x120; ZEPHLUME_LINK_SEEDS="${seeds.join(" ")}" repeats them)`);
   for (const s of seeds) {
     for (const display of ["vga256", "truecolour", "vga16"]) {
       const what = `seed ${s} ${display}`;
       const size = "160x120";
       const origin = await open(`#seed=${s}&display=${display}&size=${size}`);
       await pictureShown(origin, 1);
-      // Picture 2 is asked for while it may still be drawn (a cut the
-      // links must carry), picture 3 is looked at once it is done.
+      // Picture 2 is ended while it may still be drawn (a cut the links
+      // must carry), picture 3 is looked at once it is done.
       await origin.keyboard.press("f");
       await origin.waitForFunction(() => {
         const p = globalThis.zephlumePage;
-        return p.failed || (p.number === 2 && p.state() && !p.state().searching);
+        return p.failed || (p.number >= 2 && (p.pictures.length >= 2 || !p.state().searching));
       }, null, { timeout: scaled(60000) });
       await origin.keyboard.press("f");
       await origin.waitForFunction(() => {
         const p = globalThis.zephlumePage;
         const last = p.pictures[p.pictures.length - 1];
-        return p.failed || (last && last.number >= 3 && p.frames > last.frame);
+        return p.failed || (last && last.complete && last.number >= 3 && p.frames > last.frame);
       }, null, { timeout: scaled(60000) });
       const seen = await screenOf(origin);
       const cuts = await origin.evaluate(() => globalThis.zephlumePage.cuts);
@@ -404,7 +406,8 @@ test("a later picture's link draws the screen it came from (random seeds, every 
       assert.equal(again.pictures[0].number, number, what);
       // The renderer's command line names the same picture.
       const args = ["--seed", String(s), "--display", display, "--size", size, "--picture", String(number)];
-      const cutsText = cuts.filter((c) => c.picture < number).map((c) => `${c.picture}.${c.pixel}`).join(",");
+      const cutsText = cuts.filter((c) => c.picture < number)
+          .map((c) => `${c.picture}.${c.tries >= 0 ? `s${c.tries}` : c.pixel}`).join(",");
       if (cutsText) args.push("--cuts", cutsText);
       if (display === "vga256") {
         assert.equal(again.slots, seen.slots, `${what}: the screen bytes`);
@@ -418,6 +421,29 @@ test("a later picture's link draws the screen it came from (random seeds, every 
       }
     }
   }
+});
+
+test("a paused picture replaced before it was drawn is in the links after it", async () => {
+  // "p" then "f": picture 2 is made and held undrawn; F5 replaces it.
+  const s = Math.floor(Math.random() * 4294967296);
+  const origin = await open(`#seed=${s}&size=160x120`);
+  await pictureShown(origin, 1);
+  await origin.keyboard.press("p");
+  await origin.keyboard.press("f");
+  await origin.waitForFunction(() => { const p = globalThis.zephlumePage; return p.number === 2 && p.state().pause === 2; },
+                               null, { timeout: scaled(10000) });
+  await origin.keyboard.press("F5");
+  await pictureShown(origin, 2);
+  const seen = await screenOf(origin);
+  await origin.close();
+  console.log(`paused seed ${s}: ${seen.hash}`);
+  assert.equal(seen.hash, `#seed=${s}&picture=3&cuts=2.s0&size=160x120`);
+  const linked = await open(seen.hash);
+  await pictureShown(linked, 1);
+  const again = await screenOf(linked);
+  await linked.close();
+  assert.equal(again.slots, seen.slots, `seed ${s}: the screen bytes`);
+  assert.ok(sameUpToCycling(again.palette, seen.palette), `seed ${s}: the palette`);
 });
 
 // ------------------------------------------------------------ where it cannot run

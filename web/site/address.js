@@ -1,8 +1,9 @@
 // The page's address: "#seed=123", plus "picture=N" for a later picture of
 // the run as it was shown (the renderer's --picture: the pictures before it
 // are drawn again unseen, so that its palette and the pixels they left are
-// the run's), "cuts=3.1200,5.40000" for the pictures of the run ended early
-// and where (the renderer's --cuts), "after=V" for a run that began after
+// the run's), "cuts=3.1200,5.s7" for the pictures of the run ended early
+// and where (after 1200 pixels, in the seventh try of the search; the
+// renderer's --cuts), "after=V" for a run that began after
 // the generator gave V (the renderer's --after, the saver's -t),
 // "display=truecolour" or "vga16" and "size=800x600" where they are not the
 // defaults (vga256, 640x480). The gallery's is "#from=1". Each reader
@@ -95,21 +96,23 @@ const zlAddress = (() => {
     return result;
   }
 
-  // "3.1200,5.40000" as [{picture: 3, pixel: 1200}, ...]: pictures in
-  // increasing order; null for any other text.
+  // "3.1200,5.s7" as [{picture: 3, pixel: 1200, tries: -1}, {picture: 5,
+  // pixel: 0, tries: 7}] (tries -1: cut while drawn, not in the search):
+  // pictures in increasing order; null for any other text.
   function parseCuts(text) {
     if (text === "") return [];
     const cuts = [];
     for (const part of text.split(",")) {
-      const m = /^([0-9]{1,6})\.([0-9]{1,9})$/.exec(part);
+      const m = /^([0-9]{1,6})\.(s?)([0-9]{1,9})$/.exec(part);
       if (!m) return null;
-      const cut = { picture: Number(m[1]), pixel: Number(m[2]) };
+      const n = Number(m[3]);
+      const cut = m[2] ? { picture: Number(m[1]), pixel: 0, tries: n } : { picture: Number(m[1]), pixel: n, tries: -1 };
       if (cut.picture < 1 || (cuts.length > 0 && cut.picture <= cuts[cuts.length - 1].picture)) return null;
       cuts.push(cut);
     }
     return cuts;
   }
-  const cutsText = (cuts) => cuts.map((c) => `${c.picture}.${c.pixel}`).join(",");
+  const cutsText = (cuts) => cuts.map((c) => `${c.picture}.${c.tries >= 0 ? `s${c.tries}` : c.pixel}`).join(",");
 
   // The address of a picture: {seed, after, picture, cuts, display, width,
   // height}, the defaults left out.

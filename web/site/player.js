@@ -206,10 +206,11 @@
                            waitMs: page.waitMs, link: page.link });
       showState();
     },
-    // Picture `number` was ended after `pixel` pixels (a new picture asked
-    // for while it was drawn): the links of the pictures after it say so.
-    cut(number, pixel) {
-      page.cuts.push({ picture: number, pixel });
+    // Picture `number` was ended after `pixel` pixels, or in its search
+    // after `tries` tries had begun (a new picture asked for while it was
+    // made): the links of the pictures after it say so.
+    cut(number, pixel, tries) {
+      page.cuts.push({ picture: number, pixel, tries });
     },
   };
   globalThis.zephlumePage = page;

@@ -95,6 +95,7 @@ void Mandel::choose_fractal() {
     uint32_t tries = 0;
     do {
         ++tries;
+        ++tries_begun;
         kind = choose_kind(10, 1);
         norm_bailout = static_cast<int16_t>(scaled_draw(rand.next(), 2));
         bailout = rand.range(18, 3) + 2;
@@ -249,6 +250,12 @@ int32_t Mandel::rows_computed_ahead() const {
 
 void Mandel::draw_step() {
     surface->set_rop2(R2_COPYPEN);
+    if (holding_) {
+        // A message came during the hold and the window has handled it; the
+        // hold goes on unless that ended the picture (finished).
+        hold();
+        return;
+    }
     choose_fractal();
     if (finished) return;
 
@@ -303,8 +310,10 @@ void Mandel::draw_step() {
     if (y >= height) {
         // Every row is done: the workers have ended or stop now.
         PixelsAhead::retire(std::move(ahead));
-        finished = 1;
-        if (!time_up()) {
+        if (time_up()) {
+            finished = 1;
+        } else {
+            start_hold();
             if (picture_hook != nullptr) picture_hook(*this, PictureEvent::complete);
             hold();
         }
@@ -343,10 +352,6 @@ bool Mandel::compute_own_row(const Fractal& f, float fy, float sx) {
     return done;
 }
 
-// The finished picture stays up to a minute, its colours cycling. On the
-// real clock the calls that would only wait pass in one rest each, so a
-// still picture sleeps through its minute and a cycling one wakes once per
-// rotation.
 void Mandel::combine_leftovers(int16_t depth) {
     for (int16_t k = depth; k > 1 && program_length < max_program; --k) {
         program[program_length] = static_cast<int16_t>(scaled_draw(rand.next(), 4) + 3);
@@ -354,23 +359,38 @@ void Mandel::combine_leftovers(int16_t depth) {
     }
 }
 
-void Mandel::hold() {
+// The finished picture stays up to a minute, its colours cycling. The hold
+// spans steps: a message that waits ends the step, and the window handles
+// it; only what ends the picture (the window sets finished: "f", F5, new
+// options) ends the hold early, so a key's release, a small mouse move or a
+// change of the cycling ("+", "-", "n") leave it running, its minute
+// counted from the start. On the real clock the calls that would only wait
+// pass in one rest each, so a still picture sleeps through its minute and a
+// cycling one wakes once per rotation.
+void Mandel::start_hold() {
+    holding_ = true;
     delay = 1;
-    const int32_t t0 = clock_ms();
+    hold_t0_ = clock_ms();
+    // The first tick more than a minute on: the one the hold ends at.
+    hold_end_tick_ = clock_ticks();
+    while (elapsed_ms(hold_t0_, ms_of_ticks(hold_end_tick_)) <= 60000) ++hold_end_tick_;
+}
+
+void Mandel::hold() {
     const bool rests = !virtual_clock_active();
-    // The first tick more than a minute on: the one the loop below ends at.
-    int32_t end_tick = clock_ticks();
-    while (elapsed_ms(t0, ms_of_ticks(end_tick)) <= 60000) ++end_tick;
-    for (;;) {
+    while (!finished) {
         const int32_t before = clock_ticks();
         if (rests && next_call_waits())
-            rest_until_rotation(end_tick);
+            rest_until_rotation(hold_end_tick_);
         else
             pace_and_cycle();
-        if (!no_msg()) break;
-        // A rotation on every call never waits; on a virtual clock the
-        // minute must pass all the same.
-        if (clock_ticks() == before) clock_spin();
-        if (elapsed_ms(t0) > 60000) break;
+        if (elapsed_ms(hold_t0_) > 60000) {
+            finished = 1;
+        } else {
+            if (!no_msg()) return;
+            // A rotation on every call never waits; on a virtual clock the
+            // minute must pass all the same.
+            if (clock_ticks() == before) clock_spin();
+        }
     }
 }

@@ -12,7 +12,8 @@
 //                 one iterate each, coloured by colour_index and set with
 //                 SetPixel, pace_and_cycle after each when the colours
 //                 cycle; when the last row is done, the hold phase of up to
-//                 a minute; a picture still unfinished after 30 minutes is
+//                 a minute, over as many steps as messages come, ended
+//                 early only by the window setting finished; a picture still unfinished after 30 minutes is
 //                 cut off and the screen cleared.
 // Every loop that can run long polls no_msg() and returns as soon as a
 // message waits; x and y keep the place, so the next step goes on from the
@@ -114,12 +115,23 @@ class Mandel : public Saver {
     int16_t y = 0;
     int16_t colour_offset = 0;
     int16_t chosen = 0;
+    // The tries the search has begun over all its steps: each draws once
+    // from app_rand, so a search ended early is remade by its count.
+    uint32_t tries_begun = 0;
     // How many of this picture's pixels came from the workers, and how many
     // rows they have computed so far (0 without workers).
     uint32_t pixels_from_workers = 0;
     int32_t rows_computed_ahead() const;
 
+    // The picture is complete and held on screen (its hold phase, up to a
+    // minute); finished once the minute is over or the window ends it.
+    bool holding() const { return holding_; }
+
   private:
+    void start_hold();
+    // Runs the hold until the minute is over (then finished), the window
+    // ended the picture, or a message waits (the step returns, the hold
+    // goes on at the next).
     void hold();
     // The drawing thread's own pixels of a kind computed in lanes
     // (pixel::row_in_lanes): the rest of row y from x on, computed at once
@@ -133,6 +145,10 @@ class Mandel : public Saver {
     int16_t own_row = -1;
     std::vector<int16_t> own_index;
     std::vector<Own> own_state;
+
+    bool holding_ = false;
+    int32_t hold_t0_ = 0;        // the millisecond clock when the hold began
+    int32_t hold_end_tick_ = 0;  // the first tick more than a minute on
 
     // Worker threads computing the rows ahead of (x, y); none on one thread,
     // and none once the last row is done.

@@ -49,7 +49,7 @@ void Saver::print(std::ostream& out) const {
 }
 
 void Saver::step(DrawSurface& on) {
-    if (on.hdc == 0) return;
+    if (on.hdc == 0 || finished) return;
     surface = &on;
     on.select_palette(*screen.palette);
     draw_step();

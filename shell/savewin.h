@@ -47,7 +47,7 @@ class SaveWin : public MainWindow {
     // Scheduling (savewin2.cpp): one drawing step per paint cycle, and the
     // replacement of a finished saver.
     void paint(PaintSurface& surface) override;
-    void next_saver();
+    virtual void next_saver();
     // Draws from app.rand until a value equals `number` (used up) or a
     // message for the window is waiting.
     void generator_search(int32_t number);

@@ -3,13 +3,17 @@
 // virtual clock and no input, and captures each picture right after its
 // last row is done, before its hold phase.
 //
-//   zephlume-render [--seed N] [--after V] [--pictures K] [--size WxH]
+//   zephlume-render [--seed N] [--after V] [--picture N] [--cuts LIST]
+//                   [--pictures K] [--size WxH]
 //                   [--display vga256|truecolour|vga16] [--out DIR] [--raw]
 //                   [--cycle SECONDS] [--threads N]
 //
 // --seed reseeds the application's generator (as "-r" does) and --after
 // positions it (as "-t" does), so the seed and a prior_rand value from a
-// trace file remake that picture as picture 1. Picture N is written to
+// trace file remake that picture as picture 1. --picture N begins the
+// output at picture N of the run as the saver showed it (shell/replay.h:
+// the pictures before it drawn unseen, each ended where --cuts says the run
+// ended it), which is what the web player's links name. Picture N is written to
 // DIR/picture-NNN.png and announced on standard output as "picture N: P"
 // (P the saver's printout without its status line), or "picture N:
 // abandoned" when the search gave up (nothing drawn, no file). With --cycle
@@ -55,6 +59,7 @@
 #include "shell/app.h"
 #include "shell/entry.h"
 #include "shell/savewin.h"
+#include "shell/replay.h"
 #include "tools/capture.h"
 #include "tools/cycle_gif.h"
 #include "tools/progress.h"
@@ -90,11 +95,18 @@ bool renderer_probe();
 class Renderer {
   public:
     explicit Renderer(const RenderOptions& options)
-        : options_(options), progress_(options.pictures, isatty(2) == 1) {}
+        : options_(options),
+          progress_(options.pictures, isatty(2) == 1),
+          replay_(options.first_picture, options.cuts),
+          number_(options.first_picture) {}
 
     // Picture `number` is complete: capture it before its hold phase.
     void complete(Mandel& saver) {
         captured_ = true;
+        if (replay_.replaying()) {
+            replay_.picture_told(saver);
+            return;
+        }
         picture_ = capture_frame(current_frame());
         const std::string base = base_name();
         bool ok = write_png(base + ".png", picture_);
@@ -127,6 +139,10 @@ class Renderer {
     // the virtual clock keeps from happening, its time ran out).
     void abandoned(Mandel& saver) {
         captured_ = true;
+        if (replay_.replaying()) {
+            replay_.picture_told(saver);
+            return;
+        }
         progress_.clear();
         std::cout << "picture " << number_ << ": abandoned" << std::endl;
         next(saver);
@@ -168,20 +184,30 @@ class Renderer {
         const auto* saver =
             swin != nullptr ? static_cast<const Mandel*>(swin->current_saver) : nullptr;
         if (saver != nullptr && !done()) {
-            progress_.at(number_, std::min<int>(saver->y, screen.height), screen.height);
+            progress_.at(replay_.replaying() ? 1 : shown(), std::min<int>(saver->y, screen.height),
+                         screen.height);
         }
     }
 
     bool captured() const { return captured_; }
+    // A saver is about to be replaced: the next picture follows.
     void new_picture() {
         captured_ = false;
-        if (!done()) progress_.at(number_, 0, screen.height, true);
+        if (!done()) progress_.at(shown(), 0, screen.height, true);
     }
-    bool done() const { return number_ > options_.pictures || failed_; }
+    // The window made `saver`: during the replay one of the run's earlier
+    // pictures (unseen, and its end not reported), then those written.
+    void saver_made(Saver& saver) { replay_.picture_begins(saver); }
+    // A saver ended that no picture event told of: during the replay a cut
+    // picture, otherwise one that ran out of time.
+    bool replaying() const { return replay_.replaying(); }
+    bool done() const { return shown() > options_.pictures || failed_; }
     bool failed() const { return failed_; }
     Progress& progress() { return progress_; }
 
   private:
+    // The picture written now, counted from the first written (1 up).
+    int shown() const { return number_ - options_.first_picture + 1; }
     std::string base_name() const {
         char name[32];
         std::snprintf(name, sizeof name, "picture-%03d", number_);
@@ -198,7 +224,8 @@ class Renderer {
 
     const RenderOptions& options_;
     Progress progress_;
-    int number_ = 1;
+    Replay replay_;
+    int number_;  // the picture written next, counted in the run
     bool captured_ = false;
     bool failed_ = false;
     bool stop_posted_ = false;
@@ -223,15 +250,23 @@ class RenderBackend final : public HeadlessBackend {
     }
 };
 
-// The real saver window; the renderer only watches its paint cycles.
+// The real saver window; the renderer only watches its paint cycles and the
+// savers it makes.
 class RenderWin : public SaveWin {
   public:
+    // The window's constructor made the first saver.
+    RenderWin() { renderer->saver_made(*current_saver); }
+    void next_saver() override {
+        SaveWin::next_saver();
+        renderer->saver_made(*current_saver);
+    }
     void paint(PaintSurface& surface) override {
         auto* saver = static_cast<Mandel*>(current_saver);
         if (saver && saver->finished) {
             // This paint replaces the saver; one the engine said nothing
-            // about ran out of time.
-            if (!renderer->captured() && !renderer->done()) renderer->abandoned(*saver);
+            // about ran out of time (or was cut short in the replay).
+            if (!renderer->captured() && !renderer->done() && !renderer->replaying())
+                renderer->abandoned(*saver);
             renderer->new_picture();
             if (renderer->done()) return;
         }

@@ -63,6 +63,23 @@ int parse_render_options(int argc, char** argv, RenderOptions* options, std::ost
     cli.add_option("--pictures", options->pictures, "how many pictures (default 1)")
         ->check(whole_number(1, 999))
         ->type_name("K");
+    cli.add_option("--picture", options->first_picture,
+                   "begin at picture N of the run, as the saver showed it: the pictures before "
+                   "it are drawn first, unseen (default 1)")
+        ->check(whole_number(1, 100000))
+        ->type_name("N");
+    std::string cuts;
+    cli.add_option("--cuts", cuts,
+                   "pictures of the run that were ended early, as P.PIXELS or P.sTRIES "
+                   "(\"3.1200,5.s7\": picture 3 after 1200 pixels, picture 5 in the seventh try "
+                   "of its search), so that the pictures after them are the ones shown")
+        ->type_name("LIST")
+        ->check(
+            [](const std::string& text) -> std::string {
+                std::vector<PictureCut> parsed;
+                return parse_cuts(text, &parsed) ? "" : "takes P.PIXELS or P.sTRIES, ..., in order";
+            },
+            "LIST");
     cli.add_option("--size", size, "the screen's size (default 640x480)")
         ->type_name("WxH")
         ->check(
@@ -108,6 +125,7 @@ int parse_render_options(int argc, char** argv, RenderOptions* options, std::ost
     }
     if (*seed_option) options->seed = static_cast<int32_t>(static_cast<uint32_t>(seed));
     if (*after_option) options->after = static_cast<int32_t>(after);
+    parse_cuts(cuts, &options->cuts);
     if (*cycle_option) options->cycle_seconds = cycle;
     if (*threads_option) options->threads = threads;
     if (!size.empty()) {

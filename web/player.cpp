@@ -1,77 +1,122 @@
 // The player: the real saver (SaveWin, its scheduling and the engine) on an
 // emulated display shown through the page's canvas (platform/web).
 //
-//   zephlume-player KIND WIDTHxHEIGHT SEED [AFTER]
+//   zephlume-player KIND WIDTHxHEIGHT SEED [AFTER|- [PICTURE [CUTS]]]
 //
 // The page (player.js) reads these from its address and starts the program
 // with them; the saver then runs as "/s -rSEED [-tAFTER]" would on a
-// desktop, on the real clock, until the page is closed. Each picture's end
-// is told to the page with the generator value the picture began after (its
-// prior_rand), so the page's address can name it. Only the command keys
+// desktop, on the real clock, until the page is closed. PICTURE (1 up)
+// and CUTS (shell/replay.h) name a later picture of that run: the pictures
+// before it are drawn again unseen, so that it shows as the run showed it,
+// palette and the pixels the earlier pictures left included. The page is
+// told when each picture begins, when the engine reports its end, and
+// where a picture was cut short (a picture replaced before it was
+// complete), which is what its next links carry. Only the command keys
 // reach the program (the page sends no others), so the saver never ends by
 // itself here.
-//
-// The saver tells which value began a picture only in its trace, so the
-// trace is on, in a folder in memory; it holds the current picture's lines
-// only, as the saver deletes it at each new picture.
 #include <emscripten.h>
-
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "colour/palette.h"
 #include "colour/screen.h"
+#include "engine/mandel2.h"
 #include "engine/saver_host.h"
-#include "foundation/trace.h"
+#include "foundation/block_pool.h"
 #include "platform/dialog/dialog.h"
 #include "platform/display.h"
-#include "platform/kernel/files.h"
 #include "platform/user/instance_lock.h"
 #include "platform/web/web_backend.h"
 #include "resources/resources.h"
 #include "shell/app.h"
 #include "shell/entry.h"
+#include "shell/replay.h"
 #include "shell/savewin.h"
 
 using namespace w16;
 
 // clang-format off
-EM_JS(void, zl_web_picture, (int number, int complete, int after), {
-    globalThis.zephlumePage.picture(number, complete !== 0, after);
+EM_JS(void, zl_web_picture_begins, (int number, int replaying), {
+    globalThis.zephlumePage.pictureBegins(number, replaying !== 0);
+});
+EM_JS(void, zl_web_picture, (int number, int complete), {
+    globalThis.zephlumePage.picture(number, complete !== 0);
+});
+EM_JS(void, zl_web_cut, (int number, int pixel, int tries), {
+    globalThis.zephlumePage.cut(number, pixel, tries);
 });
 // clang-format on
 
 namespace {
 
-int pictures = 0;
-// The value the first picture began after: "-t" searched for it and wrote
-// no prior_rand; -1 without it.
-long long first_after = -1;
+Replay* replay = nullptr;
+// The engine has told the end of the picture drawn now.
+bool told = false;
 
-// The last prior_rand of the trace, or -1 when it has none.
-long long traced_prior_rand() {
-    std::ifstream in(host_path(trace_file_path().c_str()));
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string lines = text.str();
-    const std::string mark = "prior_rand = ";
-    const size_t at = lines.rfind(mark);
-    if (at == std::string::npos) return -1;
-    return std::strtoll(lines.c_str() + at + mark.size(), nullptr, 10);
+void on_picture(Saver& saver, PictureEvent event) {
+    told = true;
+    const bool unseen = replay->replaying();
+    replay->picture_told(saver);
+    if (!unseen) zl_web_picture(replay->number(), event == PictureEvent::complete ? 1 : 0);
 }
 
-void on_picture(Saver&, PictureEvent event) {
-    ++pictures;
-    const long long after = pictures == 1 && first_after >= 0 ? first_after : traced_prior_rand();
-    zl_web_picture(pictures, event == PictureEvent::complete ? 1 : 0, static_cast<int>(after));
+// The saver window, counting its pictures for the replay and the page.
+class PlayerWin : public SaveWin {
+  public:
+    // The window's constructor made the first saver.
+    PlayerWin() { begins(); }
+
+    void next_saver() override {
+        if (current_saver != nullptr && !told && !replay->replaying()) {
+            // Replaced before the engine told its end: cut short where it
+            // had reached, or in its search.
+            const auto& m = *static_cast<const Mandel*>(current_saver);
+            zl_web_cut(replay->number(), m.chosen ? int32_t{m.y} * screen.width + m.x : 0,
+                       m.chosen ? -1 : static_cast<int>(m.tries_begun));
+        }
+        SaveWin::next_saver();
+        begins();
+    }
+
+  private:
+    // Called once the saver is made: the probe of a replay looks at it.
+    static void begins() {
+        told = false;
+        replay->picture_begins(*swin->current_saver);
+        zl_web_picture_begins(replay->number(), replay->replaying() ? 1 : 0);
+    }
+};
+
+}  // namespace
+
+// The saver's state for the page's words, one value at a time: 0 the pause
+// (0 none, 1 after this picture, 2 paused), 1 whether the search is on,
+// 2 the row drawn, 3 the cycling direction (0 still), 4 its period.
+extern "C" EMSCRIPTEN_KEEPALIVE int zl_player_state(int which) {
+    if (swin == nullptr) return 0;
+    const auto* m = static_cast<const Mandel*>(swin->current_saver);
+    switch (which) {
+        case 0:
+            return swin->pause_state;
+        case 1:
+            return m != nullptr && !m->chosen && !m->finished;
+        case 2:
+            return m != nullptr ? m->y : 0;
+        case 3:
+            return m != nullptr ? m->cycle_dir : 0;
+        case 4:
+            return m != nullptr ? m->cycle_period : 0;
+        default:
+            return 0;
+    }
 }
+
+namespace {
 
 // A number as "-r" takes it (a signed or unsigned 32-bit decimal number)
 // between low and high.
@@ -89,27 +134,39 @@ bool parse_number(const char* text, long long low, long long high, long long* va
 int main(int argc, char** argv) {
     DisplayConfig config;
     long long seed = 0;
-    if (argc < 4 || argc > 5 || !parse_display_kind(argv[1], &config.kind) ||
+    long long after = -1;
+    long long first_picture = 1;
+    std::vector<PictureCut> cuts;
+    if (argc < 4 || argc > 7 || !parse_display_kind(argv[1], &config.kind) ||
         !parse_resolution(argv[2], &config.width, &config.height) ||
         !parse_number(argv[3], -2147483648LL, 4294967295LL, &seed) ||
-        (argc == 5 && !parse_number(argv[4], 0, 999999999, &first_after))) {
+        (argc >= 5 && std::string(argv[4]) != "-" && !parse_number(argv[4], 0, 999999999, &after)) ||
+        (argc >= 6 && !parse_number(argv[5], 1, 100000, &first_picture)) ||
+        (argc >= 7 && !parse_cuts(argv[6], &cuts))) {
         std::fprintf(stderr,
-                     "usage: zephlume-player vga256|truecolour|vga16 WIDTHxHEIGHT SEED [AFTER]\n");
+                     "usage: zephlume-player vga256|truecolour|vga16 WIDTHxHEIGHT SEED "
+                     "[AFTER|- [PICTURE [CUTS]]]\n");
         return 2;
     }
-    mkdir("/tmp/zephlume-trace", 0700);
-    setenv("TEMP", "/tmp/zephlume-trace", 1);
     // The page is the only copy on its screen.
     set_instance_locks_enabled(false);
     start_display(config, std::make_unique<web::WebBackend>());
     res::register_resources();
     dlg::use_dialog_message_boxes();
     start_up_on_display();
+    Replay run(static_cast<int32_t>(first_picture), cuts);
+    replay = &run;
     picture_hook = on_picture;
-    std::string command_line = "/s -l -r" + std::to_string(static_cast<int32_t>(seed));
-    if (first_after >= 0) command_line += " -t" + std::to_string(first_after);
-    const INT exit_code = program_entry(1, 0, command_line.c_str(), SW_SHOWNORMAL);
+    std::string command_line = "/s -r" + std::to_string(static_cast<int32_t>(seed));
+    if (after >= 0) command_line += " -t" + std::to_string(after);
+    ensure_block_pool();
+    app.set_arguments(1, 0, command_line.c_str(), SW_SHOWNORMAL);
+    app.exit_code = 0;
+    run_saver_window(app, new PlayerWin);
+    release_block_pool();
+    const INT exit_code = app.exit_code;
     picture_hook = nullptr;
+    replay = nullptr;
     delete screen.palette;
     screen.palette = nullptr;
     stop_display();

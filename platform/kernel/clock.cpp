@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -23,6 +24,7 @@ steady::time_point start_time() {
 [[maybe_unused]] const steady::time_point program_start = start_time();
 
 bool virtual_active = false;
+std::atomic<int64_t> skipped_us{0};  // left out of the real clock
 int32_t virtual_ticks = 0;
 
 void sleep_ms(int ms) {
@@ -33,7 +35,8 @@ IdleWaiter idle_waiter = sleep_ms;
 // Microseconds since program start.
 int64_t elapsed_us() {
     return std::chrono::duration_cast<std::chrono::microseconds>(steady::now() - start_time())
-        .count();
+               .count() -
+           skipped_us.load(std::memory_order_relaxed);
 }
 
 // A tick is 10^7 / 182 microseconds.
@@ -64,6 +67,10 @@ void use_real_clock() {
 }
 bool virtual_clock_active() {
     return virtual_active;
+}
+
+void skip_real_clock(int32_t ms) {
+    if (ms > 0) skipped_us.fetch_add(int64_t{ms} * 1000, std::memory_order_relaxed);
 }
 
 void set_idle_waiter(IdleWaiter waiter) {

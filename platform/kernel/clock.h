@@ -19,6 +19,10 @@ void advance_clock(int32_t ticks);
 // Back to the real clock (ticks since program start).
 void use_real_clock();
 bool virtual_clock_active();
+// Leaves `ms` milliseconds just past out of the real clock, as if they had
+// not passed: a page's program that got no turn while its tab was hidden
+// goes on where it was.
+void skip_real_clock(int32_t ms);
 
 // How the real clock_idle() rests: the display installs a waiter that returns
 // early when host input arrives; the default sleeps `ms` milliseconds.

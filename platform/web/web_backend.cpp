@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+#include "platform/kernel/clock.h"
+
 // The page's side (web/player.js) is the object zephlumePage on the global
 // scope: show() draws a frame, nextKey() hands out queued presses, wait()
 // resolves after `ms` milliseconds or at the next key press, whichever is
@@ -29,6 +31,10 @@ EM_ASYNC_JS(void, zl_web_wait, (int ms), {
 EM_ASYNC_JS(void, zl_web_turn, (), {
     await globalThis.zephlumePage.turn();
 });
+// The milliseconds the page was hidden since the last call (no turn came).
+EM_JS(int, zl_web_hidden_ms, (), {
+    return globalThis.zephlumePage.hiddenMs();
+});
 // clang-format on
 
 namespace w16::web {
@@ -51,6 +57,13 @@ void WebBackend::present(const FrameView& frame) {
 
 void WebBackend::turn() {
     zl_web_turn();
+    resume();
+}
+
+void WebBackend::resume() {
+    // A hidden page gives no turn; that time is left out of the program's
+    // clock, so that a picture's hold and its cycling go on where they were.
+    skip_real_clock(zl_web_hidden_ms());
     last_turn_ms_ = emscripten_get_now();
 }
 
@@ -81,7 +94,7 @@ void WebBackend::wait_input(int ms) {
     // back (a new address) without a key.
     if (ms < 0) ms = refresh_us() / 1000;
     zl_web_wait(ms);
-    last_turn_ms_ = emscripten_get_now();
+    resume();
 }
 
 }  // namespace w16::web

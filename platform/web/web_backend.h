@@ -7,7 +7,9 @@
 // frame goes to the page as the screen's bytes and its hardware palette; the
 // page turns them into canvas pixels (web/player.js), at most once per
 // display frame. Keys come back from the page's queue. There is no cursor,
-// no sound and no desktop to grab.
+// no sound and no desktop to grab. While the page's tab is hidden it gives
+// the program no turn, and the time it was hidden does not count on the
+// program's clock.
 #pragma once
 
 #include "platform/display.h"
@@ -28,6 +30,9 @@ class WebBackend : public DisplayBackend {
   private:
     // Gives the browser its turn (paint, input) and notes when.
     void turn();
+    // After a turn or a wait: the clock leaves out the time the page was
+    // hidden.
+    void resume();
     double last_turn_ms_ = 0;  // the browser's last turn (emscripten_get_now)
 };
 

@@ -13,7 +13,7 @@ from e2e import check
 # A seed whose first picture is done at once.
 SEED = "-r2"
 # One whose first picture takes seconds to draw on one thread, so that keys
-# land while it is drawn (once it is held, a key ends the hold).
+# land while it is drawn, before its hold.
 SLOW = ("-r5", {"ZEPHLUME_THREADS": "1"})
 TINY = {"ZEPHLUME_RESOLUTION": "80x60"}  # x4 on a 320 x 240 server
 TITLE = "Zephlume ScreenSaver"

@@ -41,7 +41,7 @@ def colour_pairs(a, b):
 def test_picture_and_cycling(binary):
     with e2e.Screen() as s:
         # A picture that takes seconds to draw, so that the keys below land
-        # while it is drawn: once it is held, any key ends the hold.
+        # while it is drawn, not during its hold.
         p = s.start(binary, "/s", SLOW_SEED, env=ONE_THREAD)
         e2e.shows(s, p, lambda: e2e.non_black(s.shot()) > 0, "nothing drawn on the screen",
                   step=0.05)

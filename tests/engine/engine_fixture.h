@@ -52,14 +52,15 @@ class EngineFixture : public DisplayFixture {
         return std::make_unique<Mandel>();
     }
 
-    // Steps until the saver is finished; the message that "arrives" when the
-    // last row is done ends the hold phase at once.
+    // Steps until the picture is complete (held) or abandoned; the message
+    // that "arrives" when the last row is done ends the step at once, the
+    // hold phase just begun.
     static void draw_whole(Mandel& m) {
         picture_hook = [](Saver&, PictureEvent) { polls_before_message = 0; };
         ScreenSurface surface;
-        for (int steps = 0; !m.finished && steps < 1000; ++steps) m.step(surface);
+        for (int steps = 0; !m.finished && !m.holding() && steps < 1000; ++steps) m.step(surface);
         picture_hook = nullptr;
         polls_before_message = -1;
-        ASSERT_TRUE(m.finished);
+        ASSERT_TRUE(m.finished || m.holding());
     }
 };

@@ -247,13 +247,38 @@ TEST_F(RenderTest, HoldPhaseWaitsAMinuteUnlessAMessageArrives) {
     EXPECT_GT(held, 60000);
     EXPECT_LE(held, 60000 + 55);
 
-    // Input during the hold ends it at once; the saver is finished all the same.
+    // Input during the hold ends the step at once but not the hold: the
+    // next step takes it up, and the minute still counts from its start.
     m = next_saver();
     m->choose_fractal();
     m->cycle_dir = 0;
     const int32_t t1 = w16::clock_ms();
     draw_whole(*m);
     EXPECT_EQ(w16::clock_ms(), t1);
+    EXPECT_TRUE(m->holding());
+    EXPECT_FALSE(m->finished);
+    polls_before_message = 3;
+    m->step(surface);
+    EXPECT_FALSE(m->finished);
+    const int32_t part = w16::clock_ms() - t1;
+    EXPECT_LT(part, 60000);
+    polls_before_message = -1;
+    m->step(surface);
+    EXPECT_TRUE(m->finished);
+    const int32_t whole = w16::clock_ms() - t1;
+    EXPECT_GT(whole, 60000);
+    EXPECT_LE(whole, 60000 + 55);
+
+    // The window ends the picture during the hold: the next step ends it
+    // without waiting.
+    m = next_saver();
+    m->choose_fractal();
+    m->cycle_dir = 0;
+    draw_whole(*m);
+    m->finished = 1;
+    const int32_t t2 = w16::clock_ms();
+    m->step(surface);
+    EXPECT_EQ(w16::clock_ms(), t2);
 }
 
 TEST_F(RenderTest, HoldPhaseRotatingOnEveryCallStillEndsAfterAMinute) {

@@ -355,4 +355,99 @@ TEST_F(ShellTest, SystemCommandsAreSwallowedOnlyWithAPassword) {
     EXPECT_FALSE(ended());
 }
 
+// ------------------------------------------------------------ the hold
+
+// A finished picture is held up to a minute, its colours cycling. Each case
+// presses a key (or moves the mouse a little) as the picture completes and
+// releases it once the press has been handled: the hold ends only on what
+// ends the picture; the cycling keys change the held picture's cycling.
+struct HoldCase {
+    const char* name;
+    WPARAM vk;  // 0: a mouse move of two pixels instead of a key
+    harness::Mods mods;
+    char character;  // 0: what a US keyboard gives
+    bool ends;
+    bool changes_cycling;
+};
+
+void PrintTo(const HoldCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HoldMessages : public ShellTest, public ::testing::WithParamInterface<HoldCase> {
+  protected:
+    static inline const HoldCase* pressed = nullptr;
+    static inline int completed = 0;
+    static inline int32_t hold_start_ms = 0;
+    // The first complete picture: it cycles (direction 1, period 100), and
+    // the case's press waits when its hold begins.
+    static void on_picture(Saver& saver, PictureEvent event) {
+        if (event != PictureEvent::complete || ++completed > 1) return;
+        saver.cycle_dir = 1;
+        saver.cycle_period = saver.cycle_countdown = 100;
+        hold_start_ms = clock_ms();
+        if (pressed->vk == 0)
+            harness::mouse_move(shell_test::screen_w / 2 + 2, shell_test::screen_h / 2);
+        else
+            harness::key_down(pressed->vk, pressed->mods, pressed->character);
+    }
+    void TearDown() override {
+        picture_hook = nullptr;
+        ShellTest::TearDown();
+    }
+};
+
+TEST_P(HoldMessages, EndTheHoldOrNot) {
+    const HoldCase& c = GetParam();
+    pressed = &c;
+    completed = 0;
+    picture_hook = on_picture;
+    start_saver("/s -r1");
+    ASSERT_TRUE(screen.palette->palette_device);
+    for (int i = 0; i < 100 && completed == 0; ++i) run_paints(1);
+    ASSERT_EQ(completed, 1);
+    auto* held = static_cast<Mandel*>(window->current_saver);
+    const int32_t seed = saver_seed();
+    ASSERT_TRUE(held->holding());
+    // The press has been handled; now the release.
+    EXPECT_EQ(held->finished != 0, c.ends);
+    EXPECT_EQ(held->cycle_dir != 1 || held->cycle_period != 100, c.changes_cycling);
+    if (c.vk != 0) harness::key_up(c.vk, c.mods);
+    pump_input();
+    EXPECT_EQ(held->finished != 0, c.ends);
+    EXPECT_FALSE(ended());
+    run_paints(1);
+    if (c.ends) {
+        // One new picture (on this clock it is drawn and held at once).
+        EXPECT_NE(saver_seed(), seed);
+        EXPECT_EQ(completed, 2);
+    } else {
+        // The hold went on where it was: the same picture, a minute in all.
+        EXPECT_EQ(saver_seed(), seed);
+        EXPECT_TRUE(held->finished);
+        const int32_t whole = clock_ms() - hold_start_ms;
+        EXPECT_GT(whole, 60000);
+        EXPECT_LE(whole, 60000 + 55);
+        EXPECT_EQ(completed, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HoldMessages,
+    ::testing::Values(
+        // What ends the picture.
+        HoldCase{"f", 'F', none, 0, true, false}, HoldCase{"F5", VK_F5, none, 0, true, false},
+        // Cycling: the held picture changes, the hold goes on.
+        HoldCase{"Plus", VK_OEM_PLUS, shift, '+', false, true},
+        HoldCase{"NumpadPlus", VK_ADD, none, '+', false, true},
+        HoldCase{"Minus", VK_OEM_MINUS, none, '-', false, true},
+        HoldCase{"n", 'N', none, 0, false, true},
+        // Nothing for the picture.
+        HoldCase{"p", 'P', none, 0, false, false}, HoldCase{"D", 'D', shift, 0, false, false},
+        HoldCase{"Shift", VK_SHIFT, shift, 0, false, false},
+        HoldCase{"Left", VK_LEFT, none, 0, false, false},
+        HoldCase{"F1", VK_F1, none, 0, false, false},
+        HoldCase{"SmallMouseMove", 0, none, 0, false, false}),
+    [](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

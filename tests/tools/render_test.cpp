@@ -194,13 +194,47 @@ TEST_F(RenderTest, AnyNumberOfThreadsMakesTheSamePictures) {
         EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << kind;
 }
 
+TEST_F(RenderTest, APictureOfTheRunIsTheScreenTheRunShowed) {
+    // Picture 3 on: the run's pictures, their printouts and every byte
+    // (the palette, and the pixels pictures 1 and 2 left), in each display.
+    for (const char* display : {"vga256", "truecolour", "vga16"}) {
+        const std::string common = std::string("--seed 4207916063 --size 48x36 --raw --display ") + display;
+        const Result run = render(common + " --pictures 4 --out " + out("run").string());
+        const Result later = render(common + " --picture 3 --pictures 2 --out " + out("later").string());
+        ASSERT_EQ(run.status, 0);
+        ASSERT_EQ(later.status, 0);
+        const std::vector<std::string> lines = lines_of(run.out);
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(later.out, lines[2] + "\n" + lines[3] + "\n") << display;
+        int files = 0;
+        for (const fs::directory_entry& file : fs::directory_iterator(out("later"))) {
+            const fs::path name = file.path().filename();
+            EXPECT_EQ(file_bytes(file.path()), file_bytes(out("run") / name)) << display << " " << name;
+            EXPECT_TRUE(name.string().rfind("picture-003", 0) == 0 || name.string().rfind("picture-004", 0) == 0)
+                << name;
+            ++files;
+        }
+        EXPECT_GE(files, 2) << display;
+        fs::remove_all(out("run"));
+        fs::remove_all(out("later"));
+    }
+    // A picture cut short leaves fewer of its pixels: seed 2's second
+    // picture shows them where it sets none.
+    const std::string common = "--seed 2 --size 48x36 --raw --picture 2";
+    ASSERT_EQ(render(common + " --out " + out("whole").string()).status, 0);
+    ASSERT_EQ(render(common + " --cuts 1.300 --out " + out("cut").string()).status, 0);
+    EXPECT_TRUE(file_bytes(out("cut") / "picture-002.pgm") != file_bytes(out("whole") / "picture-002.pgm"));
+}
+
 TEST_F(RenderTest, BadOptionsAreRefusedBeforeAnythingIsWritten) {
     for (const char* arguments :
          {"--size 0x5",         "--size 64",          "--size 64x48x2",  "--display ega",
           "--pictures -1",      "--pictures 0",       "--pictures 1000", "--seed x",
           "--seed 99999999999", "--seed 4294967296",  "--after",         "--after -1",
           "--after 1000000000", "--after 4294967295", "--cycle 61",      "--cycle -1",
-          "--threads 0",        "--threads many",     "--bogus",         "-r5"}) {
+          "--threads 0",        "--threads many",     "--bogus",         "-r5",
+          "--picture 0",        "--picture x",        "--cuts 2",        "--cuts 2.5,1.9",
+          "--cuts 0.5",         "--cuts 2.-5",        "--cuts 2.5,"}) {
         const Result run =
             render(std::string(arguments) + " --out " + out("bad").string(), out("said").string());
         EXPECT_EQ(run.status, 2) << arguments;

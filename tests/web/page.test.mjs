@@ -1,7 +1,10 @@
 // The player page in headless Chromium, served from a local static server
 // as any static host would serve it: a seed in the address draws the native
-// renderer's picture, its colours cycle, "f" brings the next picture, and a
-// bad address gets a message instead of a picture.
+// renderer's picture, its colours cycle, "f" brings the next picture and
+// only "f" ends a held one, the address is a link that draws the screen it
+// came from, the picture fits the window at a whole scale, a hidden tab
+// stops drawing, and a bad address, a file:// page or a missing program
+// get a message instead of a picture.
 //
 // Environment: ZEPHLUME_WEB_SITE (the built site), ZEPHLUME_NATIVE_RENDER
 // (the native zephlume-render), ZEPHLUME_WEB_MODULES (node_modules with
@@ -11,7 +14,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -63,6 +66,17 @@ function nativePictures(args, count, extension = "pgm") {
 }
 const nativeSlots = (args, count) => nativePictures(args, count, "pgm");
 
+// The native renderer's picture `number` of a run that begins there
+// (--picture): the body of its PGM (slots) or PPM (colours shown).
+function nativeSlotsFrom(args, number, extension = "pgm") {
+  const out = mkdtempSync(join(scratch, "native-"));
+  execFileSync(process.env.ZEPHLUME_NATIVE_RENDER, [...args, "--raw", "--out", out], { stdio: "ignore" });
+  const file = readFileSync(join(out, `picture-${String(number).padStart(3, "0")}.${extension}`));
+  let at = 0;
+  for (let lines = 0; lines < 3; ) if (file[at++] === 10) ++lines;
+  return [file.subarray(at)];
+}
+
 // The RGBA of an RGB picture.
 function opaque(rgb) {
   const rgba = Buffer.alloc((rgb.length / 3) * 4);
@@ -100,26 +114,37 @@ async function snapshot(page) {
     const canvas = document.getElementById("screen");
     const rgba = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
     const p = globalThis.zephlumePage;
-    const slots = p.lastSlots, palette = Array.from(p.lastPalette), frames = p.frames;
+    const slots = p.lastSlots || new Uint8Array(0), frames = p.frames;
+    const palette = p.lastPalette ? Array.from(p.lastPalette) : [];
     const pictures = p.pictures.slice();
     return { canvas: await hex(rgba), slots: await hex(slots), palette, frames, pictures };
   });
   return { ...s, palette: Buffer.from(s.palette) };
 }
 
-async function open(hash) {
+async function open(hash, url = site.url) {
   const page = await browser.newPage();
-  await page.goto(site.url + "index.html" + hash);
+  await page.goto(url + "index.html" + hash);
   return page;
 }
 
-// Waits for picture `number` to be finished and a frame shown after it.
-async function pictureShown(page, number) {
+// Waits for the page's `count`th picture (the first it shows is 1) to be
+// finished and a frame shown after it.
+async function pictureShown(page, count) {
   await page.waitForFunction((n) => {
     const p = globalThis.zephlumePage;
     return p.failed || (p.pictures.length >= n && p.frames > p.pictures[n - 1].frame);
-  }, number, { timeout: scaled(60000) });
+  }, count, { timeout: scaled(60000) });
   assert.equal(await page.evaluate(() => globalThis.zephlumePage.failed), null);
+}
+
+// Waits until the program has taken every key pressed and yielded since:
+// it has handled them.
+async function keysHandled(page) {
+  await page.waitForFunction(() => {
+    const p = globalThis.zephlumePage;
+    return p.keysWaiting() === 0 && p.yields > p.yieldsAtKey;
+  }, null, { timeout: scaled(10000) });
 }
 
 test("a seed in the address draws the native picture, and its colours cycle", async () => {
@@ -171,14 +196,14 @@ test("f brings the next picture of the run at once, and the address names it", a
   assert.ok(s.pictures[1].at - s.pictures[0].at < 60000, "the hold was cut short");
   assert.equal(s.slots, sha(natives[1]), "the second picture is the native renderer's");
   assert.equal(s.canvas, sha(shownUnder(natives[1], s.palette)));
-  // The address is now the second picture's link: the renderer's --after
-  // of the value it began after, which draws the same screen bytes.
-  const after = s.pictures[1].after;
-  assert.equal(await page.evaluate(() => location.hash), `#seed=${seed}&after=${after}`);
+  // The address is now the second picture's link: the renderer's
+  // --picture 2 draws the same screen bytes.
+  assert.equal(await page.evaluate(() => location.hash), `#seed=${seed}&picture=2`);
+  assert.equal(s.pictures[1].link, `#seed=${seed}&picture=2`);
   await page.close();
-  const [linked] = nativeSlots(["--seed", String(seed), "--after", String(after)], 1);
+  const [linked] = nativeSlotsFrom(["--seed", String(seed), "--picture", "2"], 2);
   assert.equal(sha(linked), sha(natives[1]));
-  const again = await open(`#seed=${seed}&after=${after}`);
+  const again = await open(`#seed=${seed}&picture=2`);
   await pictureShown(again, 1);
   assert.equal((await snapshot(again)).slots, sha(linked), "the link draws the renderer's picture");
   await again.close();
@@ -209,10 +234,20 @@ test("the buttons save the screen as a PNG and show it full screen", async () =>
   const png = readFileSync(await download.path());
   assert.ok(png.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])));
   assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [640, 480], "the screen's size");
-  assert.match(download.suggestedFilename(), new RegExp(`^zephlume-${seed}-`));
+  // Named by the link of the picture shown.
+  assert.equal(download.suggestedFilename(), `zephlume_seed=${seed}.png`);
   await page.click("#fullscreen");
-  await page.waitForFunction(() => document.fullscreenElement === document.getElementById("screen"),
+  await page.waitForFunction(() => document.fullscreenElement === document.getElementById("stage"),
                              null, { timeout: scaled(10000) });
+  // Full screen: the largest whole scale that fits, black around.
+  const g = await page.evaluate(() => {
+    const c = document.getElementById("screen").getBoundingClientRect();
+    return { width: c.width, height: c.height, top: c.top, w: innerWidth, h: innerHeight, dpr: devicePixelRatio };
+  });
+  const scale = (g.width * g.dpr) / 640;
+  assert.equal(scale, Math.floor(Math.min((g.w * g.dpr) / 640, (g.h * g.dpr) / 480)) || scale,
+               `full screen at scale ${scale}: ${JSON.stringify(g)}`);
+  assert.ok(g.top >= 0 && g.top + g.height <= g.h);
   await page.close();
 });
 
@@ -226,6 +261,11 @@ test("a bad address gets a message and no picture", async () => {
     ["#colour=red", /does not know/],
     ["#after=5", /goes with a seed/],
     ["#seed=5&after=1e3", /goes with a seed/],
+    ["#picture=2", /goes with a seed/],
+    ["#seed=5&picture=0", /not a picture of a run/],
+    ["#seed=5&picture=2&cuts=2.100", /before the one shown/],
+    ["#seed=5&picture=4&cuts=2.100,1.5", /in order/],
+    ["#seed=5&picture=4&cuts=x", /PICTURE.PIXELS/],
   ];
   for (const [hash, expected] of cases) {
     const page = await open(hash);
@@ -255,5 +295,276 @@ test("the gallery draws its thumbnails in workers and links to the player", asyn
   assert.ok(lit);
   await first.click();
   await page.waitForURL(`**/index.html#seed=${seed}`, { timeout: scaled(10000) });
+  await page.close();
+});
+
+// ------------------------------------------------------------ the hold
+
+test("a press and release on a finished picture: f gives one new picture, + - n change it", async () => {
+  // Seed 19's first picture is done at once and cycles; its hold lasts a
+  // minute unless a key ends it. A key is held as a person holds it.
+  for (const key of ["f", "+", "-", "n"]) {
+    const page = await open(`#seed=${seed}`);
+    await pictureShown(page, 1);
+    const before = await page.evaluate(() => globalThis.zephlumePage.state());
+    assert.notEqual(before.cycleDir, 0, "the first picture cycles");
+    await page.keyboard.down(key);
+    if (key === "f") {
+      await pictureShown(page, 2);
+    } else {
+      await page.waitForFunction((b) => {
+        const s = globalThis.zephlumePage.state();
+        return s.cycleDir !== b.cycleDir || s.cyclePeriod !== b.cyclePeriod;
+      }, before, { timeout: scaled(10000) });
+    }
+    await page.keyboard.up(key);
+    await keysHandled(page);
+    const p = await page.evaluate(() => {
+      const z = globalThis.zephlumePage;
+      return { number: z.number, shown: z.pictures.length, state: z.state(), status: document.getElementById("status").textContent };
+    });
+    const expected = key === "f" ? 2 : 1;
+    assert.equal(p.number, expected, `${key}: the picture on screen`);
+    assert.equal(p.shown, expected, `${key}: pictures finished`);
+    if (key === "+") assert.ok(p.state.cyclePeriod < before.cyclePeriod, "+ cycles faster");
+    if (key === "-") assert.ok(p.state.cyclePeriod > before.cyclePeriod, "- cycles slower");
+    if (key === "n") {
+      assert.equal(p.state.cycleDir, 0, "n stops the cycling");
+      await page.waitForFunction(() => /colours still/.test(document.getElementById("status").textContent),
+                                 null, { timeout: scaled(10000) });
+    }
+    if (key === "+") {
+      await page.waitForFunction((n) => document.getElementById("status").textContent.includes(`period ${n}`),
+                                 p.state.cyclePeriod, { timeout: scaled(10000) });
+    }
+    await page.close();
+  }
+});
+
+// ------------------------------------------------------------ links
+
+// Whether two palettes (256 entries of red, green, blue, flags) are one at
+// two moments of its cycling: the static slots alike, the 236 between them
+// turned by some number of places.
+function sameUpToCycling(a, b) {
+  for (const slot of [...Array(10).keys(), ...Array.from({ length: 10 }, (_, i) => 246 + i)])
+    for (let k = 0; k < 3; ++k) if (a[4 * slot + k] !== b[4 * slot + k]) return false;
+  for (let turn = 0; turn < 236; ++turn) {
+    let same = true;
+    for (let i = 0; i < 236 && same; ++i) {
+      const p = 4 * (10 + i), q = 4 * (10 + ((i + turn) % 236));
+      same = a[p] === b[q] && a[p + 1] === b[q + 1] && a[p + 2] === b[q + 2];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+// What the page shows, for comparing two pages: the screen bytes and
+// palette (vga256) or the canvas pixels (the others, which never cycle).
+async function screenOf(page) {
+  const s = await snapshot(page);
+  const hash = await page.evaluate(() => location.hash);
+  return { ...s, hash };
+}
+
+test("a later picture's link draws the screen it came from (random seeds, every display)", async () => {
+  // ZEPHLUME_LINK_SEEDS="S1 S2" runs those again.
+  const seeds = process.env.ZEPHLUME_LINK_SEEDS ? process.env.ZEPHLUME_LINK_SEEDS.split(" ").map(Number)
+      : Array.from({ length: 2 }, () => Math.floor(Math.random() * 4294967296));
+  console.log(`link seeds: ${seeds.join(" ")} (160x120; ZEPHLUME_LINK_SEEDS="${seeds.join(" ")}" repeats them)`);
+  for (const s of seeds) {
+    for (const display of ["vga256", "truecolour", "vga16"]) {
+      const what = `seed ${s} ${display}`;
+      const size = "160x120";
+      const origin = await open(`#seed=${s}&display=${display}&size=${size}`);
+      await pictureShown(origin, 1);
+      // Picture 2 is ended while it may still be drawn (a cut the links
+      // must carry), picture 3 is looked at once it is done.
+      await origin.keyboard.press("f");
+      await origin.waitForFunction(() => {
+        const p = globalThis.zephlumePage;
+        return p.failed || (p.number >= 2 && (p.pictures.length >= 2 || !p.state().searching));
+      }, null, { timeout: scaled(60000) });
+      await origin.keyboard.press("f");
+      await origin.waitForFunction(() => {
+        const p = globalThis.zephlumePage;
+        const last = p.pictures[p.pictures.length - 1];
+        return p.failed || (last && last.complete && last.number >= 3 && p.frames > last.frame);
+      }, null, { timeout: scaled(60000) });
+      const seen = await screenOf(origin);
+      const cuts = await origin.evaluate(() => globalThis.zephlumePage.cuts);
+      const number = seen.pictures[seen.pictures.length - 1].number;
+      await origin.close();
+      console.log(`${what}: ${seen.hash} (cuts ${JSON.stringify(cuts)})`);
+      assert.match(seen.hash, new RegExp(`^#seed=${s}&picture=${number}`), what);
+
+      const linked = await open(seen.hash);
+      await pictureShown(linked, 1);
+      const again = await screenOf(linked);
+      await linked.close();
+      assert.equal(again.pictures[0].number, number, what);
+      // The renderer's command line names the same picture.
+      const args = ["--seed", String(s), "--display", display, "--size", size, "--picture", String(number)];
+      const cutsText = cuts.filter((c) => c.picture < number)
+          .map((c) => `${c.picture}.${c.tries >= 0 ? `s${c.tries}` : c.pixel}`).join(",");
+      if (cutsText) args.push("--cuts", cutsText);
+      if (display === "vga256") {
+        assert.equal(again.slots, seen.slots, `${what}: the screen bytes`);
+        assert.ok(sameUpToCycling(again.palette, seen.palette), `${what}: the palette`);
+        const [native] = nativeSlotsFrom(args, number);
+        assert.equal(sha(native), seen.slots, `${what}: the renderer's picture`);
+      } else {
+        assert.equal(again.canvas, seen.canvas, `${what}: the canvas`);
+        const [native] = nativeSlotsFrom(args, number, "ppm");
+        assert.equal(sha(opaque(native)), seen.canvas, `${what}: the renderer's picture`);
+      }
+    }
+  }
+});
+
+test("a paused picture replaced before it was drawn is in the links after it", async () => {
+  // "p" then "f": picture 2 is made and held undrawn; F5 replaces it.
+  const s = Math.floor(Math.random() * 4294967296);
+  const origin = await open(`#seed=${s}&size=160x120`);
+  await pictureShown(origin, 1);
+  await origin.keyboard.press("p");
+  await origin.keyboard.press("f");
+  await origin.waitForFunction(() => { const p = globalThis.zephlumePage; return p.number === 2 && p.state().pause === 2; },
+                               null, { timeout: scaled(10000) });
+  await origin.keyboard.press("F5");
+  await pictureShown(origin, 2);
+  const seen = await screenOf(origin);
+  await origin.close();
+  console.log(`paused seed ${s}: ${seen.hash}`);
+  assert.equal(seen.hash, `#seed=${s}&picture=3&cuts=2.s0&size=160x120`);
+  const linked = await open(seen.hash);
+  await pictureShown(linked, 1);
+  const again = await screenOf(linked);
+  await linked.close();
+  assert.equal(again.slots, seen.slots, `seed ${s}: the screen bytes`);
+  assert.ok(sameUpToCycling(again.palette, seen.palette), `seed ${s}: the palette`);
+});
+
+// ------------------------------------------------------------ where it cannot run
+
+test("a page opened from a file or without its program says how to serve it", async () => {
+  for (const file of ["index.html#seed=5", "gallery.html"]) {
+    const page = await browser.newPage();
+    await page.goto(`file://${process.env.ZEPHLUME_WEB_SITE}/${file}`);
+    const message = page.locator("#message");
+    await message.waitFor({ state: "visible", timeout: scaled(10000) });
+    assert.match(await message.textContent(), /opened from a file.*HTTP.*python3 -m http.server/, file);
+    await page.close();
+  }
+  for (const missing of ["zephlume-player.wasm", "zephlume-player.js"]) {
+    const broken = await serveSite(process.env.ZEPHLUME_WEB_SITE, { missing: [missing] });
+    try {
+      const page = await open("#seed=5", broken.url);
+      const message = page.locator("#message");
+      await message.waitFor({ state: "visible", timeout: scaled(10000) });
+      assert.match(await message.textContent(), /could not be (fetched|loaded).*HTTP/, missing);
+      await page.close();
+    } finally {
+      await broken.close();
+    }
+  }
+});
+
+// ------------------------------------------------------------ the layout
+
+test("the picture fits every window at the largest whole scale, the buttons stay put", async () => {
+  const shots = process.env.ZEPHLUME_WEB_SHOTS || mkdtempSync(join(scratch, "shots-"));
+  mkdirSync(shots, { recursive: true });
+  for (const [width, height] of [[390, 844], [800, 500], [1280, 720], [1920, 1080]]) {
+    const page = await browser.newPage();
+    await page.setViewportSize({ width, height });
+    await page.goto(site.url + `index.html#seed=${seed}`);
+    const buttons = async () => page.evaluate(() => Array.from(document.querySelectorAll("nav button"),
+        (b) => { const r = b.getBoundingClientRect(); return [r.x, r.y]; }));
+    const early = await buttons();
+    await pictureShown(page, 1);
+    await page.keyboard.press("+");
+    await keysHandled(page);
+    const g = await page.evaluate(() => {
+      const c = document.getElementById("screen").getBoundingClientRect();
+      const s = document.scrollingElement;
+      return { top: c.top, left: c.left, right: c.right, bottom: c.bottom, width: c.width,
+               scrollW: s.scrollWidth, scrollH: s.scrollHeight, dpr: devicePixelRatio };
+    });
+    await page.screenshot({ path: join(shots, `player-${width}x${height}.png`) });
+    const what = `${width}x${height}`;
+    assert.deepEqual(await buttons(), early, `${what}: the buttons moved`);
+    assert.ok(g.top >= 0 && g.left >= 0 && g.right <= width && g.bottom <= height, `${what}: ${JSON.stringify(g)}`);
+    assert.ok(g.scrollW <= width && g.scrollH <= height, `${what}: the page scrolls`);
+    // A whole scale (or a whole fraction) of the 640 x 480 screen, and the
+    // next larger one would not fit under the header.
+    const scale = (g.width * g.dpr) / 640;
+    const whole = scale >= 1 ? scale : 1 / scale;
+    assert.equal(Math.abs(whole - Math.round(whole)) < 1e-6, true, `${what}: scale ${scale}`);
+    const larger = scale >= 1 ? scale + 1 : 1 / (Math.round(1 / scale) - 1);
+    assert.ok(g.top + (480 * larger) / g.dpr > height || (640 * larger) / g.dpr > width,
+              `${what}: scale ${scale} is not the largest that fits`);
+    console.log(`${what}: scale ${scale}, picture at ${g.left},${g.top} to ${g.right},${g.bottom}`);
+    await page.close();
+  }
+});
+
+// ------------------------------------------------------------ a hidden tab
+
+test("a hidden tab stops drawing and takes up where it was when shown", async () => {
+  // Seed 5's first picture takes seconds to draw.
+  const page = await open("#seed=5");
+  await page.waitForFunction(() => { const s = globalThis.zephlumePage.state(); return s && s.row > 0; },
+                             null, { timeout: scaled(30000) });
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, "hidden", { value: h, configurable: true });
+    Object.defineProperty(document, "visibilityState", { value: h ? "hidden" : "visible", configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+  await setHidden(true);
+  const counters = () => page.evaluate(() => {
+    const p = globalThis.zephlumePage;
+    return { frames: p.frames, turns: p.turns, row: p.state().row, number: p.number };
+  });
+  const hidden = await counters();
+  // Half a second of being hidden: no frame, no turn, no row.
+  await page.waitForFunction((t0) => performance.now() > t0 + 500, await page.evaluate(() => performance.now()));
+  const later = await counters();
+  assert.deepEqual(later, hidden, "the hidden page went on drawing");
+  await setHidden(false);
+  await page.waitForFunction((f) => globalThis.zephlumePage.frames > f, hidden.frames, { timeout: scaled(10000) });
+  const shown = await counters();
+  assert.equal(shown.number, hidden.number, "the same picture");
+  assert.ok(shown.row >= hidden.row, "it went on from its row");
+  await page.close();
+});
+
+// ------------------------------------------------------------ what the page says of itself
+
+test("the title names the seed, the icon and the preview tags are there, the link copies", async () => {
+  await browser.grantPermissions(["clipboard-read", "clipboard-write"], { origin: site.url.slice(0, -1) });
+  const page = await open("#seed=-5");
+  await page.waitForFunction(() => globalThis.zephlumePage.number === 1, null, { timeout: scaled(10000) });
+  assert.equal(await page.title(), "Zephlume: seed -5");
+  const icon = await page.evaluate(async () => {
+    const href = document.querySelector("link[rel=icon]").href;
+    const bytes = new Uint8Array(await (await fetch(href)).arrayBuffer());
+    return Array.from(bytes.subarray(0, 8));
+  });
+  assert.deepEqual(icon, [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], "the icon is a PNG");
+  for (const selector of ['meta[name=description]', 'meta[property="og:title"]', 'meta[property="og:image"]'])
+    assert.ok(await page.locator(selector).count() === 1, selector);
+  assert.match(await page.locator(".about").textContent(), /fractal/);
+  await page.click("#copy");
+  await page.waitForFunction(() => document.getElementById("copied").textContent !== "", null,
+                             { timeout: scaled(10000) });
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), site.url + "index.html#seed=-5");
+  const [download] = await Promise.all([page.waitForEvent("download", { timeout: scaled(10000) }),
+                                        page.click("#save")]);
+  assert.equal(download.suggestedFilename(), "zephlume_seed=-5.png");
+  await page.keyboard.press("f");
+  await page.waitForFunction(() => globalThis.zephlumePage.number === 2, null, { timeout: scaled(10000) });
+  assert.equal(await page.title(), "Zephlume: seed -5, picture 2");
   await page.close();
 });

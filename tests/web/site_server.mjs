@@ -1,6 +1,7 @@
 // A static file server for the tests: the site's folder on 127.0.0.1, on a
 // port the system picks, as any static host would serve it (no special
-// headers).
+// headers). Files named in `missing` are answered 404, as a host that lost
+// them would.
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { extname, join, normalize, sep } from "node:path";
@@ -10,13 +11,18 @@ const types = {
   ".js": "text/javascript",
   ".css": "text/css",
   ".wasm": "application/wasm",
+  ".png": "image/png",
 };
 
-export async function serveSite(root) {
+export async function serveSite(root, { missing = [] } = {}) {
   const base = normalize(root) + sep;
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname);
     const file = normalize(join(base, path === "/" ? "index.html" : path));
+    if (missing.includes(path.slice(1))) {
+      response.writeHead(404).end();
+      return;
+    }
     if (!file.startsWith(base)) {
       response.writeHead(403).end();
       return;
@@ -32,6 +38,7 @@ export async function serveSite(root) {
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    // The browser keeps its connections open: they end with the server.
+    close: () => new Promise((resolve) => { server.close(resolve); server.closeAllConnections(); }),
   };
 }

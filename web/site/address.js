@@ -1,15 +1,20 @@
-// The page's address: "#seed=123", plus "after=V" for a picture that began
-// after the generator gave V (a later picture of a run: the renderer's
-// --after, the saver's -t), "display=truecolour" or "vga16" and
-// "size=800x600" where they are not the defaults (vga256, 640x480). The
-// gallery's is "#from=1". Each reader answers {ok, ...} or {ok: false,
-// message} with a sentence for the page.
+// The page's address: "#seed=123", plus "picture=N" for a later picture of
+// the run as it was shown (the renderer's --picture: the pictures before it
+// are drawn again unseen, so that its palette and the pixels they left are
+// the run's), "cuts=3.1200,5.s7" for the pictures of the run ended early
+// and where (after 1200 pixels, in the seventh try of the search; the
+// renderer's --cuts), "after=V" for a run that began after
+// the generator gave V (the renderer's --after, the saver's -t),
+// "display=truecolour" or "vga16" and "size=800x600" where they are not the
+// defaults (vga256, 640x480). The gallery's is "#from=1". Each reader
+// answers {ok, ...} or {ok: false, message} with a sentence for the page.
 "use strict";
 
 const zlAddress = (() => {
   const displays = ["vga256", "truecolour", "vga16"];
   const defaults = { display: "vga256", width: 640, height: 480 };
   const maxSide = 8192;  // the emulated screen's largest side
+  const maxPicture = 100000;
   const seedText = /^-?[0-9]{1,10}$/;
 
   function fields(hash) {
@@ -47,10 +52,10 @@ const zlAddress = (() => {
 
   function player(hash) {
     const f = fields(hash);
-    const result = { ok: true, seed: null, after: null, ...defaults };
+    const result = { ok: true, seed: null, after: null, picture: 1, cuts: [], ...defaults };
     for (const key of f.keys()) {
-      if (!["seed", "after", "display", "size"].includes(key))
-        return { ok: false, message: `This address has ${quoted(key)}, which the player does not know: it takes seed, after, display and size, as in #seed=123&display=vga16&size=800x600.` };
+      if (!["seed", "picture", "cuts", "after", "display", "size"].includes(key))
+        return { ok: false, message: `This address has ${quoted(key)}, which the player does not know: it takes seed, picture, cuts, after, display and size, as in #seed=123&picture=2&display=vga16&size=800x600.` };
     }
     if (f.has("seed")) {
       result.seed = parseSeed(f.get("seed"));
@@ -62,6 +67,19 @@ const zlAddress = (() => {
       if (!f.has("seed") || !/^[0-9]{1,9}$/.test(after))
         return { ok: false, message: `The value ${quoted(after)} after which this address starts is not one the generator gives: it goes with a seed and is a whole number from 0 to 999999999, as in #seed=123&after=4711.` };
       result.after = Number(after);
+    }
+    if (f.has("picture")) {
+      const text = f.get("picture");
+      const n = Number(text);
+      if (!f.has("seed") || !/^[0-9]{1,6}$/.test(text) || n < 1 || n > maxPicture)
+        return { ok: false, message: `The picture ${quoted(text)} in this address is not a picture of a run: it goes with a seed and is a whole number from 1 to ${maxPicture}, as in #seed=123&picture=2.` };
+      result.picture = n;
+    }
+    if (f.has("cuts")) {
+      const cuts = parseCuts(f.get("cuts"));
+      if (!cuts || (cuts.length > 0 && cuts[cuts.length - 1].picture >= result.picture))
+        return { ok: false, message: `The cuts ${quoted(f.get("cuts"))} in this address are not where pictures before this one ended: each is PICTURE.PIXELS, the pictures in order and before the one shown, as in #seed=123&picture=3&cuts=1.5000.` };
+      result.cuts = cuts;
     }
     if (f.has("display")) {
       if (!displays.includes(f.get("display")))
@@ -78,8 +96,32 @@ const zlAddress = (() => {
     return result;
   }
 
-  function playerHash(seed, display, width, height, after = null) {
+  // "3.1200,5.s7" as [{picture: 3, pixel: 1200, tries: -1}, {picture: 5,
+  // pixel: 0, tries: 7}] (tries -1: cut while drawn, not in the search):
+  // pictures in increasing order; null for any other text.
+  function parseCuts(text) {
+    if (text === "") return [];
+    const cuts = [];
+    for (const part of text.split(",")) {
+      const m = /^([0-9]{1,6})\.(s?)([0-9]{1,9})$/.exec(part);
+      if (!m) return null;
+      const n = Number(m[3]);
+      const cut = m[2] ? { picture: Number(m[1]), pixel: 0, tries: n } : { picture: Number(m[1]), pixel: n, tries: -1 };
+      if (cut.picture < 1 || (cuts.length > 0 && cut.picture <= cuts[cuts.length - 1].picture)) return null;
+      cuts.push(cut);
+    }
+    return cuts;
+  }
+  const cutsText = (cuts) => cuts.map((c) => `${c.picture}.${c.tries >= 0 ? `s${c.tries}` : c.pixel}`).join(",");
+
+  // The address of a picture: {seed, after, picture, cuts, display, width,
+  // height}, the defaults left out.
+  function playerHash({ seed, after = null, picture = 1, cuts = [], display = defaults.display,
+                        width = defaults.width, height = defaults.height }) {
     let hash = `#seed=${seed}`;
+    if (picture > 1) hash += `&picture=${picture}`;
+    const kept = cuts.filter((c) => c.picture < picture);
+    if (kept.length > 0) hash += `&cuts=${cutsText(kept)}`;
     if (after !== null) hash += `&after=${after}`;
     if (display !== defaults.display) hash += `&display=${display}`;
     if (width !== defaults.width || height !== defaults.height) hash += `&size=${width}x${height}`;
@@ -95,6 +137,6 @@ const zlAddress = (() => {
     return { ok: true, from };
   }
 
-  return { player, playerHash, gallery, parseSeed, defaults };
+  return { player, playerHash, gallery, parseSeed, parseCuts, cutsText, defaults };
 })();
 if (typeof module !== "undefined") module.exports = zlAddress;

@@ -13,10 +13,19 @@
   addEventListener("hashchange", () => location.reload());
   const page = { done: 0, count, failed: null };
   globalThis.zephlumeGallery = page;
-  if (!address.ok) {
-    message.textContent = address.message;
+  function fail(text) {
+    message.textContent = text;
     message.hidden = false;
-    page.failed = address.message;
+    page.failed = text;
+  }
+  const serveHint = "Serve the site's whole folder over HTTP, for instance with " +
+      "\u201cpython3 -m http.server 8000\u201d in that folder, then open http://localhost:8000/gallery.html.";
+  if (location.protocol === "file:") {
+    fail("This page was opened from a file, and a browser starts no workers from files. " + serveHint);
+    return;
+  }
+  if (!address.ok) {
+    fail(address.message);
     return;
   }
   const from = address.from;
@@ -28,7 +37,7 @@
   const cells = new Map();
   for (const seed of seeds) {
     const link = document.createElement("a");
-    link.href = `index.html${zlAddress.playerHash(seed, "vga256", 640, 480)}`;
+    link.href = `index.html${zlAddress.playerHash({ seed })}`;
     const thumb = document.createElement("canvas");
     thumb.width = width;
     thumb.height = height;
@@ -51,6 +60,11 @@
       const seed = queue.shift();
       if (seed === undefined) { worker.terminate(); return; }
       worker.postMessage({ seed, width, height });
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      fail(`A worker could not run the renderer (${event.message || "it failed to load"}). ` + serveHint);
+      worker.terminate();
     };
     worker.onmessage = (event) => {
       const { seed, rgba, abandoned, error } = event.data;

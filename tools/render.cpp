@@ -14,7 +14,9 @@
 // (P the saver's printout without its status line), or "picture N:
 // abandoned" when the search gave up (nothing drawn, no file). With --cycle
 // the hold phase then runs for SECONDS on the virtual clock and each palette
-// it shows becomes a frame of DIR/picture-NNN.gif. --threads sets how many
+// it shows becomes a frame of DIR/picture-NNN.gif; a truecolour picture
+// (which never cycles) gets its one-frame GIF only when it has at most 256
+// colours, and a note on standard error when it has more. --threads sets how many
 // threads compute pixels (as ZEPHLUME_THREADS does); the pictures are the
 // same with any number.
 //
@@ -110,7 +112,13 @@ class Renderer {
             progress_.clear();
             std::cout << "picture " << number_ << ": " << picture_text(saver) << std::endl;
         }
-        if (ok && options_.cycle_seconds) {
+        if (ok && options_.cycle_seconds && !fits_a_gif(picture_)) {
+            // A truecolour picture never cycles, and a GIF frame holds 256
+            // colours: this one gets no GIF, and the run goes on.
+            std::fprintf(stderr,
+                         "zephlume-render: picture %d has more than 256 colours: no GIF of it\n",
+                         number_);
+        } else if (ok && options_.cycle_seconds) {
             // The hold phase that follows runs on; renderer_probe watches
             // its palettes until the time is up.
             recording_.emplace(picture_.palette, *options_.cycle_seconds);

@@ -10,7 +10,8 @@
 //            that window goes.
 //   dialogs  "/c", "/c:HWND", "/a HWND": no screen window; dialogs and
 //            message boxes in windows of their own, owned by HWND when it
-//            is given, drawn at the monitor's whole-number dialog scale.
+//            is given, drawn at the monitor's whole-number dialog scale
+//            (from its size, or from its DPI where that asks for more).
 //
 // Virtual-key codes of the Win32 messages pass straight through; beeps are
 // MessageBeep. The Win32 calls themselves are in host.cpp (see host.h).

@@ -252,6 +252,29 @@ int refresh_hz() {
     return hz > 1 ? hz : 60;
 }
 
+int monitor_dpi(Rect area) {
+    // GetDpiForMonitor is Windows 8.1's (shcore.dll): looked up, not linked.
+    using DpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    static const DpiForMonitor dpi_for_monitor = [] {
+        HMODULE shcore = LoadLibraryA("shcore.dll");
+        return shcore ? reinterpret_cast<DpiForMonitor>(
+                            reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))
+                      : nullptr;
+    }();
+    const RECT r{area.x, area.y, area.x + area.width, area.y + area.height};
+    UINT x = 0, y = 0;
+    constexpr int effective_dpi = 0;  // MDT_EFFECTIVE_DPI: the user's scale setting
+    if (dpi_for_monitor &&
+        dpi_for_monitor(MonitorFromRect(&r, MONITOR_DEFAULTTOPRIMARY), effective_dpi, &x, &y) ==
+            S_OK &&
+        x > 0)
+        return static_cast<int>(x);
+    HDC dc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    ReleaseDC(nullptr, dc);
+    return dpi > 0 ? dpi : 96;
+}
+
 void cursor_position(int* x, int* y) {
     POINT p{0, 0};
     GetCursorPos(&p);
@@ -283,11 +306,17 @@ bool open_screen(ScreenKind kind, uint64_t parent, Rect area, uint32_t* error) {
         screen = CreateWindowExA(0, kScreenClass, "Zephlume Preview", WS_CHILD | WS_VISIBLE, 0, 0,
                                  r.right, r.bottom, host, nullptr, instance(), nullptr);
     } else {
-        screen = CreateWindowExA(WS_EX_TOOLWINDOW, kScreenClass, "Zephlume ScreenSaver",
-                                 WS_POPUP | WS_VISIBLE, area.x, area.y, area.width, area.height,
-                                 nullptr, nullptr, instance(), nullptr);
+        // A plain pop-up, as Windows' own savers make: a tool window
+        // (WS_EX_TOOLWINDOW) would keep it off the taskbar and Alt+Tab,
+        // which the saver over everything has no need of, and X window
+        // managers under wine give a tool window no keyboard at all.
+        screen = CreateWindowExA(0, kScreenClass, "Zephlume ScreenSaver", WS_POPUP, area.x,
+                                 area.y, area.width, area.height, nullptr, nullptr, instance(),
+                                 nullptr);
         if (screen) {
+            ShowWindow(screen, SW_SHOW);
             SetForegroundWindow(screen);
+            SetActiveWindow(screen);
             SetFocus(screen);
         }
     }

@@ -49,6 +49,9 @@ struct Event {
 Rect virtual_desktop();
 Rect primary_monitor();
 int refresh_hz();
+// The DPI of the monitor holding most of `area` (96 is 100 %): the
+// monitor's own where Windows knows one (8.1 and later), else the system's.
+int monitor_dpi(Rect area);
 // Where the pointer is on the desktop.
 void cursor_position(int* x, int* y);
 // True when `window` is a window that exists now.

@@ -33,7 +33,7 @@ int fd_of(HFILE file) {
 int open_plain_file(const std::string& path, int flags) {
     int fd = -1;
     if (_wsopen_s(&fd, wide_path(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
-                 _S_IREAD | _S_IWRITE) != 0)
+                  _S_IREAD | _S_IWRITE) != 0)
         return -1;
     struct _stat64 st {};
     if (_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {

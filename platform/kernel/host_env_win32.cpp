@@ -32,8 +32,7 @@ std::string make_private_temp_folder(const std::string& prefix) {
     }
     const std::string process = std::to_string(static_cast<unsigned long>(_getpid()));
     for (unsigned attempt = 0; attempt < 1000; ++attempt) {
-        const std::string path =
-            temp + "\\" + prefix + process + "-" + std::to_string(attempt);
+        const std::string path = temp + "\\" + prefix + process + "-" + std::to_string(attempt);
         if (_wmkdir(wide_path(path).c_str()) == 0) return path;
         if (errno != EEXIST) return "";
     }

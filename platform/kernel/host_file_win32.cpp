@@ -13,8 +13,8 @@ std::FILE* open_host_file(const std::string& path, const char* mode) {
 }
 
 bool replace_host_file(const std::string& from, const std::string& to) {
-    return MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING) != 0;
+    return MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(), MOVEFILE_REPLACE_EXISTING) !=
+           0;
 }
 
 bool remove_host_file(const std::string& path) {

@@ -100,6 +100,10 @@ bool folder_exists(const std::string& folder) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool new_files_crlf() {
+    return true;  // as Notepad and every INI file of Windows has it
+}
+
 bool may_write(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(wide_path(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY);
@@ -127,12 +131,13 @@ FolderTurn::~FolderTurn() {
 
 bool FolderTurn::replace(const std::string& path, const std::string& text, const Kept* old) {
     const std::string temp = temporary_of(path);
-    if (!DeleteFileW(wide_path(temp).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+    if (!DeleteFileW(wide_path(temp).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+        return false;
     if (!write_new(temp, text)) return false;
     bool ok = false;
     if (old)
-        ok = ReplaceFileW(wide_path(path).c_str(), wide_path(temp).c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                          nullptr, nullptr);
+        ok = ReplaceFileW(wide_path(path).c_str(), wide_path(temp).c_str(), nullptr,
+                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
     // A new file, or a file system without ReplaceFile: one move over it.
     if (!ok)
         ok = MoveFileExW(wide_path(temp).c_str(), wide_path(path).c_str(),

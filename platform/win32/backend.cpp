@@ -206,8 +206,7 @@ bool start_win32_display(Win32Mode mode, uint64_t window, const DisplayConfig& a
             // scale the monitor's size gives, as on Linux, or the one its
             // DPI asks for (a small screen set to 200 %), whichever is more.
             area = host::primary_monitor();
-            scale = std::max(dialog_scale(area.width, area.height),
-                             host::monitor_dpi(area) / 96);
+            scale = std::max(dialog_scale(area.width, area.height), host::monitor_dpi(area) / 96);
             break;
     }
     const int out_w = std::max(1, std::min(area.width / scale, kMaxScreenSide));

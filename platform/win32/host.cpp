@@ -310,9 +310,8 @@ bool open_screen(ScreenKind kind, uint64_t parent, Rect area, uint32_t* error) {
         // (WS_EX_TOOLWINDOW) would keep it off the taskbar and Alt+Tab,
         // which the saver over everything has no need of, and X window
         // managers under wine give a tool window no keyboard at all.
-        screen = CreateWindowExA(0, kScreenClass, "Zephlume ScreenSaver", WS_POPUP, area.x,
-                                 area.y, area.width, area.height, nullptr, nullptr, instance(),
-                                 nullptr);
+        screen = CreateWindowExA(0, kScreenClass, "Zephlume ScreenSaver", WS_POPUP, area.x, area.y,
+                                 area.width, area.height, nullptr, nullptr, instance(), nullptr);
         if (screen) {
             ShowWindow(screen, SW_SHOW);
             SetForegroundWindow(screen);

@@ -347,10 +347,10 @@ TEST_F(RenderTest, CyclingBecomesAnAnimatedGifOfThePictureAndItsPalettes) {
 TEST_F(RenderTest, TruecolourCyclingGivesAGifOnlyOfPicturesThatFitOne) {
     // This seed's third truecolour picture has more than 256 colours, more
     // than a GIF frame holds; the first two have fewer.
-    const Result run = render(
-        "--seed 3 --size 64x48 --pictures 3 --display truecolour --cycle 1 --out " +
-            folder.string(),
-        out("said").string());
+    const Result run =
+        render("--seed 3 --size 64x48 --pictures 3 --display truecolour --cycle 1 --out " +
+                   folder.string(),
+               out("said").string());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(lines_of(run.out).size(), 3u) << run.out;
     for (const char* name : {"picture-001.gif", "picture-002.gif"}) {

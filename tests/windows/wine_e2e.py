@@ -209,6 +209,10 @@ def test_options_save_into_appdata(build):
         text = s.read_profile() or ""
         check("hide mouse=yes" in text and "stay on top=yes" in text,
               f"Save wrote no options into %APPDATA%\\Zephlume\\control.ini: {text!r}")
+        with open(s.profile_path(), "rb") as f:
+            raw = f.read()
+        check(raw.count(b"\n") > 1 and raw.count(b"\n") == raw.count(b"\r\n"),
+              f"the new control.ini has no Windows line endings: {raw!r}")
         s.ask_host(host, "close")
 
 

@@ -145,6 +145,32 @@ def set_dpi(dpi):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def set_password(s, handle, password):
+    """Sets the password through /a HANDLE, as the control panel does."""
+    p = s.start("zephlume.scr", "/a", handle)
+    s.wait_for_window("Zephlume ScreenSaver", p)
+    s.key("space")  # "Password Protected"
+    s.key("Tab")
+    s.type(password)
+    s.key("Tab")
+    s.type(password)
+    s.key("Return")
+    code = e2e.ends_within(p, e2e.within(5))
+    check(code == 0, f"/a did not end with its dialog (exit {code})")
+
+
+def unlock(s, p, before, password):
+    """A key over the running saver `p` shows the password dialog (more of
+    the dialogs' grey than `before`); the right password ends the saver."""
+    s.key("ctrl")
+    e2e.shows(s, p, lambda: face_pixels(s.shot()) > before + 2000,
+              "a key showed no password dialog over the picture")
+    s.type(password)
+    s.key("Return")
+    code = e2e.ends_within(p, e2e.within(5))
+    check(code == 0, f"the right password did not end the saver with exit 0 (exit {code})")
+
+
 def face_pixels(shot):
     return sum(1 for i in range(0, len(shot), 3) if tuple(shot[i:i + 3]) == FACE)
 
@@ -219,16 +245,7 @@ def test_options_save_into_appdata(build):
 def test_password_then_the_saver_wants_it(build):
     with WineScreen(build) as s:
         host, handle = s.preview_host()
-        p = s.start("zephlume.scr", "/a", handle)
-        s.wait_for_window("Zephlume ScreenSaver", p)
-        s.key("space")  # "Password Protected"
-        s.key("Tab")
-        s.type("Secret")
-        s.key("Tab")
-        s.type("Secret")
-        s.key("Return")
-        code = e2e.ends_within(p, e2e.within(5))
-        check(code == 0, f"/a did not end with its dialog (exit {code})")
+        set_password(s, handle, "Secret")
         check("password=" in (s.read_profile() or ""), "/a stored no password")
         s.ask_host(host, "close")
 
@@ -242,13 +259,7 @@ def test_password_then_the_saver_wants_it(build):
         s.key("Return")
         time.sleep(1.0)
         check(e2e.alive(p), "a wrong password ended the saver")
-        s.key("ctrl")
-        e2e.shows(s, p, lambda: face_pixels(s.shot()) > before + 2000,
-                  "the password dialog did not come back")
-        s.type("secret")
-        s.key("Return")
-        code = e2e.ends_within(p, e2e.within(5))
-        check(code == 0, f"the right password did not end the saver with exit 0 (exit {code})")
+        unlock(s, p, before, "secret")
 
 
 def test_appdata_of_any_name_and_length(build):
@@ -264,16 +275,7 @@ def test_appdata_of_any_name_and_length(build):
         check(code == 0, f"/c did not end with its dialog (exit {code})")
         check("hide mouse=yes" in (s.read_profile() or ""),
               f"Save wrote no options into {s.profile_path()}")
-        p = s.start("zephlume.scr", "/a", handle)
-        s.wait_for_window("Zephlume ScreenSaver", p)
-        s.key("space")  # "Password Protected"
-        s.key("Tab")
-        s.type("Secret")
-        s.key("Tab")
-        s.type("Secret")
-        s.key("Return")
-        code = e2e.ends_within(p, e2e.within(5))
-        check(code == 0, f"/a did not end with its dialog (exit {code})")
+        set_password(s, handle, "Secret")
         text = s.read_profile() or ""
         check("password=" in text and "hide mouse=yes" in text,
               f"/a did not keep the options and add the password: {text!r}")
@@ -287,14 +289,7 @@ def test_appdata_of_any_name_and_length(build):
         code = e2e.ends_within(second, e2e.within(20))
         check(code == 0, f"a second /s did not end at once with exit code 0 (exit {code})")
         # The password read back: a key asks for it.
-        before = face_pixels(s.shot())
-        s.key("ctrl")
-        e2e.shows(s, p, lambda: face_pixels(s.shot()) > before + 2000,
-                  "a key showed no password dialog over the picture")
-        s.type("secret")
-        s.key("Return")
-        code = e2e.ends_within(p, e2e.within(5))
-        check(code == 0, f"the password did not end the saver with exit 0 (exit {code})")
+        unlock(s, p, face_pixels(s.shot()), "secret")
 
 
 def test_keyboard_with_a_window_manager(build):

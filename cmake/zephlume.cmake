@@ -46,6 +46,18 @@ function(zl_library name)
   endif()
 endfunction()
 
+# zl_windows_manifest(TARGET): embeds platform/win32/zephlume.manifest in a
+# Windows program as its application manifest (resource 1 of type 24).
+function(zl_windows_manifest target)
+  set(rc ${CMAKE_BINARY_DIR}/zephlume-manifest.rc)
+  if(NOT EXISTS ${rc})
+    file(WRITE ${rc} "1 24 \"${PROJECT_SOURCE_DIR}/platform/win32/zephlume.manifest\"\n")
+  endif()
+  target_sources(${target} PRIVATE ${rc})
+  set_property(SOURCE ${rc} APPEND PROPERTY OBJECT_DEPENDS
+               ${PROJECT_SOURCE_DIR}/platform/win32/zephlume.manifest)
+endfunction()
+
 # zl_test_dir(DIR DEPS lib... [HELPERS pattern...] [WINDOWS file...]): one
 # GoogleTest executable test_DIR of every .cpp in tests/DIR, registered test
 # by test with CTest. HELPERS (gtest patterns) are the halves a test runs in

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/kernel/files.h"
+
 namespace {
 
 struct FileCloser {
@@ -18,14 +20,14 @@ bool write_file_whole(const std::string& path, const std::function<bool(std::FIL
     std::string temporary = path + ".part";
     bool ok = false;
     {
-        File file(std::fopen(temporary.c_str(), "wb"));
+        File file(w16::open_host_file(temporary, "wb"));
         if (!file) return false;
         ok = body(file.get());
         if (std::fflush(file.get()) != 0) ok = false;
         if (std::fclose(file.release()) != 0) ok = false;
     }
-    if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temporary.c_str());
+    if (ok) ok = w16::replace_host_file(temporary, path);
+    if (!ok) w16::remove_host_file(temporary);
     return ok;
 }
 

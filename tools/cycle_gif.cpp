@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
+#include <unordered_set>
 #include <utility>
 
 CycleRecording::CycleRecording(std::vector<w16::PALETTEENTRY> first, int seconds)
@@ -25,4 +25,14 @@ void CycleRecording::palette_changed(int32_t elapsed_ms, std::vector<w16::PALETT
 int CycleRecording::delay_cs(size_t i) const {
     const int end = i + 1 < frames_.size() ? frames_[i + 1].start_cs : length_cs_;
     return end - frames_[i].start_cs;
+}
+
+bool fits_a_gif(const Capture& picture) {
+    if (picture.indexed()) return true;
+    std::unordered_set<uint32_t> colours;
+    for (const uint32_t rgb : picture.rgb) {
+        colours.insert(rgb & 0xFFFFFFu);
+        if (colours.size() > 256) return false;
+    }
+    return true;
 }

@@ -39,6 +39,11 @@ class CycleRecording {
     int length_cs_;
 };
 
+// True when `picture` can be a GIF frame: an indexed capture, or a
+// truecolour one of at most 256 colours (a frame's colour table holds no
+// more).
+bool fits_a_gif(const Capture& picture);
+
 // Writes the recording of `picture` (an indexed capture, or a truecolour one
 // of at most 256 colours, which has a single frame) to `path`. False when it
 // could not be written, with the reason in `error`.

@@ -18,7 +18,9 @@
 // (P the saver's printout without its status line), or "picture N:
 // abandoned" when the search gave up (nothing drawn, no file). With --cycle
 // the hold phase then runs for SECONDS on the virtual clock and each palette
-// it shows becomes a frame of DIR/picture-NNN.gif. --threads sets how many
+// it shows becomes a frame of DIR/picture-NNN.gif; a truecolour picture
+// (which never cycles) gets its one-frame GIF only when it has at most 256
+// colours, and a note on standard error when it has more. --threads sets how many
 // threads compute pixels (as ZEPHLUME_THREADS does); the pictures are the
 // same with any number.
 //
@@ -81,6 +83,13 @@ std::vector<PALETTEENTRY> shown_palette() {
     return capture_frame(current_frame()).palette;
 }
 
+// A path the program holds (UTF-8) as the file system library takes it: a
+// plain string would be read in the C library's locale, which on Windows is
+// no UTF-8.
+std::filesystem::path host_fs_path(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 // What no_msg() answers without a probe: nothing waits for the saver window.
 bool queue_empty() {
     if (nothing_waits()) return true;
@@ -122,7 +131,13 @@ class Renderer {
             progress_.clear();
             std::cout << "picture " << number_ << ": " << picture_text(saver) << std::endl;
         }
-        if (ok && options_.cycle_seconds) {
+        if (ok && options_.cycle_seconds && !fits_a_gif(picture_)) {
+            // A truecolour picture never cycles, and a GIF frame holds 256
+            // colours: this one gets no GIF, and the run goes on.
+            std::fprintf(stderr,
+                         "zephlume-render: picture %d has more than 256 colours: no GIF of it\n",
+                         number_);
+        } else if (ok && options_.cycle_seconds) {
             // The hold phase that follows runs on; renderer_probe watches
             // its palettes until the time is up.
             recording_.emplace(picture_.palette, *options_.cycle_seconds);
@@ -211,7 +226,8 @@ class Renderer {
     std::string base_name() const {
         char name[32];
         std::snprintf(name, sizeof name, "picture-%03d", number_);
-        return (std::filesystem::path(options_.out) / name).string();
+        const std::u8string path = (host_fs_path(options_.out) / name).u8string();
+        return std::string(path.begin(), path.end());
     }
 
     // On to the next picture, or the end: either way a message now waits,
@@ -301,7 +317,7 @@ std::string new_folder_for(uint32_t seed) {
     for (int n = 1; n < 1000; ++n) {
         const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
         std::error_code ec;
-        if (std::filesystem::create_directory(name, ec)) return name;
+        if (std::filesystem::create_directory(host_fs_path(name), ec)) return name;
         if (ec) return "";
     }
     return "";
@@ -330,8 +346,8 @@ int main(int argc, char** argv) {
         // No exception: a name the system refuses (too long, a file in the
         // way) is said as such.
         std::error_code made, looked;
-        std::filesystem::create_directories(options.out, made);
-        if (!std::filesystem::is_directory(options.out, looked)) {
+        std::filesystem::create_directories(host_fs_path(options.out), made);
+        if (!std::filesystem::is_directory(host_fs_path(options.out), looked)) {
             const std::error_code& why = made ? made : looked;
             std::fprintf(stderr, "zephlume-render: cannot make the folder %s%s%s\n",
                          options.out.c_str(), why ? ": " : "", why ? why.message().c_str() : "");
@@ -377,7 +393,7 @@ int main(int argc, char** argv) {
     screen.palette = nullptr;
     stop_display();
     std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    std::filesystem::remove_all(host_fs_path(folder), ec);
     if (stop_signal != 0) return 128 + stop_signal;
     return render.failed() ? 1 : 0;
 }

@@ -103,7 +103,8 @@ int parse_render_options(int argc, char** argv, RenderOptions* options, std::ost
     auto* cycle_option =
         cli.add_option("--cycle", cycle,
                        "also picture-NNN.gif: the finished picture through SECONDS of its colour "
-                       "cycling")
+                       "cycling (truecolour: a still GIF, and none of a picture with more than "
+                       "256 colours, said on standard error)")
             ->check(whole_number(0, 60))
             ->type_name("SECONDS");
     int threads = 1;

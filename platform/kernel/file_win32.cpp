@@ -1,6 +1,7 @@
 // The trace-file primitives (_lopen, _lcreat, _llseek, _lwrite, _lclose) and
 // the run-time's file_exists / rename_file / remove_file on Windows, over
-// the C run time's files. A DOS-style path is already a path of the host.
+// the C run time's files, opened by their wide names (any character, any
+// length; see wide_path.h). A DOS-style path is already a path of the host.
 // The trace folder (%TEMP%) lies in the user's own profile, so the checks
 // the POSIX form makes against other users' files have no work here; a
 // name that is not a plain file still counts as one that cannot be opened.
@@ -12,6 +13,7 @@
 
 #include "platform/kernel/file_table.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/wide_path.h"
 #include "platform/win16.h"
 
 namespace w16 {
@@ -30,8 +32,8 @@ int fd_of(HFILE file) {
 
 int open_plain_file(const std::string& path, int flags) {
     int fd = -1;
-    if (_sopen_s(&fd, path.c_str(), flags | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
-                 _S_IREAD | _S_IWRITE) != 0)
+    if (_wsopen_s(&fd, wide_path(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
+                  _S_IREAD | _S_IWRITE) != 0)
         return -1;
     struct _stat64 st {};
     if (_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
@@ -123,17 +125,17 @@ HFILE _lclose(HFILE file) {
 }
 
 bool file_exists(const char* path) {
-    return path && _access(host_path(path).c_str(), 0) == 0;
+    return path && _waccess(wide_path(host_path(path)).c_str(), 0) == 0;
 }
 
 bool rename_file(const char* from, const char* to) {
     if (!from || !to) return false;
     // The run time's rename never replaces an existing file, as DOS's did not.
-    return rename(host_path(from).c_str(), host_path(to).c_str()) == 0;
+    return _wrename(wide_path(host_path(from)).c_str(), wide_path(host_path(to)).c_str()) == 0;
 }
 
 bool remove_file(const char* path) {
-    return path && _unlink(host_path(path).c_str()) == 0;
+    return path && _wunlink(wide_path(host_path(path)).c_str()) == 0;
 }
 
 }  // namespace w16

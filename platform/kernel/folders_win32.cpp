@@ -2,21 +2,22 @@
 // in %APPDATA%\Zephlume, the state folder (trace files when TEMP is unset,
 // which Windows never leaves it) in %LOCALAPPDATA%\Zephlume. Folders made
 // under the user's profile inherit its permissions, which let only that
-// user (and the administrators) in.
+// user (and the administrators) in. Names go through the wide API
+// (wide_path.h): a profile under any name and of any length.
 #include "platform/kernel/folders.h"
 
 #include <direct.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdlib>
+
+#include "platform/kernel/wide_path.h"
 
 namespace w16 {
 namespace {
 
 std::string variable(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value ? value : "";
+    return environment_value(name);
 }
 
 bool is_separator(char c) {
@@ -25,7 +26,7 @@ bool is_separator(char c) {
 
 bool is_folder(const std::string& path) {
     struct _stat64 st {};
-    return _stat64(path.c_str(), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFDIR;
+    return _wstat64(wide_path(path).c_str(), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFDIR;
 }
 
 }  // namespace
@@ -70,7 +71,7 @@ bool make_folder_path(const std::string& folder) {
         if (at != folder.size() && !is_separator(folder[at])) continue;
         if (at == 0 || is_separator(folder[at - 1])) continue;
         const std::string part = folder.substr(0, at);
-        if (_mkdir(part.c_str()) != 0 && errno != EEXIST) return false;
+        if (_wmkdir(wide_path(part).c_str()) != 0 && errno != EEXIST) return false;
     }
     return is_folder(folder);
 }

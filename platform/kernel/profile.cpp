@@ -52,7 +52,9 @@ struct Line {
 
 struct IniFile {
     std::vector<Line> lines;
-    bool crlf = false;  // the first line ending the file has; new lines take it
+    // The first line ending the file has, which new lines take; the host's
+    // for a new file.
+    bool crlf = profile_store::new_files_crlf();
     bool bom = false;
 };
 

@@ -33,6 +33,9 @@ bool write_target(const std::string& path, std::string* target);
 bool folder_exists(const std::string& folder);
 // An existing file this user may write.
 bool may_write(const std::string& path);
+// The line ending a new file takes: the host's text files' own ("\r\n" on
+// Windows, "\n" elsewhere). A file that has lines keeps its ending.
+bool new_files_crlf();
 
 // Writers of one folder take turns: held from the read of the file to its
 // replacement. Not held when the folder cannot be used.

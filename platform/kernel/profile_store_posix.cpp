@@ -15,6 +15,10 @@
 #include <vector>
 
 namespace w16::profile_store {
+
+bool new_files_crlf() {
+    return false;
+}
 namespace {
 
 bool write_all(int fd, const std::string& text) {

@@ -6,7 +6,8 @@
 // which the next write removes. Files under %APPDATA% are the user's own
 // already (the folder's permissions are inherited), and a symbolic link
 // there needs an administrator's rights (or developer mode) to make, so a
-// path is written as it is.
+// path is written as it is. Paths go through the wide API (wide_path.h):
+// any character, any length.
 #include "platform/kernel/profile_store.h"
 
 #include <windows.h>
@@ -15,6 +16,7 @@
 #include <cstdint>
 
 #include "platform/kernel/object_name.h"
+#include "platform/kernel/wide_path.h"
 
 namespace w16::profile_store {
 namespace {
@@ -25,7 +27,7 @@ std::string temporary_of(const std::string& path) {
 }
 
 bool write_new(const std::string& temp, const std::string& text) {
-    HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE file = CreateFileW(wide_path(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = true;
@@ -38,14 +40,14 @@ bool write_new(const std::string& temp, const std::string& text) {
     }
     ok = FlushFileBuffers(file) && ok;
     ok = CloseHandle(file) && ok;
-    if (!ok) DeleteFileA(temp.c_str());
+    if (!ok) DeleteFileW(wide_path(temp).c_str());
     return ok;
 }
 
 }  // namespace
 
 Read read_file(const std::string& path, size_t max_size, std::string* text, Kept* kept) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+    HANDLE file = CreateFileW(wide_path(path).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -94,12 +96,16 @@ bool write_target(const std::string& path, std::string* target) {
 }
 
 bool folder_exists(const std::string& folder) {
-    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    const DWORD attributes = GetFileAttributesW(wide_path(folder).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool new_files_crlf() {
+    return true;  // as Notepad and every INI file of Windows has it
+}
+
 bool may_write(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(wide_path(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY);
 }
 
@@ -125,17 +131,18 @@ FolderTurn::~FolderTurn() {
 
 bool FolderTurn::replace(const std::string& path, const std::string& text, const Kept* old) {
     const std::string temp = temporary_of(path);
-    if (!DeleteFileA(temp.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+    if (!DeleteFileW(wide_path(temp).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+        return false;
     if (!write_new(temp, text)) return false;
     bool ok = false;
     if (old)
-        ok = ReplaceFileA(path.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                          nullptr, nullptr);
+        ok = ReplaceFileW(wide_path(path).c_str(), wide_path(temp).c_str(), nullptr,
+                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
     // A new file, or a file system without ReplaceFile: one move over it.
     if (!ok)
-        ok = MoveFileExA(temp.c_str(), path.c_str(),
+        ok = MoveFileExW(wide_path(temp).c_str(), wide_path(path).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) DeleteFileA(temp.c_str());
+    if (!ok) DeleteFileW(wide_path(temp).c_str());
     return ok;
 }
 

@@ -2,7 +2,8 @@
 // user's session, so per user), owned by the process that holds the lock;
 // Windows hands an abandoned mutex on when its owner dies, so a crashed
 // saver never blocks the next one. The lock file beside it in
-// %APPDATA%\Zephlume holds only the holder's title. Folders under the
+// %APPDATA%\Zephlume holds only the holder's title; paths go through the
+// wide API (wide_path.h). Folders under the
 // user's profile inherit its permissions, so any folder there is private.
 #include "platform/user/lock_file.h"
 
@@ -13,13 +14,15 @@
 
 #include "platform/kernel/folders.h"
 #include "platform/kernel/object_name.h"
+#include "platform/kernel/wide_path.h"
 
 namespace w16::lock_file {
 namespace {
 
 void write_title(const std::string& path, const char* title) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
     if (title) WriteFile(file, title, static_cast<DWORD>(std::strlen(title)), &written, nullptr);
@@ -28,7 +31,7 @@ void write_title(const std::string& path, const char* title) {
 
 std::string read_title(const std::string& path) {
     std::string text;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+    HANDLE file = CreateFileW(wide_path(path).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return text;
@@ -43,7 +46,7 @@ std::string read_title(const std::string& path) {
 }  // namespace
 
 std::string not_private(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(wide_path(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return "it cannot be read";
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return "it is not a folder";
     return "";
@@ -54,7 +57,7 @@ void make_folder(const std::string& path) {
 }
 
 bool exists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(wide_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::vector<std::string> default_folders() {

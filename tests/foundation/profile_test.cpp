@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/kernel/host_env.h"
+#include "tests/support/host_lines.h"
 #include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
@@ -32,13 +33,14 @@ TEST_F(ProgramProfile, KeysLiveInTheSaversSectionOfControlIni) {
     EXPECT_EQ(profile_read("hide mouse", "no", 4), "no");
     EXPECT_TRUE(profile_write("hide mouse", "yes"));
     EXPECT_TRUE(profile_write("trace", "yes"));
-    EXPECT_EQ(file(), "[Screen Saver.Zephlume]\nhide mouse=yes\ntrace=yes\n");
+    EXPECT_EQ(file(),
+              test_support::host_lines("[Screen Saver.Zephlume]\nhide mouse=yes\ntrace=yes\n"));
     char buffer[4];
     EXPECT_EQ(profile_read("hide mouse", "no", buffer, sizeof buffer), 3);
     EXPECT_STREQ(buffer, "yes");
     EXPECT_TRUE(profile_remove("trace"));
     EXPECT_TRUE(profile_flush());
-    EXPECT_EQ(file(), "[Screen Saver.Zephlume]\nhide mouse=yes\n");
+    EXPECT_EQ(file(), test_support::host_lines("[Screen Saver.Zephlume]\nhide mouse=yes\n"));
 }
 
 TEST_F(ProgramProfile, ValuesAreCutToTheCallersBuffer) {

@@ -10,6 +10,7 @@
 #include "platform/kernel/host_env.h"
 #include "platform/win16.h"
 #include "tests/platform/profile_fixture.h"
+#include "tests/support/host_lines.h"
 
 namespace fs = std::filesystem;
 using namespace w16;
@@ -32,7 +33,7 @@ TEST_F(Profile, WriteCreatesFolderAndOwnerOnlyFile) {
     ASSERT_FALSE(fs::exists(folder));
     EXPECT_TRUE(put(section, "hide mouse", "yes"));
     EXPECT_EQ(get(section, "hide mouse"), "yes");
-    EXPECT_EQ(content(), "[Screen Saver.Zephlume]\nhide mouse=yes\n");
+    EXPECT_EQ(content(), test_support::host_lines("[Screen Saver.Zephlume]\nhide mouse=yes\n"));
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"control.ini"});  // no temporaries
 }
 
@@ -113,6 +114,15 @@ TEST_F(Profile, LineEndingsOfTheFileAreKept) {
     EXPECT_EQ(get("s", "k"), "1");
     EXPECT_TRUE(put("s", "j", "2"));
     EXPECT_EQ(content(), "[s]\r\nk=1\r\nj=2\r\n");
+}
+
+TEST_F(Profile, ANewFileTakesTheHostsLineEndingAndAnOldOneKeepsItsOwn) {
+    EXPECT_TRUE(put("s", "k", "1"));
+    EXPECT_TRUE(put("s", "j", "2"));
+    EXPECT_EQ(content(), test_support::host_lines("[s]\nk=1\nj=2\n"));
+    write_file("[s]\nk=1\n");
+    EXPECT_TRUE(put("s", "j", "2"));
+    EXPECT_EQ(content(), "[s]\nk=1\nj=2\n");
 }
 
 TEST_F(Profile, TextThatWouldMakeOtherLinesIsRefused) {

@@ -378,6 +378,27 @@ TEST_F(RenderTest, CyclingBecomesAnAnimatedGifOfThePictureAndItsPalettes) {
     EXPECT_EQ(still.frames[0].colours, png_head(file_bytes(out("picture-002.png"))).palette);
 }
 
+TEST_F(RenderTest, TruecolourCyclingGivesAGifOnlyOfPicturesThatFitOne) {
+    // This seed's third truecolour picture has more than 256 colours, more
+    // than a GIF frame holds; the first two have fewer.
+    const Result run =
+        render("--seed 3 --size 64x48 --pictures 3 --display truecolour --cycle 1 --out " +
+                   folder.string(),
+               out("said").string());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(lines_of(run.out).size(), 3u) << run.out;
+    for (const char* name : {"picture-001.gif", "picture-002.gif"}) {
+        const gif_test::Animation gif = gif_test::read_gif(out(name).string());
+        ASSERT_TRUE(gif.read) << name;
+        EXPECT_EQ(gif.frames.size(), 1u) << name;  // a truecolour screen never cycles
+    }
+    EXPECT_TRUE(fs::exists(out("picture-003.png")));
+    EXPECT_FALSE(fs::exists(out("picture-003.gif")));
+    EXPECT_FALSE(fs::exists(out("picture-003.gif.part")));
+    EXPECT_EQ(file_bytes(out("said")),
+              "zephlume-render: picture 3 has more than 256 colours: no GIF of it\n");
+}
+
 // Runs the renderer on a terminal of its own; all it wrote there.
 std::string on_a_terminal(const std::string& arguments) {
     int terminal = -1;

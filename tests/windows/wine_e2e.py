@@ -25,19 +25,35 @@ HOST_AREA = (100, 100, 160, 120)  # where zephlume-preview-host.exe puts its win
 HOST_GREY = (128, 128, 128)  # and its colour
 
 
+# An %APPDATA% outside every ANSI code page, so long that control.ini's path
+# passes the old 260-character limit.
+UNICODE_APPDATA = os.path.join("Дані ✓", *(f"{n}" * 50 for n in range(1, 6)))
+
+
+def windows_path(path):
+    """The name wine gives a path of this file system."""
+    return "Z:" + path.replace("/", "\\")
+
+
 class WineScreen(e2e.Screen):
     """The shared X server and wine prefix, with the saver's folder under
-    %APPDATA% emptied before and after each test."""
+    %APPDATA% emptied before and after each test. With `appdata` (a folder
+    below the wine user's own), the programs run with %APPDATA% there
+    (through cmd: wine sets the variable itself for a program it starts)."""
 
-    def __init__(self, build):
-        self.width, self.height = 640, 480
+    def __init__(self, build, appdata=None, width=640):
+        self.width, self.height = width, 480
         self.programs = []
         self.build = build
         self.home = os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", getpass.getuser())
-        self.folder = os.path.join(self.home, "AppData", "Roaming", "Zephlume")
+        self.appdata = os.path.join(self.home, appdata) if appdata else None
+        roaming = self.appdata or os.path.join(self.home, "AppData", "Roaming")
+        self.folder = os.path.join(roaming, "Zephlume")
 
     def __enter__(self):
-        shutil.rmtree(self.folder, ignore_errors=True)
+        shutil.rmtree(self.appdata or self.folder, ignore_errors=True)
+        if self.appdata:
+            os.makedirs(self.appdata)
         self.env = dict(os.environ)
         return self
 
@@ -53,13 +69,23 @@ class WineScreen(e2e.Screen):
                 notes.append(f"{os.path.basename(p.args[1])} {' '.join(p.args[2:])}: "
                              f"exit {p.returncode}" + (f", stderr: {text[-600:]}" if text else ""))
             exc.args = (f"{exc.args[0] if exc.args else ''} [{'; '.join(notes)}]",)
+        if self.appdata:
+            # What cmd started outlives cmd.
+            subprocess.run(["wine", "taskkill", "/f", "/im", "zephlume.scr"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            shutil.rmtree(os.path.join(self.home, UNICODE_APPDATA.split(os.sep)[0]),
+                          ignore_errors=True)
         shutil.rmtree(self.folder, ignore_errors=True)
         return False
 
     def start(self, program, *args, env=None, **popen):
         full = dict(self.env)
         full.update(env or {})
-        p = subprocess.Popen(["wine", os.path.join(self.build, program), *args], env=full,
+        command = ["wine", os.path.join(self.build, program), *args]
+        if self.appdata and program == "zephlume.scr":
+            command = ["wine", "cmd", "/c", f"set APPDATA={windows_path(self.appdata)}&& "
+                       f'{windows_path(os.path.join(self.build, program))} {" ".join(args)}']
+        p = subprocess.Popen(command, env=full,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, **popen)
         self.programs.append(p)
         return p
@@ -82,6 +108,67 @@ class WineScreen(e2e.Screen):
         host.stdin.write((line + "\n").encode())
         host.stdin.flush()
         return host.stdout.readline().decode().strip()
+
+
+class WindowManager:
+    """openbox on the shared X server while the block runs."""
+
+    def __enter__(self):
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        check(e2e.wait_until(window_manager_running, 30, 0.1), "openbox did not start")
+        return self
+
+    def __exit__(self, kind, exc, tb):
+        self.wm.terminate()
+        self.wm.wait()
+        check(e2e.wait_until(lambda: not window_manager_running(), 30, 0.1),
+              "openbox did not end")
+        return False
+
+
+def window_manager_running():
+    """A window manager's check window is on the root (and still exists)."""
+    root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode()
+    if "window id" not in root:
+        return False
+    window = root.split()[-1]
+    return subprocess.run(["xprop", "-id", window, "_NET_SUPPORTING_WM_CHECK"],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+
+def set_dpi(dpi):
+    """The DPI wine gives every monitor (the display settings' scale)."""
+    subprocess.run(["wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
+                    "/t", "REG_DWORD", "/d", str(dpi), "/f"], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def set_password(s, handle, password):
+    """Sets the password through /a HANDLE, as the control panel does."""
+    p = s.start("zephlume.scr", "/a", handle)
+    s.wait_for_window("Zephlume ScreenSaver", p)
+    s.key("space")  # "Password Protected"
+    s.key("Tab")
+    s.type(password)
+    s.key("Tab")
+    s.type(password)
+    s.key("Return")
+    code = e2e.ends_within(p, e2e.within(5))
+    check(code == 0, f"/a did not end with its dialog (exit {code})")
+
+
+def unlock(s, p, before, password):
+    """A key over the running saver `p` shows the password dialog (more of
+    the dialogs' grey than `before`); the right password ends the saver."""
+    s.key("ctrl")
+    e2e.shows(s, p, lambda: face_pixels(s.shot()) > before + 2000,
+              "a key showed no password dialog over the picture")
+    s.type(password)
+    s.key("Return")
+    code = e2e.ends_within(p, e2e.within(5))
+    check(code == 0, f"the right password did not end the saver with exit 0 (exit {code})")
 
 
 def face_pixels(shot):
@@ -148,22 +235,17 @@ def test_options_save_into_appdata(build):
         text = s.read_profile() or ""
         check("hide mouse=yes" in text and "stay on top=yes" in text,
               f"Save wrote no options into %APPDATA%\\Zephlume\\control.ini: {text!r}")
+        with open(s.profile_path(), "rb") as f:
+            raw = f.read()
+        check(raw.count(b"\n") > 1 and raw.count(b"\n") == raw.count(b"\r\n"),
+              f"the new control.ini has no Windows line endings: {raw!r}")
         s.ask_host(host, "close")
 
 
 def test_password_then_the_saver_wants_it(build):
     with WineScreen(build) as s:
         host, handle = s.preview_host()
-        p = s.start("zephlume.scr", "/a", handle)
-        s.wait_for_window("Zephlume ScreenSaver", p)
-        s.key("space")  # "Password Protected"
-        s.key("Tab")
-        s.type("Secret")
-        s.key("Tab")
-        s.type("Secret")
-        s.key("Return")
-        code = e2e.ends_within(p, e2e.within(5))
-        check(code == 0, f"/a did not end with its dialog (exit {code})")
+        set_password(s, handle, "Secret")
         check("password=" in (s.read_profile() or ""), "/a stored no password")
         s.ask_host(host, "close")
 
@@ -177,16 +259,123 @@ def test_password_then_the_saver_wants_it(build):
         s.key("Return")
         time.sleep(1.0)
         check(e2e.alive(p), "a wrong password ended the saver")
-        s.key("ctrl")
-        e2e.shows(s, p, lambda: face_pixels(s.shot()) > before + 2000,
-                  "the password dialog did not come back")
-        s.type("secret")
-        s.key("Return")
+        unlock(s, p, before, "secret")
+
+
+def test_appdata_of_any_name_and_length(build):
+    """Options, the password and the single-saver lock in an %APPDATA% that
+    no ANSI code page can spell, past the old 260-character limit."""
+    with WineScreen(build, UNICODE_APPDATA) as s:
+        host, handle = s.preview_host()
+        p = s.start("zephlume.scr", f"/c:{handle}")
+        s.wait_for_window("Zephlume ScreenSaver", p)
+        s.key("space")   # "Hide Mouse Cursor"
+        s.key("Return")  # Save
         code = e2e.ends_within(p, e2e.within(5))
-        check(code == 0, f"the right password did not end the saver with exit 0 (exit {code})")
+        check(code == 0, f"/c did not end with its dialog (exit {code})")
+        check("hide mouse=yes" in (s.read_profile() or ""),
+              f"Save wrote no options into {s.profile_path()}")
+        set_password(s, handle, "Secret")
+        text = s.read_profile() or ""
+        check("password=" in text and "hide mouse=yes" in text,
+              f"/a did not keep the options and add the password: {text!r}")
+        s.ask_host(host, "close")
+
+        p = s.start("zephlume.scr", "/s", "-r2")
+        e2e.shows(s, p, lambda: e2e.non_black(s.shot()) > 0, "/s drew nothing")
+        check(any(name.endswith(".lock") for name in os.listdir(s.folder)),
+              f"/s took no lock in {s.folder}: {os.listdir(s.folder)}")
+        second = s.start("zephlume.scr", "/s")
+        code = e2e.ends_within(second, e2e.within(20))
+        check(code == 0, f"a second /s did not end at once with exit code 0 (exit {code})")
+        # The password read back: a key asks for it.
+        unlock(s, p, face_pixels(s.shot()), "secret")
+
+
+def test_keyboard_with_a_window_manager(build):
+    """With a window manager, /s and the password dialogs take the keyboard
+    without a click (a key ends the saver, the password is typed)."""
+    with WindowManager():
+        test_saver_draws_and_a_key_ends_it(build)
+        test_password_then_the_saver_wants_it(build)
+
+
+def test_dialogs_follow_the_monitors_dpi(build):
+    """The options dialog on a monitor at 200 % is drawn twice as large."""
+    sizes = {}
+    try:
+        for dpi in (96, 192):
+            set_dpi(dpi)
+            with WineScreen(build) as s:
+                p = s.start("zephlume.scr", "/c")
+                window = s.wait_for_window("Zephlume ScreenSaver", p)
+                sizes[dpi] = s.geometry(window)[2:]
+                s.key("Escape")
+                code = e2e.ends_within(p, e2e.within(5))
+                check(code == 0, f"/c did not end on Escape (exit {code})")
+    finally:
+        set_dpi(96)
+    w, h = sizes[96]
+    check(sizes[192] == (2 * w, 2 * h),
+          f"the options dialog is {sizes[192]} at 200 % and {sizes[96]} at 100 %")
+
+
+def test_a_picture_on_each_monitor(build):
+    """Two monitors side by side (640 x 480 each): a saver on each, with
+    pictures of its own; a slow move across the seam is no jump; the first
+    monitor's saver has the keyboard, and a key ends both."""
+    with WineScreen(build, width=1280) as s:
+        s.move(560, 240)
+        p = s.start("zephlume.scr", "/s", "-r4711")
+
+        def halves(shot):
+            rows = [shot[y * 1280 * 3:(y + 1) * 1280 * 3] for y in range(480)]
+            return (b"".join(r[:640 * 3] for r in rows), b"".join(r[640 * 3:] for r in rows))
+
+        def both_drawn():
+            left, right = halves(s.shot())
+            return min(e2e.non_black(left), e2e.non_black(right)) > 640 * 480 // 10
+
+        e2e.shows(s, p, both_drawn, "/s did not draw on both monitors")
+        windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                  "Zephlume ScreenSaver"], env=s.env, stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL).stdout.split()
+        areas = sorted(s.geometry(int(w)) for w in windows)
+        check(areas == [(0, 0, 640, 480), (640, 0, 640, 480)],
+              f"the saver's windows are not one per monitor: {areas}")
+        left, right = halves(s.shot())
+        check(e2e.differing(left, right) > 640 * 480 // 10,
+              "both monitors show the same picture")
+        # Across the seam and back, four pixels at a time.
+        for x in [*range(560, 721, 4), *range(720, 559, -4)]:
+            s.move(x, 240)
+            time.sleep(0.02)
+        time.sleep(0.5)
+        check(e2e.alive(p), "a slow move from one monitor to the other ended the saver")
+        check(e2e.ends_within(s.start("zephlume.scr", "/s"), e2e.within(20)) == 0,
+              "a second /s did not end at once")
+        # The first monitor's saver has the keyboard (without a window
+        # manager, the X server gives it to the window under the pointer).
+        s.key("space")
+        code = e2e.ends_within(p, e2e.within(5))
+        check(code == 0, f"a key did not end the saver with exit code 0 (exit {code})")
+        check(e2e.wait_until(lambda: s.find_window("Zephlume ScreenSaver") is None, 10, 0.1),
+              "the other monitor's saver outlived the first")
+
+
+def test_a_picture_on_each_monitor_with_a_window_manager(build):
+    """The same under openbox: no window is moved onto one monitor or made
+    to span both."""
+    with WindowManager():
+        test_a_picture_on_each_monitor(build)
 
 
 if __name__ == "__main__":
+    if "--two-monitors" in sys.argv[2:]:
+        e2e.main([test_a_picture_on_each_monitor,
+                  test_a_picture_on_each_monitor_with_a_window_manager], sys.argv[1])
     e2e.main([test_saver_draws_and_a_key_ends_it, test_preview_lives_in_its_window,
-              test_options_save_into_appdata, test_password_then_the_saver_wants_it],
+              test_options_save_into_appdata, test_password_then_the_saver_wants_it,
+              test_appdata_of_any_name_and_length, test_keyboard_with_a_window_manager,
+              test_dialogs_follow_the_monitors_dpi],
              sys.argv[1])

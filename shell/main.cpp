@@ -34,7 +34,6 @@
 
 #include "engine/ahead.h"
 #include "foundation/block_pool.h"
-#include "foundation/random.h"
 #include "platform/dialog/font.h"
 #include "platform/display.h"
 #include "platform/user/instance_lock.h"
@@ -176,9 +175,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         // Copies in the host's windows start together (one per monitor):
-        // the window makes their pictures differ.
-        if (mode == RunMode::saver)
-            app.rand.reseed(mix_into_seed(app.rand.seed(), sdl::found_host_window()));
+        // the window makes their pictures differ, but for the first one's.
+        if (mode == RunMode::saver && !sdl::host_window_at_screen_origin())
+            saver_copy = sdl::found_host_window();
 #else
         std::fprintf(stderr, "zephlume: this build has no SDL2 display\n");
         return 1;

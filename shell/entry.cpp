@@ -17,6 +17,7 @@
 using namespace w16;
 
 int saver_monitor = 0;
+uint64_t saver_copy = 0;
 
 int32_t seed_for_monitor(int32_t seed, int monitor) {
     // A step by the golden ratio of 2^32: odd, so every monitor of a

@@ -37,3 +37,11 @@ RunMode mode_of(const char* command_line);
 // shows the seed each one used.
 extern int saver_monitor;
 int32_t seed_for_monitor(int32_t seed, int monitor);
+
+// The host's window this copy draws into (xscreensaver and xsecurelock run
+// one copy per monitor, each in a window of its own), unless that window
+// lies at the top left of the X screen: 0 there, and for a saver that owns
+// its screen. The start seed mixes it in after -r, so that copies started
+// together draw pictures of their own, with -r too, and the first
+// monitor's copy draws the seed's own pictures.
+extern uint64_t saver_copy;

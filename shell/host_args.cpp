@@ -97,7 +97,7 @@ HostArguments split_host_arguments(const std::vector<std::string>& arguments) {
             host.command_line += word;
         }
     }
-    if (host.draws_into_host_window() && mode_of(host.command_line.c_str()) == RunMode::options &&
+    if (host.in_host_window() && mode_of(host.command_line.c_str()) == RunMode::options &&
         host.command_line.find("/c") == std::string::npos) {
         host.command_line += host.command_line.empty() ? "/s" : " /s";
     }
@@ -168,7 +168,7 @@ const char zephlume_usage[] =
     "  -d            keep the trace file when a new picture starts\n"
     "  -x            cancel developer mode (QZ)\n"
     "  -p            draw without a logical palette\n"
-    "  -root         draw on the root window, or into xscreensaver's window\n"
+    "  -root         draw on the root window, or into XSCREENSAVER_WINDOW when set\n"
     "  --window-id N draw into the X window N (decimal or 0x hexadecimal)\n"
     "  --resolution WxH  the emulated screen's size (as ZEPHLUME_RESOLUTION)\n"
     "  --display KIND    the emulated display: vga256, truecolour or vga16 (as ZEPHLUME_DISPLAY)\n"
@@ -188,10 +188,12 @@ const char zephlume_usage[] =
     "      the trace file, deleted when the saver ends normally (also with -l -d, and\n"
     "      under xscreensaver, which ends it with SIGTERM); to keep it, press D while\n"
     "      the saver runs, or set QZ (as the xscreensaver command: QZ=1 zephlume -root -l)\n"
-    "  $XDG_RUNTIME_DIR/zephlume/, else /tmp/zephlume-UID/  the single-saver lock\n"
+    "  /run/user/UID/zephlume/, else /tmp/zephlume-UID/  the single-saver lock (whatever\n"
+    "      XDG_RUNTIME_DIR, HOME or TMPDIR say)\n"
     "\n"
     "Environment:\n"
-    "  XSCREENSAVER_WINDOW   draw into this window (xscreensaver sets it)\n"
+    "  XSCREENSAVER_WINDOW   run the saver in this X window, as -root does (xscreensaver\n"
+    "                        and xsecurelock set it); /c and /a still open their dialogs\n"
     "  ZEPHLUME_DISPLAY      vga256 (default), truecolour or vga16\n"
     "  ZEPHLUME_RESOLUTION   the emulated screen, WIDTHxHEIGHT (default: the real screen)\n"
     "  ZEPHLUME_THREADS      threads computing pixels, 1 to 1024 (default: every core)\n"

@@ -52,8 +52,9 @@ struct HostArguments {
 };
 
 // The split. A window to draw into is what a saver is started with: with
-// -root or --window-id and no mode switch in the rest ("/c" is one), the
-// command line gets "/s".
+// -root, --window-id or XSCREENSAVER_WINDOW (xscreensaver and xsecurelock
+// start their savers with it, the latter with no argument) and no mode
+// switch in the rest ("/c" is one), the command line gets "/s".
 HostArguments split_host_arguments(const std::vector<std::string>& arguments);
 
 // --help, --version and a host word without its value end the program at

@@ -22,7 +22,9 @@
 //
 // ZEPHLUME_BACKEND picks the backend: "sdl" (a real window, the default
 // when the program is built with SDL2) or "headless" (an in-memory screen;
-// the saver then runs until it is killed). ZEPHLUME_DISPLAY and
+// the saver then runs until it is killed). A build without SDL2 runs only
+// with "headless" named: otherwise it says in one line that it has no
+// display and ends with 1. ZEPHLUME_DISPLAY and
 // ZEPHLUME_RESOLUTION choose the emulated screen.
 #include <unistd.h>
 
@@ -37,7 +39,6 @@
 
 #include "engine/ahead.h"
 #include "foundation/block_pool.h"
-#include "foundation/random.h"
 #include "platform/dialog/font.h"
 #include "platform/display.h"
 #include "platform/user/instance_lock.h"
@@ -61,6 +62,10 @@
 using namespace w16;
 
 namespace {
+
+constexpr const char no_display_build_line[] =
+    "zephlume: this build has no display (it was configured with ZEPHLUME_SDL=OFF); "
+    "zephlume-render makes its pictures\n";
 
 // An exception nothing catches (memory that could not be had, on any
 // thread) ends the program with one line and the fault code, never an
@@ -117,6 +122,13 @@ int main(int argc, char** argv) {
 #else
     constexpr bool have_sdl = false;
 #endif
+    // A build without a display (the renderer's, ZEPHLUME_SDL=OFF) would
+    // run the saver or a dialog on the in-memory screen, showing nothing
+    // until killed: it says so instead, unless that screen is asked for.
+    if (!have_sdl && backend_name == nullptr && mode != RunMode::preview) {
+        std::fputs(no_display_build_line, stderr);
+        return 1;
+    }
     // The single-saver lock first, before any window: it decides which of
     // savers started together runs (the others end here, showing nothing).
     if (mode == RunMode::saver && !instance_lock_claim(saver_window_class, saver_window_title))
@@ -195,11 +207,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         // Copies in the host's windows start together (one per monitor):
-        // the window makes their pictures differ.
-        if (mode == RunMode::saver)
-            app.rand.reseed(mix_into_seed(app.rand.seed(), sdl::found_host_window()));
+        // the window makes their pictures differ, but for the first one's.
+        if (mode == RunMode::saver && !sdl::host_window_at_screen_origin())
+            saver_copy = sdl::found_host_window();
 #else
-        std::fprintf(stderr, "zephlume: this build has no SDL2 display\n");
+        std::fputs(no_display_build_line, stderr);
         return 1;
 #endif
     } else {

@@ -88,6 +88,7 @@ SaveWin::SaveWin() : MainWindow(saver_window_class) {
     drawing_enabled = true;
     if (command_line_contains("-r")) app.rand.reseed(seed_switch_value(app.command_line));
     if (saver_monitor > 0) app.rand.reseed(seed_for_monitor(app.rand.seed(), saver_monitor));
+    if (saver_copy != 0) app.rand.reseed(mix_into_seed(app.rand.seed(), saver_copy));
     // One trace file for a group of savers on several monitors: the
     // screen owner's (the others would write over it).
     trace_on = saver_monitor == 0 && (option_on(key_trace) || command_line_contains("-l"));

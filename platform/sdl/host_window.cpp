@@ -70,6 +70,26 @@ uint64_t found_host_window() {
     return last_found;
 }
 
+bool host_window_at_screen_origin() {
+    if (last_found == 0) return true;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return true;
+    bad_window = false;
+    XErrorHandler previous = XSetErrorHandler(note_bad_window);
+    // The outer corner, border included (as xwininfo shows it).
+    XWindowAttributes attributes;
+    int x = -1, y = -1;
+    Window child = 0;
+    const Bool same_screen =
+        XGetWindowAttributes(display, static_cast<Window>(last_found), &attributes) != 0 &&
+        XTranslateCoordinates(display, static_cast<Window>(last_found), DefaultRootWindow(display),
+                              -attributes.border_width, -attributes.border_width, &x, &y, &child);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return same_screen && !bad_window && x == 0 && y == 0;
+}
+
 uint64_t x11_root_window() {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return 0;

@@ -20,6 +20,11 @@ uint64_t host_window(std::string* error);
 // The window host_window() last found (0: none): the one the saver draws into.
 uint64_t found_host_window();
 
+// Whether that window's top left corner (its border's) is the X screen's
+// (the root window and the first monitor's window are there); true when
+// none was found.
+bool host_window_at_screen_origin();
+
 // The root window of the default X screen, or the virtual root over it
 // (a child with a __SWM_VROOT property); 0 without an X display.
 uint64_t x11_root_window();

@@ -1,7 +1,9 @@
 """The host's conventions: --help and --version, -root, and copies drawing
-into windows the host gives (xscreensaver runs one per monitor)."""
+into windows the host gives (xscreensaver and xsecurelock run one per
+monitor; xsecurelock itself, when it is installed)."""
 
 import os
+import signal
 import subprocess
 import shutil
 import sys
@@ -27,7 +29,7 @@ def test_help_and_version(binary):
         check(shown.returncode == 0, f"{words}: exit {shown.returncode}")
         text = shown.stdout.decode()
         for item in ("usage: zephlume", "-root", "--window-id", "control.ini", "F5",
-                     "XSCREENSAVER_WINDOW", "ZEPHLUME_THREADS", "$XDG_RUNTIME_DIR/zephlume/",
+                     "XSCREENSAVER_WINDOW", "ZEPHLUME_THREADS", "/run/user/UID/zephlume/",
                      "QZ=1 zephlume -root -l"):
             check(item in text, f"{words}: the usage has no {item!r}")
     threads = subprocess.run([binary, "/s"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -136,6 +138,101 @@ def test_copies_started_together_draw_different_pictures(binary):
         check(seeds[0][1] != seeds[1][1], f"both first pictures have the seed {seeds[0][1]}")
 
 
+def test_copies_with_a_seed_draw_their_own_pictures(binary):
+    """-r with copies in the host's windows: each draws its own pictures, and
+    the one whose window is at the screen's top left (the first monitor's)
+    draws the seed's own. XSCREENSAVER_WINDOW alone starts them, as
+    xsecurelock's modules are started (no argument at all)."""
+    if shutil.which("display") is None:
+        print("skipped test_copies_with_a_seed_draw_their_own_pictures: no \"display\"")
+        return
+    with e2e.Screen() as s:
+        first, first_box = window_of(s, "host-one", "+0+0", "gray50")
+        second, second_box = window_of(s, "host-two", "+340+220", "gray50")
+        check(first_box[:2] == (0, 0), f"the first host window is at {first_box[:2]}")
+        gray = (127, 127, 127)
+        seeds = []
+        for n, (window, box) in enumerate(((first, first_box), (second, second_box))):
+            temp = os.path.join(s.home, f"temp-{n}")
+            os.makedirs(temp, mode=0o700)
+            trace = os.path.join(temp, "trace.txt")
+            p = s.start(binary, "-l", "-r7", env={"XSCREENSAVER_WINDOW": hex(window),
+                                                   "TEMP": temp})
+            e2e.shows(s, p, lambda: drawn_inside(s, box, gray),
+                      f"copy {n + 1} draws nothing in its window with XSCREENSAVER_WINDOW alone")
+            e2e.shows(s, p, lambda: trace_value(trace, "app.rand.seed()") is not None,
+                      f"copy {n + 1}: no trace of its seed")
+            seeds.append(trace_value(trace, "app.rand.seed()"))
+        check(seeds[0] == "7", f"the first monitor's copy started from {seeds[0]}, not 7")
+        check(seeds[1] not in ("7", seeds[0]), f"the second copy started from {seeds[1]}")
+
+
+def children_of(pid):
+    """The processes below `pid`, by /proc."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                pass
+    found, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        kids = [c for c, parent in parents.items() if parent == p]
+        found += kids
+        todo += kids
+    return found
+
+
+def test_under_xsecurelock(binary):
+    """The README's recipe: XSECURELOCK_SAVER names the saver, xsecurelock runs
+    it in its window on every monitor and ends it with SIGTERM at unlock."""
+    locker_program = shutil.which("xsecurelock")
+    if locker_program is None:
+        print("skipped test_under_xsecurelock: no xsecurelock")
+        return
+    with e2e.Screen() as s:
+        s.write_profile("[Screen Saver.Zephlume]\ntrace=yes\n")
+        # Its stderr into a file: the helpers it leaves behind when it is
+        # killed would hold a pipe open.
+        log_path = os.path.join(s.home, "xsecurelock.log")
+        env = dict(s.env, XSECURELOCK_SAVER=os.path.abspath(binary))
+        with open(log_path, "wb") as log:
+            locker = subprocess.Popen([locker_program], env=env, stdout=log, stderr=log)
+        try:
+            under_xsecurelock(s, locker, binary)
+        except e2e.Failure as e:
+            with open(log_path, errors="replace") as f:
+                said = f.read().strip()[-600:]
+            raise e2e.Failure(f"{e} [xsecurelock said: {said or 'nothing'}]") from None
+        finally:
+            left = [locker.pid] + children_of(locker.pid) if locker.poll() is None else []
+            for p in left:
+                try:
+                    os.kill(p, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            locker.wait()
+
+
+def under_xsecurelock(s, locker, binary):
+    # The saver, not the options dialog: something is drawn, and the trace
+    # the settings ask for shows a picture's seed.
+    e2e.shows(s, locker, lambda: e2e.non_black(s.shot()) > 1000, "nothing under xsecurelock")
+    trace = os.path.join(s.env["TEMP"], "trace.txt")
+    e2e.shows(s, locker, lambda: trace_value(trace, "rand.seed()") is not None,
+              "no saver's trace under xsecurelock")
+    savers = [p for p in children_of(locker.pid)
+              if os.path.realpath(f"/proc/{p}/exe") == os.path.realpath(binary)]
+    check(len(savers) == 1, f"{len(savers)} savers run under xsecurelock on one monitor")
+    locker.send_signal(signal.SIGTERM)
+    check(e2e.ends_within(locker, 10) is not None, "xsecurelock did not end on SIGTERM")
+    check(e2e.wait_until(lambda: not os.path.exists(f"/proc/{savers[0]}"), 10),
+          "the saver outlived xsecurelock")
+
+
 def test_root_window(binary):
     with e2e.Screen() as s:
         p = s.start(binary, "-root", SEED)
@@ -161,6 +258,8 @@ def test_a_missing_window_is_said_in_one_line(binary):
 
 if __name__ == "__main__":
     e2e.main([test_help_and_version, test_two_copies_in_two_windows,
-              test_copies_started_together_draw_different_pictures, test_root_window,
+              test_copies_started_together_draw_different_pictures,
+              test_copies_with_a_seed_draw_their_own_pictures, test_under_xsecurelock,
+              test_root_window,
               test_a_missing_window_is_said_in_one_line],
              sys.argv[1])

@@ -100,9 +100,10 @@ int as_plain_user(const std::string& root, const std::function<int()>& body) {
     if (geteuid() != 0) return body();
     const uid_t nobody = 65534;
     fs::path p(root);
+    // 101: the files could not be handed to that user.
     for (const auto& e : fs::recursive_directory_iterator(p))
-        lchown(e.path().c_str(), nobody, nobody);
-    lchown(root.c_str(), nobody, nobody);
+        if (lchown(e.path().c_str(), nobody, nobody) != 0) return 101;
+    if (lchown(root.c_str(), nobody, nobody) != 0) return 101;
     pid_t child = fork();
     if (child == 0) {
         if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(100);

@@ -103,23 +103,29 @@ TEST(HostArguments, TheSettingsAHostsDialogPasses) {
     }
 }
 
+// XSCREENSAVER_WINDOW is a window to draw into as -root is: xsecurelock
+// starts its saver with it and no argument at all.
 TEST(HostArguments, OnlyASaverInTheHostsWindowSkipsTheSingleSaverRule) {
     struct Case {
         std::vector<std::string> arguments;
         const char* xscreensaver_window;  // nullptr: not set
         bool skips;
+        const char* command_line;
     };
     const Case cases[] = {
-        {{"/s"}, nullptr, false},
-        {{"/s"}, "0x400001", true},
-        {{"-root"}, nullptr, true},
-        {{"--window-id", "77"}, nullptr, true},
+        {{"/s"}, nullptr, false, "/s"},
+        {{"/s"}, "0x400001", true, "/s"},
+        {{"-root"}, nullptr, true, "/s"},
+        {{"--window-id", "77"}, nullptr, true, "/s"},
+        {{}, "0x400001", true, "/s"},
+        {{"-r7"}, "4194305", true, "-r7 /s"},
+        {{}, "", false, ""},
+        {{}, nullptr, false, ""},
         // The options and the password own the screen's one saver as ever.
-        {{"/c"}, "0x400001", false},
-        {{"/a"}, "0x400001", false},
-        {{}, "0x400001", false},
-        {{"-root", "/c"}, nullptr, false},
-        {{"-root", "/a"}, "0x400001", false},
+        {{"/c"}, "0x400001", false, "/c"},
+        {{"/a"}, "0x400001", false, "/a"},
+        {{"-root", "/c"}, nullptr, false, "/c"},
+        {{"-root", "/a"}, "0x400001", false, "/a"},
     };
     for (const Case& c : cases) {
         if (c.xscreensaver_window != nullptr)
@@ -128,9 +134,11 @@ TEST(HostArguments, OnlyASaverInTheHostsWindowSkipsTheSingleSaverRule) {
             unsetenv("XSCREENSAVER_WINDOW");
         std::string shown;
         for (const std::string& a : c.arguments) shown += "[" + a + "]";
-        EXPECT_EQ(split_host_arguments(c.arguments).skips_single_saver_rule(), c.skips)
-            << shown
-            << " XSCREENSAVER_WINDOW=" << (c.xscreensaver_window ? c.xscreensaver_window : "");
+        shown += std::string(" XSCREENSAVER_WINDOW=") +
+                 (c.xscreensaver_window ? c.xscreensaver_window : "(unset)");
+        const HostArguments host = split_host_arguments(c.arguments);
+        EXPECT_EQ(host.skips_single_saver_rule(), c.skips) << shown;
+        EXPECT_EQ(host.command_line, c.command_line) << shown;
     }
     unsetenv("XSCREENSAVER_WINDOW");
 }

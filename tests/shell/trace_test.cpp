@@ -157,6 +157,22 @@ TEST_F(TraceTest, OnlyTheScreenOwnerTracesAndEachMonitorHasItsSeed) {
     EXPECT_EQ(follower_seed, seed_for_monitor(4711, 2));
 }
 
+// A copy in a host's window that is not the first monitor's mixes its
+// window into the seed, after -r, and still traces (it owns its trace).
+TEST_F(TraceTest, ACopyInAnotherHostWindowHasASeedOfItsOwnWithR) {
+    saver_copy = 0x400001;
+    start_saver("/s -l -r4711");
+    const bool copy_traces = trace_on;
+    const int32_t copy_seed = app.rand.seed();
+    close_saver();
+    saver_copy = 0;
+    EXPECT_TRUE(copy_traces);
+    EXPECT_EQ(copy_seed, mix_into_seed(4711, 0x400001));
+    EXPECT_NE(copy_seed, 4711);
+    start_saver("/s -l -r4711");
+    EXPECT_EQ(app.rand.seed(), 4711);
+}
+
 // ------------------------------------------------------------ faults
 
 TEST_F(TraceTest, AMathsErrorIsTracedKeepsTheFileAndBeepsOncePerPicture) {

@@ -320,7 +320,9 @@ class OwnRowsTest : public RowLanesTest {
         std::unique_ptr<Mandel> m = chosen(seed, 40, 30);
         EXPECT_TRUE(m->kind == 5 || m->kind == 8 || m->kind == 9) << "seed " << seed;
         ScreenSurface surface;
-        picture_hook = [](Saver&, PictureEvent) { polls_before_message = 0; };
+        // The picture ends as its last pixel is drawn: the hold that follows
+        // runs its minute whatever the messages, and is not what is compared.
+        picture_hook = [](Saver& saver, PictureEvent) { saver.finished = 1; };
         uint64_t state = static_cast<uint64_t>(seed);
         int steps = 0;
         for (; !m->finished && steps < 100000; ++steps) {

@@ -2,6 +2,7 @@
 
 #include "engine/saver_host.h"
 #include "engine/worker_host.h"
+#include "foundation/crmath.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -59,7 +60,7 @@ void PixelsAhead::start_workers() {
 
 PixelsAhead::~PixelsAhead() {
     stop_.store(true, std::memory_order_relaxed);
-    for (pthread_t thread : threads_) pthread_join(thread, nullptr);
+    for (pthread_t thread : threads_) worker_host::join(thread);
 }
 
 void PixelsAhead::retire(std::unique_ptr<PixelsAhead> ahead) {
@@ -75,7 +76,11 @@ size_t PixelsAhead::reap_retired(bool wait) {
     for (auto it = list.begin(); it != list.end();) {
         std::vector<pthread_t>& threads = (*it)->threads_;
         for (auto t = threads.begin(); t != threads.end();) {
-            const bool ended = wait ? pthread_join(*t, nullptr) == 0 : worker_host::try_join(*t);
+            bool ended = true;
+            if (wait)
+                worker_host::join(*t);
+            else
+                ended = worker_host::try_join(*t);
             t = ended ? threads.erase(t) : t + 1;
         }
         it = threads.empty() ? list.erase(it) : it + 1;
@@ -102,6 +107,12 @@ bool PixelsAhead::take(int16_t x, int16_t y, int16_t* index) {
 }
 
 void* PixelsAhead::work(void* self) {
+    // A change to the process's memory map waits for every thread that
+    // holds or waits for its lock, the drawing thread's too: one at the
+    // lowest priority may not run again for a second on a busy machine. What
+    // maps memory is done first (the thread's malloc arena, made by its
+    // first allocation, which the maths' fallback would make).
+    crmath::prepare_thread();
     if (lowest_priority) worker_host::to_lowest_priority();
     static_cast<PixelsAhead*>(self)->compute_rows();
     return nullptr;

@@ -18,6 +18,14 @@ bool try_join(pthread_t thread) {
     return _pthread_tryjoin(thread, nullptr) == 0;
 }
 
+void join(pthread_t thread) {
+    pthread_join(thread, nullptr);
+}
+
+int kept_threads() {
+    return 0;
+}
+
 void to_lowest_priority() {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
 }

@@ -50,4 +50,11 @@ uint64_t fallbacks();
 // MPFR) the calling thread made so far; pow's takes two.
 uint64_t second_phases();
 
+// Makes the calling thread's MPFR working variables now rather than at its
+// first fallback. Their memory is the thread's first, for which the C
+// library maps an arena of the thread's own; a thread that is to run at the
+// lowest priority calls this first, so that the map is made while it still
+// runs at a normal one (see PixelsAhead).
+void prepare_thread();
+
 }  // namespace crmath

@@ -117,4 +117,8 @@ double atan2(double y, double x) {
 
 }  // namespace exact
 
+void prepare_thread() {
+    workspace();
+}
+
 }  // namespace crmath

@@ -16,6 +16,7 @@
 
 #include "colour/surface.h"
 #include "engine/mandel2.h"
+#include "engine/worker_host.h"
 #include "foundation/complex.h"
 #include "foundation/crmath_lanes.h"
 #include "tests/engine/engine_fixture.h"
@@ -306,7 +307,8 @@ TEST_F(AheadMathErrorTest, ErrorsMetInLanesReachTheHookInDrawingOrder) {
 TEST_F(AheadTest, PicturesEndedEarlyLeaveNoThreadBehind) {
     start(w16::DisplayKind::vga256, 320, 240, 3);
     saver_host.threads = threads;
-    const int before = task_count();
+    // The threads but those kept for later pictures (earlier tests' too).
+    const int before = task_count() - worker_host::kept_threads();
     ASSERT_GT(before, 0);
     int ended_with_workers_running = 0;
     for (int picture = 0; picture < 40; ++picture) {
@@ -325,10 +327,27 @@ TEST_F(AheadTest, PicturesEndedEarlyLeaveNoThreadBehind) {
     }
     EXPECT_GT(ended_with_workers_running, 20);
     // The pictures' workers stop by themselves; once they all have, every
-    // thread and buffer is gone.
+    // buffer is gone, and every thread but those kept for later pictures
+    // (no more than ever worked at once).
     EXPECT_EQ(PixelsAhead::reap_retired(true), 0u);
     EXPECT_EQ(PixelsAhead::running(), 0);
-    EXPECT_TRUE(threads_back_to(before));
+    EXPECT_TRUE(threads_back_to(before + worker_host::kept_threads()));
+    // The next pictures take kept threads: as many pictures again, one at
+    // a time, start none.
+    const int kept = worker_host::kept_threads();
+    for (int picture = 0; picture < 10; ++picture) {
+        std::unique_ptr<Mandel> m = next_saver();
+        m->choose_fractal();
+        if (m->finished) continue;
+        polls_before_message = 1000;
+        ScreenSurface surface;
+        m->step(surface);
+        polls_before_message = -1;
+        m.reset();
+        EXPECT_EQ(PixelsAhead::reap_retired(true), 0u);
+    }
+    EXPECT_EQ(worker_host::kept_threads(), kept);
+    EXPECT_TRUE(threads_back_to(before + kept));
 }
 
 }  // namespace

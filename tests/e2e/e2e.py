@@ -137,7 +137,14 @@ class Screen:
             sys.exit(SKIP)
         for name in ("config", "runtime", "temp"):
             os.makedirs(os.path.join(self.home, name), mode=0o700)
-        self.start_server()
+        try:
+            self.start_server()
+        except BaseException:
+            # No __exit__ follows a failed __enter__: nothing may outlive it.
+            end_server(self.xvfb)
+            end_server(self.outer)
+            shutil.rmtree(self.home, ignore_errors=True)
+            raise
         return self
 
     def start_server(self):

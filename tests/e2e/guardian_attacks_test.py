@@ -56,6 +56,7 @@ class Desk:
                        "-title", "behind", "-e", "sh", "-c", f"stty raw -echo; cat > {self.keys}")
         s.wait_for_window("behind", term)
         self.profile = profile
+        self.stopped = set()  # drawing savers a row stopped
         s.write_profile(profile)
 
     def desktop_pixels(self, shot):
@@ -224,7 +225,8 @@ def reparented(desk, p, other):
 
 
 def stopped(desk, p, other):
-    for pid in drawing_savers(p):
+    desk.stopped = set(drawing_savers(p))
+    for pid in desk.stopped:
         os.kill(pid, signal.SIGSTOP)
 
 
@@ -269,14 +271,22 @@ def run_attack(desk, binary, name, attack):
         # What did not come cannot be waited for: half a second for the xterm.
         check(not e2e.wait_until(lambda: desk.keys_reached() > before, 0.5, 0.05),
               "a key reached the xterm behind the saver")
-        # A stopped drawing saver is the guardian's to replace or to prompt
-        # over within a few seconds; anything else asks at most as long as a
-        # start takes.
-        end_with_password(desk, p, 8 if name.startswith("SIGSTOP") else 20)
+        if desk.stopped:
+            # A stopped drawing saver (whose last picture may show its dialog)
+            # is the guardian's to replace, or to prompt over, within a few
+            # seconds.
+            check(e2e.wait_until(lambda: set(drawing_savers(p)) - desk.stopped or
+                                 faces(s.shot())[1] > 50, e2e.within(8), 0.1),
+                  "neither a new drawing saver nor the guardian's prompt within 8 s")
+            # The stopped one's dialog goes with its last picture.
+            check(e2e.wait_until(lambda: faces(s.shot())[0] < 500 or faces(s.shot())[1] > 50,
+                                 e2e.within(8), 0.1), "the stopped drawing saver's picture stayed")
+        end_with_password(desk, p)
     finally:
         other.close()
         for pid in drawing_savers(p):
             os.kill(pid, signal.SIGCONT)
+        desk.stopped = set()
 
 
 def restore_profile(desk):

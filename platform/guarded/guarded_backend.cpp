@@ -140,7 +140,7 @@ class GuardedBackend final : public DisplayBackend {
         std::memset(record.text, 0, sizeof record.text);
         if (!sent) return false;
         const int64_t until = now_ms() + kVerdictWaitMs;
-        while (!verdict_ && !gone_ && now_ms() < until) {
+        while (!verdict_ && !gone_ && !sdl::end_signalled() && now_ms() < until) {
             pollfd watched{channel_, POLLIN, 0};
             poll(&watched, 1, static_cast<int>(std::max<int64_t>(1, until - now_ms())));
             read_channel();

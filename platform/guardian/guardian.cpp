@@ -583,11 +583,11 @@ bool take_frame(Monitor& m, const FrameRecord& f) {
 void answer_attempt(Monitor& m, const AttemptRecord& a) {
     const std::string entry(a.text, a.length);
     const bool right = judge.attempt(entry, now_ms());
-    if (right) finish(0);
     InputRecord answer;
     answer.kind = verdict;
-    answer.character = 0;
+    answer.character = right ? 1 : 0;
     send_record(m, answer);
+    if (right) finish(0);
 }
 
 // Reads one record of a drawing saver and acts on it; false when nothing
@@ -610,7 +610,8 @@ bool read_channel(Monitor& m, bool lead) {
     } else if (good && n == sizeof(NoteRecord) && fd < 0 &&
                (kind == heartbeat || kind == cursor_shown || kind == cursor_hidden)) {
         if (lead && kind != heartbeat) set_cursor(kind == cursor_shown);
-    } else if (good && kind == attempt && n >= 4 && fd < 0) {
+    } else if (good && kind == attempt && n >= 4 &&
+               n <= static_cast<ssize_t>(sizeof(AttemptRecord)) && fd < 0) {
         AttemptRecord r;
         std::memcpy(&r, buffer, static_cast<size_t>(n));
         good = r.length <= attempt_max && n == 4 + r.length;

@@ -35,7 +35,7 @@
 // Password. The guardian read the stored password once, before it took the
 // screen; it alone judges. The lead drawing saver's dialog (the first
 // monitor's, the only one given input) sends what was typed as an
-// AttemptRecord; the guardian answers with a verdict: right (it lets go of
+// AttemptRecord; the guardian answers with a verdict: right (then it lets go of
 // the screen at once and ends the drawing savers with SIGTERM) or wrong.
 // After a wrong entry the next is judged only after 1 s, then 2, 4 and 8 s
 // (each wrong one doubling, up to 8 s): meanwhile the guardian forwards no

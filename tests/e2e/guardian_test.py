@@ -301,10 +301,16 @@ import os, socket, struct, sys
 fd = int(sys.argv[2].split(":")[0])
 c = socket.socket(fileno=fd)
 width, height = (int(v) for v in sys.argv[2].split(":")[1].split("x"))
+def wrong_then_released():
+    c.send(struct.pack("<BBH", 0x15, 0, 6) + b"secreX")  # a wrong attempt
+    c.recv(64)
+    c.send(b"R")  # the old release
+
+
 tries = [
-    lambda: c.send(b"R"),                                      # the old release
-    lambda: c.send(struct.pack("<BBH", 0x15, 0, 6) + b"secreX"),  # a wrong attempt
+    wrong_then_released,
     lambda: c.send(struct.pack("<BBH", 0x15, 0, 200) + b"x"),     # a length that lies
+    lambda: c.send(struct.pack("<BBH", 0x15, 0, 256) + b"x" * 400),  # more than a record holds
     lambda: socket.send_fds(c, [struct.pack("<BBHIII", 0x10, 2, 0, width, height, width * 4)],
                             [os.memfd_create("unsealed")]),       # buffers that may shrink
     lambda: c.send(struct.pack("<BBHHHHHI", 0x11, 0, 0, 0, 0, 9, 9, 0)),  # a frame, no setup
@@ -488,13 +494,14 @@ def touch_cover(other, cover, how):
 
 
 def test_a_touched_cover_is_put_back(binary):
-    for how in ("moved", "resized", "shaped", "reparented", "destroyed"):
-        with e2e.Screen() as s:
-            p, geometry = covered_saver(s, binary)
-            cover = int(guard_test.saver_window(s))
-            other = OtherClient(s.display)
-            try:
-                touch_cover(other, cover, how)
+    # One after the other on one screen, each on the cover there is then
+    # (after a reparent or a destroy it is a new one).
+    with e2e.Screen() as s:
+        p, geometry = covered_saver(s, binary)
+        other = OtherClient(s.display)
+        try:
+            for how in ("moved", "resized", "shaped", "reparented", "destroyed"):
+                touch_cover(other, int(guard_test.saver_window(s)), how)
                 done = time.monotonic()
                 check(e2e.wait_until(lambda: grabbed_and_covered(s, other, geometry), 5, 0.02),
                       f"{how}: the desktop showed or a grab was free")
@@ -505,10 +512,10 @@ def test_a_touched_cover_is_put_back(binary):
                 check(e2e.non_black(shot) > 0, f"{how}: no picture after it")
                 check(grey_share(s, shot, (0, 0, s.width, s.height)) < 0.01,
                       f"{how}: part of the desktop showed")
-            finally:
-                other.close()
-            check(e2e.alive(p), f"{how}: the guardian ended")
-            guard_test.end_with_password(s, p)
+                check(e2e.alive(p), f"{how}: the guardian ended")
+        finally:
+            other.close()
+        guard_test.end_with_password(s, p)
 
 
 def test_sent_crossing_events_change_nothing(binary):

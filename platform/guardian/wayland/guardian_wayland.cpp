@@ -115,6 +115,7 @@ struct Output {
 };
 
 wl_display* display = nullptr;
+wl_registry* registry = nullptr;
 wl_compositor* compositor = nullptr;
 wl_shm* shm = nullptr;
 wl_seat* seat = nullptr;
@@ -174,6 +175,46 @@ void end_savers(int signal_number) {
     }
 }
 
+void drop_frames(struct Saver& s);
+
+// Every object of ours on the connection, given back before it closes.
+void release_all() {
+    for (auto& o : outputs) {
+        drop_frames(o->saver);
+        if (o->saver.channel >= 0) close(o->saver.channel);
+        o->saver.channel = -1;
+        if (o->own != nullptr) wl_buffer_destroy(o->own);
+        if (o->own_pixels != nullptr) munmap(o->own_pixels, o->own_size);
+        o->own = nullptr;
+        o->own_pixels = nullptr;
+        if (o->lock_surface != nullptr) ext_session_lock_surface_v1_destroy(o->lock_surface);
+        if (o->surface != nullptr) wl_surface_destroy(o->surface);
+        wl_output_release(o->output);
+        o->lock_surface = nullptr;
+        o->surface = nullptr;
+    }
+    if (keyboard != nullptr) wl_keyboard_release(keyboard);
+    if (pointer != nullptr) wl_pointer_release(pointer);
+    if (seat != nullptr) wl_seat_release(seat);
+    if (shm != nullptr) wl_shm_destroy(shm);
+    if (compositor != nullptr) wl_compositor_destroy(compositor);
+    if (lock_manager != nullptr) ext_session_lock_manager_v1_destroy(lock_manager);
+    if (registry != nullptr) wl_registry_destroy(registry);
+    keyboard = nullptr;
+    pointer = nullptr;
+    seat = nullptr;
+    shm = nullptr;
+    compositor = nullptr;
+    lock_manager = nullptr;
+    registry = nullptr;
+    if (key_state != nullptr) xkb_state_unref(key_state);
+    if (keymap != nullptr) xkb_keymap_unref(keymap);
+    if (xkb != nullptr) xkb_context_unref(xkb);
+    key_state = nullptr;
+    keymap = nullptr;
+    xkb = nullptr;
+}
+
 // Unlocks and ends. Ended by a signal (`by_signal` not 0), it then ends by
 // that signal itself, so that its parent sees it was terminated.
 [[noreturn]] void finish(int code, int by_signal = 0) {
@@ -181,8 +222,14 @@ void end_savers(int signal_number) {
     if (lock != nullptr && locked) {
         ext_session_lock_v1_unlock_and_destroy(lock);
         wl_display_roundtrip(display);
+    } else if (lock != nullptr) {
+        ext_session_lock_v1_destroy(lock);  // not locked yet: nothing to unlock
     }
-    if (display != nullptr) wl_display_disconnect(display);
+    lock = nullptr;
+    if (display != nullptr) {
+        release_all();
+        wl_display_disconnect(display);
+    }
     if (lock_fd >= 0) close(lock_fd);
     end_savers(SIGTERM);
     for (int i = 0; i < 100; ++i) {
@@ -847,7 +894,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     set_cloexec(wl_display_get_fd(display));
-    wl_registry* registry = wl_display_get_registry(display);
+    registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registry_listener, nullptr);
     wl_display_roundtrip(display);
     if (compositor == nullptr || shm == nullptr || lock_manager == nullptr) {

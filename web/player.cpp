@@ -55,6 +55,7 @@ EM_JS(void, zl_web_cut, (int number, int pixel, int tries), {
 namespace {
 
 Replay* replay = nullptr;
+web::WebBackend* backend = nullptr;
 // The engine has told the end of the picture drawn now.
 bool told = false;
 
@@ -62,7 +63,11 @@ void on_picture(Saver& saver, PictureEvent event) {
     told = true;
     const bool unseen = replay->replaying();
     replay->picture_told(saver);
-    if (!unseen) zl_web_picture(replay->number(), event == PictureEvent::complete ? 1 : 0);
+    if (unseen) return;
+    zl_web_picture(replay->number(), event == PictureEvent::complete ? 1 : 0);
+    // The screen as the picture ended, shown now: the frame before may have
+    // had all of it already, and a still picture shows no other.
+    backend->present_now(current_frame());
 }
 
 // The saver window, counting its pictures for the replay and the page.
@@ -150,7 +155,9 @@ int main(int argc, char** argv) {
     }
     // The page is the only copy on its screen.
     set_instance_locks_enabled(false);
-    start_display(config, std::make_unique<web::WebBackend>());
+    auto web_backend = std::make_unique<web::WebBackend>();
+    backend = web_backend.get();
+    start_display(config, std::move(web_backend));
     res::register_resources();
     dlg::use_dialog_message_boxes();
     start_up_on_display();
@@ -170,5 +177,6 @@ int main(int argc, char** argv) {
     delete screen.palette;
     screen.palette = nullptr;
     stop_display();
+    backend = nullptr;
     return exit_code;
 }

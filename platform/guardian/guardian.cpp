@@ -53,22 +53,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "platform/guardian/fd_passing.h"
 #include "platform/guardian/judge.h"
 #include "platform/guardian/protocol.h"
+#include "platform/guardian/supervision.h"
 
 namespace {
 
 using namespace w16::guard;
 
-// A drawing saver that cannot be kept running: this many ends within
-// failure_window_ms, and the guardian asks for the password itself.
-constexpr int failures_allowed = 5;
-constexpr int64_t failure_window_ms = 60000;
 // A drawing saver has this long to send its first frame (it loads its
 // font and finds its first picture before), then silence_ms between records.
 constexpr int64_t start_grace_ms = 10000;
@@ -114,11 +110,9 @@ std::vector<Cover> screens;    // screens[0]'s cover holds the grabs
 std::vector<Monitor> monitors;  // monitors[0] is the lead's: it gets the input
 Cursor blank_cursor = 0;
 XFontStruct* font = nullptr;
-int lock_fd = -1;
 Judge judge;
+Start start;
 bool savers_wanted = false;  // not before the grabs were asked for
-std::string saver_path;
-std::vector<std::string> saver_arguments;
 bool have_shm = false, have_randr = false, have_shape = false;
 int randr_event_base = 0, shape_event_base = 0;
 bool x_error = false;
@@ -128,36 +122,12 @@ bool said_grab_missing = false;
 int64_t last_try_ms = 0;
 bool cursor_visible = false;
 
-std::deque<int64_t> failures;
+FailureRule failure_rule;
 bool prompting = false;
 std::string typed;
 std::string prompt_note;
 
-int signal_pipe[2] = {-1, -1};
-
-int64_t now_ms() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-void say(const char* text) {
-    std::fprintf(stderr, "zephlume: %s\n", text);
-}
-
-void on_signal(int number) {
-    const int saved = errno;
-    const unsigned char byte = static_cast<unsigned char>(number);
-    ssize_t ignored = write(signal_pipe[1], &byte, 1);
-    (void)ignored;
-    errno = saved;
-}
-
-void set_cloexec(int fd) {
-    const int flags = fcntl(fd, F_GETFD);
-    if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-}
-
+SignalPipe signals;
 Cover* screen_of_cover(Window w) {
     for (Cover& s : screens)
         if (s.cover == w && w != 0) return &s;
@@ -193,33 +163,12 @@ void end_children(int signal_number) {
         XCloseDisplay(display);
         display = nullptr;
     }
-    if (lock_fd >= 0) close(lock_fd);
+    if (start.lock_fd >= 0) close(start.lock_fd);
     end_children(SIGTERM);
-    // Up to a second for them to go, then no more.
-    for (int i = 0; i < 100; ++i) {
-        bool running = false;
-        for (Monitor& m : monitors) {
-            if (m.pid > 0 && waitpid(m.pid, nullptr, WNOHANG) == 0) {
-                running = true;
-            } else {
-                m.pid = -1;
-            }
-        }
-        if (!running) break;
-        const timespec ten_ms{0, 10000000};
-        nanosleep(&ten_ms, nullptr);
-    }
-    for (Monitor& m : monitors)
-        if (m.pid > 0) kill(m.pid, SIGKILL);
-    if (by_signal != 0) {
-        std::fflush(nullptr);
-        signal(by_signal, SIG_DFL);
-        sigset_t only;
-        sigemptyset(&only);
-        sigaddset(&only, by_signal);
-        sigprocmask(SIG_UNBLOCK, &only, nullptr);
-        raise(by_signal);
-    }
+    std::vector<pid_t*> pids;
+    for (Monitor& m : monitors) pids.push_back(&m.pid);
+    wait_then_kill(pids);
+    if (by_signal != 0) raise_again(by_signal);
     std::exit(code);
 }
 
@@ -386,43 +335,15 @@ void send_record(Monitor& m, const InputRecord& record) {
 
 void start_saver(Monitor& m) {
     if (prompting || !savers_wanted) return;
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+    const Started started = start_drawing_saver(start, m.width, m.height);
+    if (started.pid < 0) {
+        // No channel or no process to be had (a process limit): a failure
+        // like any other, so that the prompt comes after a few.
         saver_failed(m, -1);
         return;
     }
-    const std::string word = std::to_string(ends[1]) + ":" + std::to_string(m.width) + "x" +
-                             std::to_string(m.height);
-    std::vector<std::string> words{saver_path, guarded_word, word};
-    words.insert(words.end(), saver_arguments.begin(), saver_arguments.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Only the channel crosses the exec (everything else of ours is
-        // close-on-exec); signals as a fresh program has them.
-        const int flags = fcntl(ends[1], F_GETFD);
-        fcntl(ends[1], F_SETFD, flags & ~FD_CLOEXEC);
-        signal(SIGPIPE, SIG_DFL);
-        signal(SIGCHLD, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(ends[1]);
-    if (pid < 0) {
-        // No process to be had (a process limit): a failure like any other,
-        // so that the prompt comes after a few.
-        close(ends[0]);
-        saver_failed(m, -1);
-        return;
-    }
-    m.pid = pid;
-    m.channel = ends[0];
+    m.pid = started.pid;
+    m.channel = started.channel;
     m.heard_ms = now_ms();
     m.framed = m.silent = false;
     InputRecord hello;
@@ -461,19 +382,10 @@ void saver_failed(Monitor& m, int status) {
     } else {
         std::snprintf(how, sizeof how, "ended with exit code %d", WEXITSTATUS(status));
     }
-    const int64_t now = now_ms();
-    failures.push_back(now);
-    while (!failures.empty() && now - failures.front() > failure_window_ms) failures.pop_front();
-    if (static_cast<int>(failures.size()) >= failures_allowed) {
-        std::fprintf(stderr,
-                     "zephlume: the drawing saver %s, its %dth end within a minute; the screen "
-                     "stays locked and asks for the password itself\n",
-                     how, failures_allowed);
+    if (failure_rule.one_more(how)) {
         start_prompt();
         return;
     }
-    std::fprintf(
-        stderr, "zephlume: the drawing saver %s; the screen stays locked, starting another\n", how);
     start_saver(m);
 }
 
@@ -1001,37 +913,13 @@ void layout() {
     if (prompting) draw_prompt();
 }
 
-// ------------------------------------------------------------ start
-int number(const char* text) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    return end != text && *end == 0 && value >= 0 && value < 65536 ? static_cast<int>(value) : -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4 || number(argv[1]) < 0 || number(argv[2]) < 0) {
-        std::fprintf(stderr, "zephlume-guardian: started by zephlume only\n");
-        return 2;
-    }
-    lock_fd = number(argv[1]);
-    set_cloexec(lock_fd);
-    if (!judge.read_password(number(argv[2]))) {
-        say("no password to guard the screen with");
-        return 1;
-    }
-    saver_path = argv[3];
-    for (int i = 4; i < argc; ++i) saver_arguments.emplace_back(argv[i]);
-
+    if (const int refused = take_start(argc, argv, "zephlume-guardian", judge, start))
+        return refused;
     // Everything that could fail, before the screen is taken.
-    if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return 1;
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    if (!signals.catch_signals()) return 1;
 
     display = XOpenDisplay(nullptr);
     if (display == nullptr) {
@@ -1107,7 +995,7 @@ int main(int argc, char** argv) {
         XFlush(display);
 
         std::vector<pollfd> watched{{ConnectionNumber(display), POLLIN, 0},
-                                    {signal_pipe[0], POLLIN, 0}};
+                                    {signals.fd(), POLLIN, 0}};
         for (const Monitor& m : monitors)
             if (m.channel >= 0) watched.push_back({m.channel, POLLIN, 0});
         int timeout = ms_until_retry();
@@ -1136,13 +1024,7 @@ int main(int argc, char** argv) {
             }
         }
         if (watched[1].revents & POLLIN) {
-            unsigned char signals[16];
-            ssize_t n;
-            int end = 0;
-            while ((n = read(signal_pipe[0], signals, sizeof signals)) > 0) {
-                for (ssize_t i = 0; i < n; ++i)
-                    if (end == 0 && signals[i] != SIGCHLD) end = signals[i];
-            }
+            const int end = signals.take_ending();
             reap();
             // Ended from outside (a saver daemon's SIGTERM): as the saver
             // itself ends on it, by the signal.

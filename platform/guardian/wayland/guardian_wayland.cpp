@@ -26,10 +26,9 @@
 //   zephlume-guardian-wayland LOCK_FD PASSWORD_FD SAVER [ARGUMENT...]
 // and starts SAVER --guarded FD:WxH ARGUMENT... per output.
 //
-// The password's judge (judge.h) and the channel's file passing
-// (fd_passing.h) are the X11 guardian's own; the supervision below
-// (failures within a minute, the silence watchdog) is its rule set too, in
-// a section of its own so that the two can come to share one copy.
+// The password's judge (judge.h), the channel's file passing (fd_passing.h)
+// and the supervision of the drawing savers (supervision.h: their start,
+// the failure rule, the signals) are the X11 guardian's own.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -47,7 +46,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,25 +54,17 @@
 #include "platform/guardian/fd_passing.h"
 #include "platform/guardian/judge.h"
 #include "platform/guardian/protocol.h"
+#include "platform/guardian/supervision.h"
 
 namespace {
 
 namespace guard = w16::guard;
 using guard::InputRecord;
+using guard::now_ms;
+using guard::say;
+using guard::set_cloexec;
 
-constexpr int failures_allowed = 5;
-constexpr int64_t failure_window_ms = 60000;
 constexpr int exit_refused = 5;
-
-int64_t now_ms() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-void say(const char* text) {
-    std::fprintf(stderr, "zephlume: %s\n", text);
-}
 
 // ------------------------------------------------------------ state
 struct Output;
@@ -132,11 +122,10 @@ xkb_state* key_state = nullptr;
 Output* pointer_on = nullptr;
 wl_fixed_t pointer_x = 0, pointer_y = 0;  // on pointer_on
 
-int lock_fd = -1;
 guard::Judge judge;
-std::string saver_path;
-std::vector<std::string> saver_arguments;
-int signal_pipe[2] = {-1, -1};
+guard::Start start;
+guard::SignalPipe signals;
+guard::FailureRule failure_rule;
 
 // ------------------------------------------------------------ the password
 // While a wrong entry's wait runs, no key or button goes to the dialog.
@@ -144,31 +133,7 @@ bool judging_paused() {
     return judge.waiting(now_ms());
 }
 
-// ------------------------------------------------------------ the failure rule
-std::deque<int64_t> failures;
-
-// One more end of a drawing saver: true when it is the fifth within a minute.
-bool one_failure_too_many() {
-    const int64_t now = now_ms();
-    failures.push_back(now);
-    while (!failures.empty() && now - failures.front() > failure_window_ms) failures.pop_front();
-    return static_cast<int>(failures.size()) >= failures_allowed;
-}
-
 // ------------------------------------------------------------ the end
-void on_signal(int number) {
-    const int saved = errno;
-    const unsigned char byte = static_cast<unsigned char>(number);
-    ssize_t ignored = write(signal_pipe[1], &byte, 1);
-    (void)ignored;
-    errno = saved;
-}
-
-void set_cloexec(int fd) {
-    const int flags = fcntl(fd, F_GETFD);
-    if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-}
-
 void end_savers(int signal_number) {
     for (auto& o : outputs) {
         if (o->saver.pid > 0) kill(o->saver.pid, signal_number);
@@ -230,31 +195,12 @@ void release_all() {
         release_all();
         wl_display_disconnect(display);
     }
-    if (lock_fd >= 0) close(lock_fd);
+    if (start.lock_fd >= 0) close(start.lock_fd);
     end_savers(SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        bool running = false;
-        for (auto& o : outputs) {
-            if (o->saver.pid > 0 && waitpid(o->saver.pid, nullptr, WNOHANG) == 0) {
-                running = true;
-            } else {
-                o->saver.pid = -1;
-            }
-        }
-        if (!running) break;
-        const timespec ten_ms{0, 10000000};
-        nanosleep(&ten_ms, nullptr);
-    }
-    end_savers(SIGKILL);
-    if (by_signal != 0) {
-        std::fflush(nullptr);
-        signal(by_signal, SIG_DFL);
-        sigset_t only;
-        sigemptyset(&only);
-        sigaddset(&only, by_signal);
-        sigprocmask(SIG_UNBLOCK, &only, nullptr);
-        raise(by_signal);
-    }
+    std::vector<pid_t*> pids;
+    for (auto& o : outputs) pids.push_back(&o->saver.pid);
+    guard::wait_then_kill(pids);
+    if (by_signal != 0) guard::raise_again(by_signal);
     std::exit(code);
 }
 
@@ -359,42 +305,15 @@ void send_record(Output& o, const InputRecord& record) {
 
 void start_saver(Output& o) {
     if (prompting || !o.configured || o.saver.pid > 0) return;
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+    // No display of its own: it draws only through the channel.
+    const guard::Started started = guard::start_drawing_saver(
+        start, o.width, o.height, {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "DISPLAY"});
+    if (started.pid < 0) {
         saver_failed(o, "could not be started");
         return;
     }
-    const std::string word = std::to_string(ends[1]) + ":" + std::to_string(o.width) + "x" +
-                             std::to_string(o.height);
-    std::vector<std::string> words{saver_path, guard::guarded_word, word};
-    words.insert(words.end(), saver_arguments.begin(), saver_arguments.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int flags = fcntl(ends[1], F_GETFD);
-        fcntl(ends[1], F_SETFD, flags & ~FD_CLOEXEC);
-        signal(SIGPIPE, SIG_DFL);
-        signal(SIGCHLD, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        // No display of its own: it draws only through the channel.
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("WAYLAND_SOCKET");
-        unsetenv("DISPLAY");
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(ends[1]);
-    if (pid < 0) {
-        close(ends[0]);
-        saver_failed(o, "could not be started");
-        return;
-    }
-    o.saver.pid = pid;
-    o.saver.channel = ends[0];
+    o.saver.pid = started.pid;
+    o.saver.channel = started.channel;
     o.saver.last_heard = now_ms();
     o.saver.width = o.width;
     o.saver.height = o.height;
@@ -423,17 +342,10 @@ void start_prompt() {
 void saver_failed(Output& o, const char* how) {
     close_saver(o, SIGKILL);
     if (prompting) return;
-    if (one_failure_too_many()) {
-        std::fprintf(stderr,
-                     "zephlume: the drawing saver %s, its %dth end within a minute; the screen "
-                     "stays locked and asks for the password itself\n",
-                     how, failures_allowed);
+    if (failure_rule.one_more(how)) {
         start_prompt();
         return;
     }
-    std::fprintf(stderr,
-                 "zephlume: the drawing saver %s; the screen stays locked, starting another\n",
-                 how);
     // Its process is reaped later; the new one starts now.
     o.saver.pid = -1;
     start_saver(o);
@@ -856,36 +768,13 @@ void on_finished(void*, ext_session_lock_v1*) {
 
 const ext_session_lock_v1_listener lock_listener{on_locked, on_finished};
 
-// ------------------------------------------------------------ start
-int number(const char* text) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    return end != text && *end == 0 && value >= 0 && value < 65536 ? static_cast<int>(value) : -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4 || number(argv[1]) < 0 || number(argv[2]) < 0) {
-        std::fprintf(stderr, "zephlume-guardian-wayland: started by zephlume only\n");
-        return 2;
-    }
-    lock_fd = number(argv[1]);
-    set_cloexec(lock_fd);
-    if (!judge.read_password(number(argv[2]))) {
-        say("no password to guard the screen with");
-        return 1;
-    }
-    saver_path = argv[3];
-    for (int i = 4; i < argc; ++i) saver_arguments.emplace_back(argv[i]);
-
-    if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return 1;
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    if (const int refused =
+            guard::take_start(argc, argv, "zephlume-guardian-wayland", judge, start))
+        return refused;
+    if (!signals.catch_signals()) return 1;
 
     xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     display = wl_display_connect(nullptr);
@@ -924,7 +813,7 @@ int main(int argc, char** argv) {
             wait = wait < 0 ? std::max<int64_t>(left, 0) : std::min(wait, std::max<int64_t>(left, 0));
         }
         std::vector<pollfd> watched{{wl_display_get_fd(display), POLLIN, 0},
-                                    {signal_pipe[0], POLLIN, 0}};
+                                    {signals.fd(), POLLIN, 0}};
         for (auto& o : outputs)
             if (o->saver.channel >= 0) watched.push_back({o->saver.channel, POLLIN, 0});
         if (poll(watched.data(), watched.size(), static_cast<int>(wait)) < 0 && errno != EINTR) {
@@ -964,13 +853,7 @@ int main(int argc, char** argv) {
                 saver_failed(o, "stayed silent for 3 s");
         }
         if (watched[1].revents & POLLIN) {
-            unsigned char signals[16];
-            ssize_t n;
-            int end = 0;
-            while ((n = read(signal_pipe[0], signals, sizeof signals)) > 0) {
-                for (ssize_t i = 0; i < n; ++i)
-                    if (end == 0 && signals[i] != SIGCHLD) end = signals[i];
-            }
+            const int end = signals.take_ending();
             reap();
             if (end != 0) finish(0, end);
         }

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/dialog_scale.h"
 #include "platform/sdl/beep.h"
@@ -20,6 +21,7 @@
 #include "platform/sdl/monitor_group.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/scanout.h"
+#include "platform/sdl/x11_monitors.h"
 #include "platform/sdl/x_faults.h"
 #include "platform/sdl/xshm_target.h"
 
@@ -28,15 +30,26 @@ namespace {
 
 using sdl::Presenter;
 
-int display_under_pointer() {
+// Which of `monitors` the pointer is on (the first when none).
+int monitor_under_pointer(const std::vector<SDL_Rect>& monitors) {
     int gx = 0, gy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
     const SDL_Point pointer{gx, gy};
-    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
-        SDL_Rect bounds;
-        if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&pointer, &bounds)) return i;
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        if (SDL_PointInRect(&pointer, &monitors[i])) return static_cast<int>(i);
     }
     return 0;
+}
+
+// SDL's displays, as the monitors of a display server other than X.
+std::vector<SDL_Rect> sdl_displays() {
+    std::vector<SDL_Rect> found;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds{0, 0, 0, 0};
+        if (SDL_GetDisplayBounds(i, &bounds) != 0) break;
+        found.push_back(bounds);
+    }
+    return found;
 }
 
 int refresh_us_of(int display) {
@@ -53,9 +66,12 @@ class SdlBackend final : public DisplayBackend {
     // `origin`: where the emulated screen's top left corner is on the real
     // desktop, for windows of their own.
     // `dialog_scale`: how many real pixels a pixel of a window of its own takes.
+    // `covers`: black over what no monitor shows (the screen owner's, on X).
     SdlBackend(sdl::DisplayLink* link, SDL_Window* screen, bool embedded, int width, int height,
-               int refresh_us, SDL_Point origin, int dialog_scale)
+               int refresh_us, SDL_Point origin, int dialog_scale,
+               std::unique_ptr<sdl::BlackCovers> covers)
         : link_(link),
+          covers_(std::move(covers)),
           screen_(screen),
           embedded_(embedded),
           width_(width),
@@ -84,6 +100,7 @@ class SdlBackend final : public DisplayBackend {
         beeper_.reset();
         for (auto& [id, own] : own_windows_) SDL_DestroyWindow(own.window);
         own_windows_.clear();
+        covers_.reset();
         // A foreign window is only let go of, never destroyed, by SDL.
         if (screen_ != nullptr) SDL_DestroyWindow(screen_);
         SDL_ShowCursor(SDL_ENABLE);
@@ -153,6 +170,7 @@ class SdlBackend final : public DisplayBackend {
 
     void release_screen() override {
         guard_.reset();
+        if (covers_) covers_->hide();
         if (screen_ == nullptr || embedded_) return;
         if (presenter_) presenter_->wait_idle();
         if (link_->hide_at_once(screen_)) return;
@@ -422,6 +440,7 @@ class SdlBackend final : public DisplayBackend {
     }
 
     sdl::DisplayLink* link_;
+    std::unique_ptr<sdl::BlackCovers> covers_;
     SDL_Window* screen_;
     bool embedded_;
     int width_;
@@ -546,6 +565,9 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
     int refresh_us = 1000000 / 60;
     int out_w = 0, out_h = 0;
     SDL_Rect bounds{0, 0, 0, 0};
+    int own_monitor = -1;  // of monitor_count, for the full-screen saver
+    int monitor_count = 0;
+    std::vector<SDL_Rect> shown;  // the monitors the full-screen saver's group draws on
 
     if (mode == SdlMode::saver && (foreign != 0 || !host_error.empty())) {
         if (foreign != 0) {
@@ -577,30 +599,46 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
         SDL_GetWindowPosition(screen, &bounds.x, &bounds.y);
     } else {
         // A saver of a group on several monitors: the owner on the first,
-        // each follower on its own (monitor_group.h).
-        const int count = SDL_GetNumVideoDisplays();
+        // each follower on its own (monitor_group.h). On X the monitors are
+        // the server's own (x11_monitors.h), SDL's displays elsewhere.
+        const bool on_x = mode == SdlMode::saver && link->is_x11();
+        std::vector<SDL_Rect> monitors = on_x ? sdl::x11_monitors() : std::vector<SDL_Rect>{};
+        if (monitors.empty()) monitors = sdl_displays();
+        const int count = static_cast<int>(monitors.size());
         const int follower = sdl::follower_monitor();
         if (mode == SdlMode::saver && follower >= count) {
             start.error = "there is no monitor " + std::to_string(follower);
             SDL_Quit();
             return start;
         }
-        const int display = follower >= 0 ? follower
-                            : mode == SdlMode::saver && sdl::leads_monitors()
-                                ? 0
-                                : display_under_pointer();
-        if (SDL_GetDisplayBounds(display, &bounds) != 0) {
+        if (count == 0) {
             start.error = sdl_error("cannot read the size of the screen");
             SDL_Quit();
             return start;
         }
+        own_monitor = follower >= 0 ? follower
+                      : mode == SdlMode::saver && sdl::leads_monitors()
+                          ? 0
+                          : monitor_under_pointer(monitors);
+        monitor_count = count;
+        bounds = monitors[static_cast<size_t>(own_monitor)];
+        // A saver on its own (it leads no group) shows only its monitor.
+        shown = sdl::leads_monitors() ? monitors : std::vector<SDL_Rect>{bounds};
         out_w = bounds.w;
         out_h = bounds.h;
-        refresh_us = refresh_us_of(display);
-        if (mode == SdlMode::saver) {
+        refresh_us = refresh_us_of(on_x ? sdl::sdl_display_at(bounds.x, bounds.y) : own_monitor);
+        if (on_x) {
+            // Exactly on its monitor, and nothing of a window manager's over it.
+            sdl::place_windows_by_program(true);
+            screen = SDL_CreateWindow("Zephlume ScreenSaver", bounds.x, bounds.y, bounds.w,
+                                      bounds.h, SDL_WINDOW_BORDERLESS);
+            sdl::place_windows_by_program(false);
+        } else if (mode == SdlMode::saver) {
             screen =
                 SDL_CreateWindow("Zephlume ScreenSaver", bounds.x, bounds.y, bounds.w, bounds.h,
                                  SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+        }
+        if (mode == SdlMode::saver) {
             if (screen == nullptr) {
                 start.error = sdl_error("cannot open the saver's window");
                 SDL_Quit();
@@ -630,15 +668,23 @@ SdlStart make_sdl_backend(SdlMode mode, const DisplayConfig& asked) {
         sdl::fit_screen(start.config.width, start.config.height, out_w, out_h);
     start.cursor = sdl::output_to_screen(fit, start.config.width, start.config.height,
                                          gx - bounds.x, gy - bounds.y);
+    std::unique_ptr<sdl::BlackCovers> covers;
     if (screen != nullptr && !embedded && mode == SdlMode::saver) {
-        sdl::start_followers(std::max(0, SDL_GetWindowDisplayIndex(screen)),
-                             SDL_GetNumVideoDisplays());
+        if (link->is_x11()) {
+            if (sdl::follower_monitor() < 0)
+                covers = std::make_unique<sdl::BlackCovers>(screen, shown);
+            sdl::start_followers(own_monitor, monitor_count);
+        } else {
+            sdl::start_followers(std::max(0, SDL_GetWindowDisplayIndex(screen)),
+                                 SDL_GetNumVideoDisplays());
+        }
     }
 
     const SDL_Point origin{bounds.x + std::max(0, (out_w - scale * start.config.width) / 2),
                            bounds.y + std::max(0, (out_h - scale * start.config.height) / 2)};
     start.backend = std::make_unique<SdlBackend>(link, screen, embedded, start.config.width,
-                                                 start.config.height, refresh_us, origin, scale);
+                                                 start.config.height, refresh_us, origin, scale,
+                                                 std::move(covers));
     return start;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/user/instance_lock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -161,16 +162,44 @@ std::string first_private_folder(const std::vector<std::string>& candidates) {
 }
 
 std::string normalised_display(const std::string& display) {
+    // The local socket by its path, as xcb takes it.
+    static const std::string socket_folder = "/tmp/.X11-unix/X";
     std::string name = display;
-    // "unix:1" is ":1" by another name.
-    if (name.rfind("unix:", 0) == 0) name.erase(0, 4);
-    // ":1.0" and ":1" are the same server: the screen number goes.
+    if (name.rfind(socket_folder, 0) == 0) name = ":" + name.substr(socket_folder.size());
+    if (name.empty() || name[0] == '/') return name;
     const size_t colon = name.rfind(':');
-    if (colon != std::string::npos) {
-        const size_t dot = name.find('.', colon);
-        if (dot != std::string::npos) name.erase(dot);
+    if (colon == std::string::npos) return name;
+    // [PROTOCOL/]HOST:NUMBER[.SCREEN]; the number without its leading zeros.
+    const std::string after = name.substr(colon + 1);
+    const size_t digits = after.find_first_not_of("0123456789");
+    const std::string number_text = after.substr(0, digits);
+    if (number_text.empty() || (digits != std::string::npos && after[digits] != '.')) return name;
+    const std::string number =
+        std::to_string(std::stoul(number_text.substr(0, std::min<size_t>(number_text.size(), 9))));
+    std::string host = name.substr(0, colon);
+    std::string protocol;
+    if (const size_t slash = host.find('/'); slash != std::string::npos) {
+        protocol = host.substr(0, slash);
+        host.erase(0, slash + 1);
     }
-    return name;
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    if (host.empty() || host == "unix" || protocol == "unix" || protocol == "local")
+        return ":" + number;
+    if (host.back() == ':') return name;  // DECnet (HOST::N), not ours to judge
+    // Each distinct host is looked up once.
+    static std::map<std::string, std::string> looked_up;
+    auto it = looked_up.find(host);
+    if (it == looked_up.end()) {
+        std::string address;
+        it =
+            looked_up
+                .emplace(host, lock_file::is_this_machine(host, &address) ? std::string() : address)
+                .first;
+    }
+    if (it->second.empty()) return ":" + number;
+    return (it->second.find(':') != std::string::npos ? "[" + it->second + "]" : it->second) + ":" +
+           number;
 }
 
 std::string instance_lock_dir() {

@@ -46,8 +46,13 @@ bool instance_lock_held_elsewhere(const char* class_name, const char* title);
 // at a folder of their own so parallel test runs never see each other.
 void set_instance_lock_dir(const std::string& dir);
 std::string instance_lock_dir();
-// The display name as the lock knows it: the screen number and a "unix"
-// host dropped (":1.0", "unix:1" and ":1" are one server).
+// The X server a display name reaches, as the lock knows it, so that every
+// spelling of one server meets: ":N" for display N of this machine (":N",
+// ":0N", "unix:N", "unix/:N", ":N.S", "/tmp/.X11-unix/XN", and a host name
+// or address of this machine, "localhost:N" among them), "ADDRESS:N" for
+// another machine's (its resolved address, lock_file::is_this_machine),
+// the socket's path for a display named by another path. The screen number
+// never counts. A name that is none of these is taken as it is.
 std::string normalised_display(const std::string& display);
 // The first of `candidates` that is a private folder, made (mode 0700,
 // with any folder above it that is missing) when missing; each that is there but not private is

@@ -31,4 +31,11 @@ void release(intptr_t lock);
 // into *title (may be null).
 bool held_elsewhere(const std::string& path, std::string* title);
 
+// The host part of a display name as one name per machine: true when it is
+// this machine (its host name, a loopback address, an address of its own,
+// or a name that resolves to one); else *address is the host's resolved address (the
+// least of them, so that every name of the host gives the same), or the
+// name itself, in lower case, when it does not resolve.
+bool is_this_machine(const std::string& host, std::string* address);
+
 }  // namespace w16::lock_file

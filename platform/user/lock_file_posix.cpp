@@ -4,13 +4,19 @@
 // belongs to another user or lets others in is never used.
 #include "platform/user/lock_file.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 
 namespace w16::lock_file {
@@ -86,6 +92,74 @@ bool held_elsewhere(const std::string& path, std::string* title) {
     }
     close(fd);
     return elsewhere;
+}
+
+namespace {
+
+// An address as text ("127.0.0.1", "::1"); IPv4 mapped into IPv6 as IPv4.
+std::string address_text(const sockaddr* a) {
+    char text[INET6_ADDRSTRLEN] = "";
+    if (a->sa_family == AF_INET) {
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
+    } else if (a->sa_family == AF_INET6) {
+        const in6_addr& six = reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr;
+        if (IN6_IS_ADDR_V4MAPPED(&six)) {
+            inet_ntop(AF_INET, six.s6_addr + 12, text, sizeof text);
+        } else {
+            inet_ntop(AF_INET6, &six, text, sizeof text);
+        }
+    }
+    return text;
+}
+
+bool loopback(const std::string& address) {
+    return address.rfind("127.", 0) == 0 || address == "::1";
+}
+
+std::set<std::string> own_addresses() {
+    std::set<std::string> found;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return found;
+    for (const ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+        if (i->ifa_addr != nullptr) found.insert(address_text(i->ifa_addr));
+    }
+    freeifaddrs(list);
+    found.erase("");
+    return found;
+}
+
+}  // namespace
+
+bool is_this_machine(const std::string& host, std::string* address) {
+    std::string name = host;
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    *address = name;
+    // This machine's own name counts even where nothing resolves it.
+    char host_name[256] = "";
+    if (gethostname(host_name, sizeof host_name - 1) == 0) {
+        std::string own_name = host_name;
+        for (char& c : own_name)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (!own_name.empty() && own_name == name) return true;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return false;
+    std::set<std::string> addresses;
+    for (const addrinfo* a = found; a != nullptr; a = a->ai_next)
+        addresses.insert(address_text(a->ai_addr));
+    freeaddrinfo(found);
+    addresses.erase("");
+    if (addresses.empty()) return false;
+    const std::set<std::string> own = own_addresses();
+    for (const std::string& a : addresses) {
+        if (loopback(a) || own.count(a) != 0) return true;
+    }
+    *address = *addresses.begin();
+    return false;
 }
 
 }  // namespace w16::lock_file

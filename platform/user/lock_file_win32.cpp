@@ -99,4 +99,14 @@ bool held_elsewhere(const std::string& path, std::string* title) {
     return elsewhere;
 }
 
+// A display name on Windows comes from an X server of another program's
+// (an X server for Windows, or a remote one): its host is taken as written.
+bool is_this_machine(const std::string& host, std::string* address) {
+    std::string name = host;
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    *address = name;
+    return name == "localhost" || name == "::1" || name.rfind("127.", 0) == 0;
+}
+
 }  // namespace w16::lock_file

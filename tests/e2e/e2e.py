@@ -1,6 +1,9 @@
 """Running the real zephlume binary on a private X server.
 
 Each test starts its own Xvfb on a free display (Xvfb picks it: -displayfd),
+or a server with several monitors (Xvfb has none): Xephyr inside an Xvfb,
+its heads side by side under Xinerama, or Xorg with the dummy driver (as
+root), its outputs laid out with xrandr and changed while it runs; then
 a private HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR (where the single-saver
 lock lives) and TEMP, drives the program with xdotool and looks at the
 screen through ImageMagick's import. Without those tools a test exits with
@@ -37,52 +40,140 @@ def check(condition, message):
         raise Failure(message)
 
 
-class Screen:
-    """One private X server and a private home for the program."""
+XVFB, XEPHYR, XORG = "xvfb", "xephyr", "xorg"
+# The tools each kind of server needs beyond xdotool and import.
+SERVER_TOOLS = {XVFB: ("Xvfb",), XEPHYR: ("Xvfb", "Xephyr"), XORG: ("Xorg", "xrandr")}
+# Xorg with the dummy driver: sixteen outputs (DUMMY0 to DUMMY15), only the
+# first connected; the harness lays them out with xrandr, in modes of any
+# size it makes (small ones keep screenshots cheap).
+XORG_CONF = """Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "DontVTSwitch" "true"
+  Option "AllowMouseOpenFail" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0 - 1000.0
+  VertRefresh 5.0 - 200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+EndSection
+"""
 
-    def __init__(self, width=640, height=480, depth=24, server_args=()):
-        self.width = width
-        self.height = height
+
+def start_with_displayfd(command, what, **popen):
+    """Starts an X server that writes its display number on a pipe once it
+    takes clients (-displayfd): the server and ":N"."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen([command[0], "-displayfd", str(write_end), *command[1:]],
+                              pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, **popen)
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as pipe:
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = pipe.read(1)
+            if not chunk:
+                break
+            number += chunk
+    if not number.strip():
+        server.kill()
+        server.wait()
+    check(number.strip(), f"{what} did not start")
+    return server, ":" + number.decode().strip()
+
+
+def end_server(server):
+    if server is None:
+        return
+    if server.poll() is None:
+        server.terminate()
+        try:
+            server.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            server.kill()
+    server.wait()
+
+
+class Screen:
+    """One private X server and a private home for the program.
+
+    `server`: XVFB (one monitor of width x height), XEPHYR (Xinerama heads
+    side by side, each of a size in `heads`, which RandR does not list) or
+    XORG (the dummy driver, its outputs laid out side by side as `heads`;
+    needs root). Without the tools (or root) a test is skipped."""
+
+    def __init__(self, width=640, height=480, depth=24, server_args=(), server=XVFB, heads=()):
+        self.kind = server
+        self.heads = list(heads) or [(width, height)]
+        self.width = sum(w for w, _ in self.heads)
+        self.height = max(h for _, h in self.heads)
         self.depth = depth
         self.server_args = list(server_args)
-        self.xvfb = None
+        self.xvfb = None    # the server the program runs on
+        self.outer = None   # Xephyr's own Xvfb
         self.programs = []
         self.home = tempfile.mkdtemp(prefix="zephlume-e2e-")
 
     def __enter__(self):
-        for tool in ("Xvfb", "xdotool", "import"):
+        for tool in ("xdotool", "import", *SERVER_TOOLS[self.kind]):
             if shutil.which(tool) is None:
                 print(f"SKIP: {tool} is not installed")
                 sys.exit(SKIP)
+        if self.kind == XORG and (os.geteuid() != 0 or not os.path.exists(
+                "/usr/lib/xorg/modules/drivers/dummy_drv.so")):
+            print("SKIP: Xorg with the dummy driver needs root and xserver-xorg-video-dummy")
+            sys.exit(SKIP)
         for name in ("config", "runtime", "temp"):
             os.makedirs(os.path.join(self.home, name), mode=0o700)
-        self.start_server()
+        try:
+            self.start_server()
+        except BaseException:
+            # No __exit__ follows a failed __enter__: nothing may outlive it.
+            end_server(self.xvfb)
+            end_server(self.outer)
+            shutil.rmtree(self.home, ignore_errors=True)
+            raise
         return self
 
     def start_server(self):
         """Starts the X server, again after an earlier one has gone: the same
         home, on the display the new one picks."""
-        if self.xvfb is not None:
-            if self.xvfb.poll() is None:
-                self.xvfb.kill()
-            self.xvfb.wait()
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             f"{self.width}x{self.height}x{self.depth}", "-nolisten", "tcp", "-noreset",
-             *self.server_args],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        with os.fdopen(read_end, "rb") as pipe:
-            deadline = time.monotonic() + 20
-            while not number.endswith(b"\n") and time.monotonic() < deadline:
-                chunk = pipe.read(1)
-                if not chunk:
-                    break
-                number += chunk
-        check(number.strip(), "Xvfb did not start")
-        self.display = ":" + number.decode().strip()
+        end_server(self.xvfb)
+        end_server(self.outer)
+        self.outer = None
+        size = f"{self.width}x{self.height}x{self.depth}"
+        common = ["-nolisten", "tcp", "-noreset", *self.server_args]
+        if self.kind == XVFB:
+            self.xvfb, self.display = start_with_displayfd(
+                ["Xvfb", "-screen", "0", size, *common], "Xvfb")
+        elif self.kind == XEPHYR:
+            self.outer, outer = start_with_displayfd(
+                ["Xvfb", "-screen", "0", size, "-nolisten", "tcp", "-noreset"], "Xvfb")
+            screens = [a for w, h in self.heads for a in ("-screen", f"{w}x{h}")]
+            self.xvfb, self.display = start_with_displayfd(
+                ["Xephyr", "+xinerama", *screens, "-br", *common], "Xephyr",
+                env={"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": outer})
+        else:
+            conf = os.path.join(self.home, "xorg.conf")
+            with open(conf, "w") as f:
+                f.write(XORG_CONF)
+            os.makedirs(os.path.join(self.home, "xorg.conf.d"), exist_ok=True)
+            self.xvfb, self.display = start_with_displayfd(
+                ["Xorg", "-config", conf, "-configdir", os.path.join(self.home, "xorg.conf.d"),
+                 "-logfile", os.path.join(self.home, "xorg.log"), "-novtswitch", "-sharevts",
+                 "-br", *common], "Xorg")
         self.env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": self.home,
@@ -95,6 +186,63 @@ class Screen:
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if name in os.environ:
                 self.env[name] = os.environ[name]
+        if self.kind == XORG:
+            self.lay_out(self.heads)
+
+    # ------------------------------------------------------------ monitors
+    def xrandr(self, *args):
+        r = subprocess.run(["xrandr", *args], env=self.env, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE)
+        check(r.returncode == 0, f"xrandr {' '.join(args)}: {r.stderr.decode().strip()}")
+        return r.stdout.decode()
+
+    def monitors(self):
+        """The RandR monitors as the server lists them: (x, y, width, height)."""
+        found = []
+        for line in self.xrandr("--listmonitors").splitlines()[1:]:
+            # " 0: +*DUMMY0 640/169x480/127+0+0  DUMMY0"
+            geometry = line.split()[2]
+            size, x, y = geometry.split("+")
+            w, h = (int(part.split("/")[0]) for part in size.split("x"))
+            found.append((int(x), int(y), w, h))
+        return found
+
+    def lay_out(self, heads):
+        """Xorg's dummy outputs as `heads`, side by side from the left, the
+        framebuffer just as large, the other outputs off; returns once the
+        server lists those monitors."""
+        width = sum(w for w, _ in heads)
+        height = max(h for _, h in heads)
+        args = ["--fb", f"{width}x{height}"]
+        known = self.xrandr()
+        x = 0
+        for i in range(16):
+            if i < len(heads):
+                w, h = heads[i]
+                mode = f"zl{w}x{h}"
+                if f" {mode} " not in known and f"{mode} (" not in known:
+                    # 60 Hz, short blanking; the dummy takes any timing.
+                    clock = (w + 80) * (h + 10) * 60 / 1e6
+                    self.xrandr("--newmode", mode, f"{clock:.2f}", str(w), str(w + 16),
+                                str(w + 48), str(w + 80), str(h), str(h + 3), str(h + 7),
+                                str(h + 10))
+                    known += f" {mode} "
+                subprocess.run(["xrandr", "--addmode", f"DUMMY{i}", mode], env=self.env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                args += ["--output", f"DUMMY{i}", "--mode", mode, "--pos", f"{x}x0"]
+                x += heads[i][0]
+            elif i < 4:
+                args += ["--output", f"DUMMY{i}", "--off"]
+        self.xrandr(*args)
+        wanted = []
+        x = 0
+        for w, h in heads:
+            wanted.append((x, 0, w, h))
+            x += w
+        check(wait_until(lambda: sorted(self.monitors()) == sorted(wanted), 10, 0.05),
+              f"the server lists monitors {self.monitors()}, not {wanted}")
+        self.heads = list(heads)
+        self.width, self.height = width, height
 
     def __exit__(self, kind, exc, tb):
         notes = []
@@ -111,12 +259,8 @@ class Screen:
                              (f", stderr: {text[-900:]}" if text else ", nothing on stderr"))
         if notes:
             exc.args = (f"{exc.args[0] if exc.args else ''} [{'; '.join(notes)}]",)
-        if self.xvfb is not None:
-            self.xvfb.terminate()
-            try:
-                self.xvfb.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.xvfb.kill()
+        end_server(self.xvfb)
+        end_server(self.outer)
         shutil.rmtree(self.home, ignore_errors=True)
         return False
 

@@ -231,15 +231,45 @@ TEST(InstanceLock, FoldersThatAreNotPrivateArePassedOverAloud) {
     testing::internal::GetCapturedStderr();
 }
 
-// ":1" and ":1.0" are one screen; distinct servers are distinct screens.
+// Every spelling of one server names it alike, so that no spelling of
+// DISPLAY starts a second saver on a screen; distinct servers stay
+// distinct. (Addresses of documentation networks: nothing is looked up.)
 TEST(InstanceLock, ADisplayNamesItsServer) {
+    char own[256] = "";
+    ASSERT_EQ(gethostname(own, sizeof own - 1), 0);
+    const std::string this_machine = std::string(own) + ":41.0";
     struct Case {
-        const char* display;
+        std::string display;
         const char* server;
     };
-    for (const Case& c :
-         {Case{":1", ":1"}, Case{":1.0", ":1"}, Case{":1.2", ":1"}, Case{"unix:1.0", ":1"},
-          Case{"host.example:3.1", "host.example:3"}, Case{":12", ":12"}, Case{"", ""}}) {
+    const Case cases[] = {
+        {":41", ":41"},
+        {":041", ":41"},
+        {":41.0", ":41"},
+        {":41.2", ":41"},
+        {"unix:41", ":41"},
+        {"unix:41.0", ":41"},
+        {"unix/:41", ":41"},
+        {"local/:41", ":41"},
+        {"unix/unix:41", ":41"},
+        {"/tmp/.X11-unix/X41", ":41"},
+        {"localhost:41", ":41"},
+        {"LOCALHOST:041.1", ":41"},
+        {"tcp/localhost:41", ":41"},
+        {"127.0.0.1:41", ":41"},
+        {"[::1]:41", ":41"},
+        {this_machine, ":41"},
+        {":4", ":4"},
+        {":410", ":410"},
+        {"192.0.2.7:3.1", "192.0.2.7:3"},
+        {"tcp/192.0.2.7:03", "192.0.2.7:3"},
+        {"[2001:db8::7]:3", "[2001:db8::7]:3"},
+        {"/run/other/socket", "/run/other/socket"},
+        {"no-number", "no-number"},
+        {":x", ":x"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.display);
         EXPECT_EQ(normalised_display(c.display), c.server);
     }

@@ -35,9 +35,7 @@ PROBE_KEY = "F5"          # writes an escape sequence in the xterm, types nothin
 ONE_THREAD = {"ZEPHLUME_THREADS": "1", **guard_test.TINY}
 HEAD = (320, 240)
 
-NEEDS_GUARDIAN_CHANNEL = {
-    "SIGSTOP of the drawing saver",
-}
+NEEDS_GUARDIAN_CHANNEL: set[str] = set()
 
 
 class Desk:

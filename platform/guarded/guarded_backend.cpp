@@ -82,12 +82,19 @@ class GuardedBackend final : public DisplayBackend {
         send_owed(frame);
     }
 
+    // Where the guardian's welcome said the pointer is: the cursor's place
+    // before the program looks at it (at start-up, right after the display
+    // starts), so that the program's own reference is there and the first
+    // move is not taken for a jump of the mouse.
+    void place_pointer() {
+        if (!pointer_) return;
+        const POINT p = point(*pointer_);
+        input_mouse_move(p.x, p.y);
+        pointer_.reset();
+    }
+
     void pump_input() override {
-        if (pointer_) {
-            const POINT p = point(*pointer_);
-            input_mouse_move(p.x, p.y);
-            pointer_.reset();
-        }
+        place_pointer();
         read_channel();
         if (owed() && free_buffer() >= 0) send_owed(current_frame());
         beat_if_due();
@@ -403,7 +410,9 @@ bool start_guarded_display(int fd, int width, int height, const DisplayConfig& a
         std::fprintf(stderr, "zephlume: %s\n", error.c_str());
         return false;
     }
+    GuardedBackend& guarded = static_cast<GuardedBackend&>(*backend);
     start_display(config, std::move(backend));
+    guarded.place_pointer();
     return true;
 }
 

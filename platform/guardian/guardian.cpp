@@ -32,7 +32,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <X11/extensions/Xinerama.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
@@ -60,6 +59,7 @@
 #include "platform/guardian/judge.h"
 #include "platform/guardian/protocol.h"
 #include "platform/guardian/supervision.h"
+#include "platform/x11/monitor_list.h"
 
 namespace {
 
@@ -808,51 +808,6 @@ void handle(XEvent& event) {
 }
 
 // ------------------------------------------------------------ monitors
-// The monitors of one X screen, the primary first: RandR's monitors, else
-// Xinerama's heads (the first screen only), else the whole root.
-std::vector<XRectangle> monitors_of(int number) {
-    std::vector<XRectangle> found;
-    int count = 0;
-    const Cover& s = screens[static_cast<size_t>(number)];
-    if (have_randr) {
-        if (XRRMonitorInfo* list = XRRGetMonitors(display, s.root, True, &count)) {
-            for (int i = 0; i < count; ++i) {
-                const XRectangle r{static_cast<short>(list[i].x), static_cast<short>(list[i].y),
-                                   static_cast<unsigned short>(list[i].width),
-                                   static_cast<unsigned short>(list[i].height)};
-                if (r.width == 0 || r.height == 0) continue;
-                if (list[i].primary) {
-                    found.insert(found.begin(), r);
-                } else {
-                    found.push_back(r);
-                }
-            }
-            XRRFreeMonitors(list);
-        }
-    }
-    // A server with Xinerama instead, or heads RandR does not list.
-    int event_base = 0, error_base = 0;
-    if (number == 0 && XineramaQueryExtension(display, &event_base, &error_base) &&
-        XineramaIsActive(display)) {
-        if (XineramaScreenInfo* list = XineramaQueryScreens(display, &count)) {
-            if (count > static_cast<int>(found.size())) {
-                found.clear();
-                for (int i = 0; i < count; ++i) {
-                    found.push_back(XRectangle{list[i].x_org, list[i].y_org,
-                                               static_cast<unsigned short>(list[i].width),
-                                               static_cast<unsigned short>(list[i].height)});
-                }
-            }
-            XFree(list);
-        }
-    }
-    if (found.empty()) {
-        found.push_back(XRectangle{0, 0, static_cast<unsigned short>(s.width),
-                                   static_cast<unsigned short>(s.height)});
-    }
-    return found;
-}
-
 // Covers the size of every root, a drawing saver per monitor: a new monitor
 // gets one, a removed one's ends, a resized one's is replaced.
 void layout() {
@@ -873,7 +828,7 @@ void layout() {
     }
     std::vector<Monitor> kept;
     for (int number = 0; number < static_cast<int>(screens.size()); ++number) {
-        for (const XRectangle& r : monitors_of(number)) {
+        for (const zl::x11::MonitorRect& r : zl::x11::monitor_list(display, number)) {
             Monitor fresh;
             fresh.screen = number;
             fresh.x = r.x;

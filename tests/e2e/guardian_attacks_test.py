@@ -35,12 +35,7 @@ PROBE_KEY = "F5"          # writes an escape sequence in the xterm, types nothin
 ONE_THREAD = {"ZEPHLUME_THREADS": "1", **guard_test.TINY}
 HEAD = (320, 240)
 
-NEEDS_GUARDIAN_CHANNEL = {
-    "password line removed",
-    "monitor added", "monitor enlarged", "cover moved", "cover resized",
-    "cover shaped", "cover reparented", "cover destroyed", "SIGSTOP of the drawing saver",
-    "Xinerama heads beside RandR",
-}
+NEEDS_GUARDIAN_CHANNEL: set[str] = set()
 
 
 class Desk:

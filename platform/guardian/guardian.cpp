@@ -147,6 +147,8 @@ void end_children(int signal_number) {
     }
 }
 
+void drop_picture(Monitor& m);
+
 // Lets go: the desktop is uncovered and the lock free before anything
 // waits for the drawing savers to finish. Ended by a signal (`by_signal`
 // not 0), it then ends by that signal itself, so its parent sees that it
@@ -160,6 +162,8 @@ void end_children(int signal_number) {
         for (const Cover& s : screens)
             if (s.cover != 0) XDestroyWindow(display, s.cover);
         XSync(display, False);
+        // The desktop shows again; what the pictures held goes after.
+        for (Monitor& m : monitors) drop_picture(m);
         XCloseDisplay(display);
         display = nullptr;
     }

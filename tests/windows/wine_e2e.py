@@ -371,15 +371,9 @@ def test_a_picture_on_each_monitor_with_a_window_manager(build):
 
 
 if __name__ == "__main__":
-    # Without a window manager the screen owner now and then ends with
-    # exit code 3 (a fault caught by its handler) during the slow move, on a
-    # loaded machine only; until that is understood, check-windows runs the
-    # two monitors under openbox only, and --two-monitors-bare runs the
-    # rest by hand.
-    if "--two-monitors-bare" in sys.argv[2:]:
-        e2e.main([test_a_picture_on_each_monitor], sys.argv[1])
     if "--two-monitors" in sys.argv[2:]:
-        e2e.main([test_a_picture_on_each_monitor_with_a_window_manager], sys.argv[1])
+        e2e.main([test_a_picture_on_each_monitor,
+                  test_a_picture_on_each_monitor_with_a_window_manager], sys.argv[1])
     e2e.main([test_saver_draws_and_a_key_ends_it, test_preview_lives_in_its_window,
               test_options_save_into_appdata, test_password_then_the_saver_wants_it,
               test_appdata_of_any_name_and_length, test_keyboard_with_a_window_manager,

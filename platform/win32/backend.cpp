@@ -164,10 +164,7 @@ class Win32Backend final : public DisplayBackend {
                 break;
             }
             case host::Event::Kind::mouse_move: {
-                // The saver's pointer is the desktop's (follow_pointer): the
-                // window's own positions would disagree while a window
-                // manager moves the window.
-                if (mode_ != Win32Mode::dialogs) break;
+                if (mode_ == Win32Mode::preview) break;
                 const POINT p = screen_point(e);
                 input_mouse_move(p.x, p.y);
                 break;
@@ -265,7 +262,7 @@ bool start_win32_display(Win32Mode mode, uint64_t window, const DisplayConfig& a
         uint32_t error = 0;
         if (!host::open_screen(
                 mode == Win32Mode::saver ? host::ScreenKind::saver : host::ScreenKind::preview,
-                window, area, followed_monitor < 0, &error)) {
+                window, area, &error)) {
             std::fprintf(stderr, "zephlume: cannot open the saver's window (error %u)\n",
                          static_cast<unsigned>(error));
             return false;

@@ -400,7 +400,7 @@ bool client_size(uint64_t window, int* width, int* height) {
     return true;
 }
 
-bool open_screen(ScreenKind kind, uint64_t parent, Rect area, bool keyboard, uint32_t* error) {
+bool open_screen(ScreenKind kind, uint64_t parent, Rect area, uint32_t* error) {
     register_classes();
     screen_kind = kind;
     if (kind == ScreenKind::preview) {
@@ -414,14 +414,9 @@ bool open_screen(ScreenKind kind, uint64_t parent, Rect area, bool keyboard, uin
         // (WS_EX_TOOLWINDOW) would keep it off the taskbar and Alt+Tab,
         // which the saver over everything has no need of, and X window
         // managers under wine give a tool window no keyboard at all.
-        // Without the keyboard (another monitor's saver), it is never
-        // activated, so that the keyboard stays with the screen owner's.
-        screen = CreateWindowExA(keyboard ? 0 : WS_EX_NOACTIVATE, kScreenClass,
-                                 "Zephlume ScreenSaver", WS_POPUP, area.x, area.y, area.width,
-                                 area.height, nullptr, nullptr, instance(), nullptr);
-        if (screen && !keyboard) {
-            ShowWindow(screen, SW_SHOWNOACTIVATE);
-        } else if (screen) {
+        screen = CreateWindowExA(0, kScreenClass, "Zephlume ScreenSaver", WS_POPUP, area.x, area.y,
+                                 area.width, area.height, nullptr, nullptr, instance(), nullptr);
+        if (screen) {
             ShowWindow(screen, SW_SHOW);
             SetForegroundWindow(screen);
             SetActiveWindow(screen);

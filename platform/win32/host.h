@@ -73,10 +73,9 @@ bool window_exists(uint64_t window);
 // The client size of `window`; false when there is none.
 bool client_size(uint64_t window, int* width, int* height);
 
-// Opens the screen window (black at once). saver: over `area`, taking the
-// keyboard unless `keyboard` is false (another monitor's saver); preview:
-// a child filling `parent`'s client area. False with Windows' error code.
-bool open_screen(ScreenKind kind, uint64_t parent, Rect area, bool keyboard, uint32_t* error);
+// Opens the screen window (black at once). saver: over `area`; preview: a
+// child filling `parent`'s client area. False with Windows' error code.
+bool open_screen(ScreenKind kind, uint64_t parent, Rect area, uint32_t* error);
 void close_screen();
 // The emulated screen is width x height; palette displays hold one byte a
 // pixel (slots), truecolour 0x00BBGGRR words (rgb). `palette` is 256

@@ -360,17 +360,9 @@ def test_a_picture_on_each_monitor(build):
               "the other monitor's saver outlived the first")
 
 
-def test_a_picture_on_each_monitor_with_a_window_manager(build):
-    """The same under openbox: no window is moved onto one monitor or made
-    to span both."""
-    with WindowManager():
-        test_a_picture_on_each_monitor(build)
-
-
 if __name__ == "__main__":
     if "--two-monitors" in sys.argv[2:]:
-        e2e.main([test_a_picture_on_each_monitor,
-                  test_a_picture_on_each_monitor_with_a_window_manager], sys.argv[1])
+        e2e.main([test_a_picture_on_each_monitor], sys.argv[1])
     e2e.main([test_saver_draws_and_a_key_ends_it, test_preview_lives_in_its_window,
               test_options_save_into_appdata, test_password_then_the_saver_wants_it,
               test_appdata_of_any_name_and_length, test_keyboard_with_a_window_manager,

@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include "platform/kernel/wide_path.h"
-
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -277,108 +275,6 @@ int monitor_dpi(Rect area) {
     return dpi > 0 ? dpi : 96;
 }
 
-std::vector<Rect> monitors() {
-    std::vector<Rect> found;
-    EnumDisplayMonitors(
-        nullptr, nullptr,
-        [](HMONITOR monitor, HDC, LPRECT area, LPARAM data) -> BOOL {
-            auto* list = reinterpret_cast<std::vector<Rect>*>(data);
-            MONITORINFO info{};
-            info.cbSize = sizeof info;
-            const Rect r{area->left, area->top, area->right - area->left, area->bottom - area->top};
-            if (GetMonitorInfoA(monitor, &info) && (info.dwFlags & MONITORINFOF_PRIMARY)) {
-                list->insert(list->begin(), r);
-            } else {
-                list->push_back(r);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    if (found.empty()) found.push_back(primary_monitor());
-    return found;
-}
-
-namespace {
-
-HANDLE follower_job = nullptr;
-std::vector<HANDLE> followers;
-
-// One argument as the C run time's command-line parser reads it back.
-std::wstring quoted(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos)
-        return argument;
-    std::wstring out = L"\"";
-    size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(2 * backslashes, L'\\');
-    return out + L"\"";
-}
-
-}  // namespace
-
-bool start_followers(const std::vector<std::string>& arguments, int count) {
-    if (count < 1) return true;
-    follower_job = CreateJobObjectW(nullptr, nullptr);
-    if (!follower_job) return false;
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    SetInformationJobObject(follower_job, JobObjectExtendedLimitInformation, &limits,
-                            sizeof limits);
-    std::vector<wchar_t> self(32768);
-    const DWORD n = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
-    if (n == 0 || n >= self.size()) return false;
-    const std::wstring program(self.data(), n);
-    for (int k = 1; k <= count; ++k) {
-        std::wstring line = quoted(program);
-        for (const std::string& a : arguments) line += L" " + quoted(w16::wide_of(a));
-        line += L" --monitor " + std::to_wstring(k);
-        STARTUPINFOW start{};
-        start.cb = sizeof start;
-        PROCESS_INFORMATION process{};
-        // Suspended until it is in the job, so it never runs outside it.
-        if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                            nullptr, nullptr, &start, &process)) {
-            end_followers();
-            return false;
-        }
-        if (!AssignProcessToJobObject(follower_job, process.hProcess)) {
-            TerminateProcess(process.hProcess, 1);
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-            end_followers();
-            return false;
-        }
-        ResumeThread(process.hThread);
-        CloseHandle(process.hThread);
-        followers.push_back(process.hProcess);
-    }
-    return true;
-}
-
-bool a_follower_ended() {
-    for (HANDLE f : followers)
-        if (WaitForSingleObject(f, 0) == WAIT_OBJECT_0) return true;
-    return false;
-}
-
-void end_followers() {
-    if (follower_job) {
-        TerminateJobObject(follower_job, 0);
-        CloseHandle(follower_job);
-        follower_job = nullptr;
-    }
-    for (HANDLE f : followers) CloseHandle(f);
-    followers.clear();
-}
-
 void cursor_position(int* x, int* y) {
     POINT p{0, 0};
     GetCursorPos(&p);
@@ -400,7 +296,7 @@ bool client_size(uint64_t window, int* width, int* height) {
     return true;
 }
 
-bool open_screen(ScreenKind kind, uint64_t parent, Rect area, bool keyboard, uint32_t* error) {
+bool open_screen(ScreenKind kind, uint64_t parent, Rect area, uint32_t* error) {
     register_classes();
     screen_kind = kind;
     if (kind == ScreenKind::preview) {
@@ -414,14 +310,9 @@ bool open_screen(ScreenKind kind, uint64_t parent, Rect area, bool keyboard, uin
         // (WS_EX_TOOLWINDOW) would keep it off the taskbar and Alt+Tab,
         // which the saver over everything has no need of, and X window
         // managers under wine give a tool window no keyboard at all.
-        // Without the keyboard (another monitor's saver), it is never
-        // activated, so that the keyboard stays with the screen owner's.
-        screen = CreateWindowExA(keyboard ? 0 : WS_EX_NOACTIVATE, kScreenClass,
-                                 "Zephlume ScreenSaver", WS_POPUP, area.x, area.y, area.width,
-                                 area.height, nullptr, nullptr, instance(), nullptr);
-        if (screen && !keyboard) {
-            ShowWindow(screen, SW_SHOWNOACTIVATE);
-        } else if (screen) {
+        screen = CreateWindowExA(0, kScreenClass, "Zephlume ScreenSaver", WS_POPUP, area.x, area.y,
+                                 area.width, area.height, nullptr, nullptr, instance(), nullptr);
+        if (screen) {
             ShowWindow(screen, SW_SHOW);
             SetForegroundWindow(screen);
             SetActiveWindow(screen);

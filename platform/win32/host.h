@@ -13,8 +13,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 namespace win32host {
 
@@ -54,29 +52,16 @@ int refresh_hz();
 // The DPI of the monitor holding most of `area` (96 is 100 %): the
 // monitor's own where Windows knows one (8.1 and later), else the system's.
 int monitor_dpi(Rect area);
-// Every monitor's area on the desktop, the primary one first.
-std::vector<Rect> monitors();
 // Where the pointer is on the desktop.
 void cursor_position(int* x, int* y);
-
-// One saver on every monitor: the screen owner starts this program again
-// for each other monitor with `arguments` (the owner's own) and
-// "--monitor K". The followers live in a job that ends them when the owner
-// ends, however it ends; the owner ends when any of them does (a key, a
-// click, a jump of the mouse there). False when one could not be started
-// (those that were are ended).
-bool start_followers(const std::vector<std::string>& arguments, int count);
-bool a_follower_ended();
-void end_followers();
 // True when `window` is a window that exists now.
 bool window_exists(uint64_t window);
 // The client size of `window`; false when there is none.
 bool client_size(uint64_t window, int* width, int* height);
 
-// Opens the screen window (black at once). saver: over `area`, taking the
-// keyboard unless `keyboard` is false (another monitor's saver); preview:
-// a child filling `parent`'s client area. False with Windows' error code.
-bool open_screen(ScreenKind kind, uint64_t parent, Rect area, bool keyboard, uint32_t* error);
+// Opens the screen window (black at once). saver: over `area`; preview: a
+// child filling `parent`'s client area. False with Windows' error code.
+bool open_screen(ScreenKind kind, uint64_t parent, Rect area, uint32_t* error);
 void close_screen();
 // The emulated screen is width x height; palette displays hold one byte a
 // pixel (slots), truecolour 0x00BBGGRR words (rgb). `palette` is 256

@@ -41,8 +41,8 @@ class WineScreen(e2e.Screen):
     below the wine user's own), the programs run with %APPDATA% there
     (through cmd: wine sets the variable itself for a program it starts)."""
 
-    def __init__(self, build, appdata=None, width=640):
-        self.width, self.height = width, 480
+    def __init__(self, build, appdata=None):
+        self.width, self.height = 640, 480
         self.programs = []
         self.build = build
         self.home = os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", getpass.getuser())
@@ -320,60 +320,7 @@ def test_dialogs_follow_the_monitors_dpi(build):
           f"the options dialog is {sizes[192]} at 200 % and {sizes[96]} at 100 %")
 
 
-def test_a_picture_on_each_monitor(build):
-    """Two monitors side by side (640 x 480 each): a saver on each, with
-    pictures of its own; a slow move across the seam is no jump; the first
-    monitor's saver has the keyboard, and a key ends both."""
-    with WineScreen(build, width=1280) as s:
-        s.move(560, 240)
-        p = s.start("zephlume.scr", "/s", "-r4711")
-
-        def halves(shot):
-            rows = [shot[y * 1280 * 3:(y + 1) * 1280 * 3] for y in range(480)]
-            return (b"".join(r[:640 * 3] for r in rows), b"".join(r[640 * 3:] for r in rows))
-
-        def both_drawn():
-            left, right = halves(s.shot())
-            return min(e2e.non_black(left), e2e.non_black(right)) > 640 * 480 // 10
-
-        e2e.shows(s, p, both_drawn, "/s did not draw on both monitors")
-        windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
-                                  "Zephlume ScreenSaver"], env=s.env, stdout=subprocess.PIPE,
-                                 stderr=subprocess.DEVNULL).stdout.split()
-        areas = sorted(s.geometry(int(w)) for w in windows)
-        check(areas == [(0, 0, 640, 480), (640, 0, 640, 480)],
-              f"the saver's windows are not one per monitor: {areas}")
-        left, right = halves(s.shot())
-        check(e2e.differing(left, right) > 640 * 480 // 10,
-              "both monitors show the same picture")
-        # Across the seam and back, four pixels at a time.
-        for x in [*range(560, 721, 4), *range(720, 559, -4)]:
-            s.move(x, 240)
-            time.sleep(0.02)
-        time.sleep(0.5)
-        check(e2e.alive(p), "a slow move from one monitor to the other ended the saver")
-        check(e2e.ends_within(s.start("zephlume.scr", "/s"), e2e.within(20)) == 0,
-              "a second /s did not end at once")
-        # The first monitor's saver has the keyboard (without a window
-        # manager, the X server gives it to the window under the pointer).
-        s.key("space")
-        code = e2e.ends_within(p, e2e.within(5))
-        check(code == 0, f"a key did not end the saver with exit code 0 (exit {code})")
-        check(e2e.wait_until(lambda: s.find_window("Zephlume ScreenSaver") is None, 10, 0.1),
-              "the other monitor's saver outlived the first")
-
-
-def test_a_picture_on_each_monitor_with_a_window_manager(build):
-    """The same under openbox: no window is moved onto one monitor or made
-    to span both."""
-    with WindowManager():
-        test_a_picture_on_each_monitor(build)
-
-
 if __name__ == "__main__":
-    if "--two-monitors" in sys.argv[2:]:
-        e2e.main([test_a_picture_on_each_monitor,
-                  test_a_picture_on_each_monitor_with_a_window_manager], sys.argv[1])
     e2e.main([test_saver_draws_and_a_key_ends_it, test_preview_lives_in_its_window,
               test_options_save_into_appdata, test_password_then_the_saver_wants_it,
               test_appdata_of_any_name_and_length, test_keyboard_with_a_window_manager,

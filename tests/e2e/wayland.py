@@ -25,6 +25,11 @@ from e2e import check
 
 OUTPUT_W = 640
 OUTPUT_H = 480
+# The compositor's socket is named by the X server it runs on: the
+# single-saver lock of a Wayland desktop is named by WAYLAND_DISPLAY in the
+# user's one lock folder (not the test's XDG_RUNTIME_DIR), so two of these
+# tests at once (other checkouts' too) on one socket name would each find
+# the other's saver running, and end at once.
 SOCKET = "zephlume-wl"
 
 # A black desktop without panel or animations: an output the saver does not
@@ -61,6 +66,7 @@ class Desktop(e2e.Screen):
         super().__init__(OUTPUT_W * outputs, OUTPUT_H)
         self.outputs = outputs
         self.weston = None
+        self.socket = SOCKET
 
     def __enter__(self):
         if shutil.which("weston") is None:
@@ -72,6 +78,7 @@ class Desktop(e2e.Screen):
 
     def start_compositor(self):
         runtime = self.env["XDG_RUNTIME_DIR"]
+        self.socket = f"{SOCKET}-{self.display.lstrip(':')}"
         ini = os.path.join(self.home, "weston.ini")
         with open(ini, "w") as f:
             f.write(WESTON_INI)
@@ -79,11 +86,11 @@ class Desktop(e2e.Screen):
         log = open(self.weston_log, "w")
         self.weston = subprocess.Popen(
             ["weston", "--backend=x11-backend.so", f"--width={OUTPUT_W}",
-             f"--height={OUTPUT_H}", f"--output-count={self.outputs}", f"--socket={SOCKET}",
+             f"--height={OUTPUT_H}", f"--output-count={self.outputs}", f"--socket={self.socket}",
              f"--config={ini}"],
             env=self.env, stdout=subprocess.DEVNULL, stderr=log, preexec_fn=ends_with_the_test)
         log.close()
-        socket = os.path.join(runtime, SOCKET)
+        socket = os.path.join(runtime, self.socket)
 
         def ready():
             if self.weston.poll() is not None:
@@ -132,7 +139,7 @@ class Desktop(e2e.Screen):
     def start(self, binary, *args, env=None, **popen):
         """The program on the Wayland desktop alone; env=None values drop a name."""
         full = dict(self.env)
-        full["WAYLAND_DISPLAY"] = SOCKET
+        full["WAYLAND_DISPLAY"] = self.socket
         del full["DISPLAY"]
         # Mesa's GL drivers, which SDL's Wayland window surface loads, are
         # unloaded before the sanitizer build's leak check, so what they keep

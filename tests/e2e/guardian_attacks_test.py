@@ -322,6 +322,20 @@ def unprotected_on_two_monitors(s, binary):
     monitors_test.ends_by_a_jump(s, p, heads[1])
 
 
+def kill_savers(screen, binary):
+    """Kills what a failed row left running (savers and their followers), so
+    that the next row's saver does not meet their single-saver lock."""
+    for p in screen.programs:
+        if p.args[0] == binary and e2e.alive(p):
+            for pid in wayland.children_of(p):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            p.kill()
+            p.wait()
+
+
 def run_table(binary, only=(), everything=False, repeat=1):
     """Runs the rows (those named in `only`, or all; with `everything` the
     expected failures too) `repeat` times: {row: [outcome of each run]}."""
@@ -369,10 +383,7 @@ def run_table(binary, only=(), everything=False, repeat=1):
                         outcome = "ok"
                     except e2e.Failure as e:
                         outcome = f"FAIL: {e}"
-                        for p in screen.programs:
-                            if p.args[0] == binary and e2e.alive(p):
-                                p.kill()
-                                p.wait()
+                        kill_savers(screen, binary)
                     restore_profile(desk)
                     took = time.monotonic() - began
                     results.setdefault(name, []).append(outcome)
@@ -392,6 +403,8 @@ def run_table(binary, only=(), everything=False, repeat=1):
                         outcome = "ok"
                     except e2e.Failure as e:
                         outcome = f"FAIL: {e}"
+                        kill_savers(screen, binary)
+                        screen.write_profile(profile)
                     results.setdefault(name, []).append(outcome)
                     print(f"{outcome[:300]}  {name} ({time.monotonic() - began:.1f} s)", flush=True)
         finally:

@@ -31,6 +31,7 @@ std::vector<std::string> arguments_;
 int owner_write_ = -1;  // in the owner: the end only it holds
 std::vector<Follower> followers_;
 std::vector<int> fds_;
+bool end_told_ = false;  // in a follower: kFollowerFd is closed
 
 bool is_pipe(int fd) {
     struct stat st {};
@@ -139,6 +140,16 @@ void signal_followers() {
     for (const Follower& f : followers_) kill(f.pid, SIGTERM);
     close(owner_write_);
     owner_write_ = -1;
+}
+
+void tell_group_of_end() {
+    if (monitor_ < 0) {
+        signal_followers();
+        return;
+    }
+    if (end_told_) return;
+    end_told_ = true;
+    close(kFollowerFd);
 }
 
 void end_followers() {

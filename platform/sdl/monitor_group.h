@@ -43,5 +43,10 @@ const std::vector<int>& group_fds();
 // between.
 void signal_followers();
 void end_followers();
+// This saver has let go of the screen: the group learns of it at once, not
+// when the process exits after its workers (which a busy machine runs
+// last). The owner signals its followers; a follower closes its own end of
+// its pipe (fd 4), which the owner wakes on.
+void tell_group_of_end();
 
 }  // namespace w16::sdl

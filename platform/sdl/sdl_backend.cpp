@@ -94,7 +94,7 @@ class SdlBackend final : public DisplayBackend {
 
     ~SdlBackend() override {
         // The other monitors' savers end while this one does.
-        sdl::signal_followers();
+        sdl::tell_group_of_end();
         guard_.reset();
         presenter_.reset();
         beeper_.reset();
@@ -169,6 +169,7 @@ class SdlBackend final : public DisplayBackend {
     int refresh_us() const override { return refresh_us_; }
 
     void release_screen() override {
+        sdl::tell_group_of_end();
         guard_.reset();
         if (covers_) covers_->hide();
         if (screen_ == nullptr || embedded_) return;

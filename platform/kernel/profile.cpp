@@ -177,11 +177,15 @@ std::string serialise(const IniFile& ini) {
         const Line& line = ini.lines[i];
         out += line.text;
         // New lines take the file's ending; a last line that had none keeps
-        // having none, unless lines now follow it or it was rewritten.
+        // having none, unless lines now follow it or it was rewritten. A
+        // carriage return at the end of such a line is its own text, not an
+        // ending: it is ended with "\r\n", so that it reads back the same
+        // (the reader takes one "\r" before "\n" as the ending) and a line
+        // skipped as not understood does not become an entry.
         if (!line.eol.empty())
             out += line.eol;
         else if (i + 1 < ini.lines.size() || line.kind != LineKind::other)
-            out += eol;
+            out += !line.text.empty() && line.text.back() == '\r' ? "\r\n" : eol;
     }
     return out;
 }

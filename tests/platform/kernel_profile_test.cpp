@@ -181,6 +181,14 @@ TEST_F(Profile, LinesNotUnderstoodAreSkippedAndKept) {
     write_file("[s]\nk=1\nno ending");
     EXPECT_TRUE(put("s", "k", "2"));
     EXPECT_EQ(content(), "[s]\nk=2\nno ending");
+    // Such a line that ends in a carriage return stays not understood when
+    // a line is added after it: "k = 1\r" must not turn into an entry that
+    // hides the new value.
+    write_file("[s]\nk = 1\r");
+    EXPECT_EQ(get("s", "k", "none"), "none");
+    EXPECT_TRUE(put("s", "k", "2"));
+    EXPECT_EQ(get("s", "k", "none"), "2");
+    EXPECT_EQ(content(), "[s]\nk = 1\r\r\nk=2\n");
 }
 
 // A file that cannot be read at all reads as missing keys, and a write

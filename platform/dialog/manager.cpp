@@ -1,12 +1,8 @@
 // The dialog manager: DialogBox and its nested modal loop, the dialog
-// window's default processing, keyboard navigation (Tab, Enter, Esc, "&"
-// mnemonics), and putting each dialog's picture on the screen (saving and
-// restoring exactly the pixels under it) or on a surface of its own.
-//
-// On a screen much larger than 640 x 480 a dialog drawn over it is laid out
-// as on a screen `dialog_scale` times smaller, and each pixel of its picture
-// covers a square of that many screen pixels; its windows take the screen
-// rectangles so covered, so the mouse finds its controls where they show.
+// window's default processing, the controls' records and the dialog
+// functions of the API. Keyboard navigation is in dialog_keys.cpp; where a
+// dialog goes and how its picture reaches the screen (the pixels under it
+// saved and restored, the scale on a large screen) in dialog_screen.cpp.
 //
 // A dialog is repainted whole into its own picture after every message its
 // loop handles; only pixels that differ reach the screen, so an idle dialog
@@ -16,48 +12,15 @@
 #include <unordered_map>
 
 #include "platform/dialog/dialog.h"
-#include "platform/gdi/dialog_scale.h"
+#include "platform/dialog/open_dialog.h"
 #include "platform/gdi/state.h"
 #include "platform/user/state.h"
 
 namespace w16 {
 
-namespace {
+namespace dlg {
 
-constexpr const char* kDialogClass = "#32770";
-
-struct OpenDialog {
-    HWND hwnd = 0;
-    const DialogTemplate* tmpl = nullptr;
-    DLGPROC proc = nullptr;
-    HWND owner = 0;
-    bool ended = false;
-    INT result = 0;
-    bool own_surface = false;
-    bool shown = false;
-    int x = 0, y = 0, w = 0, h = 0;  // window rectangle on the emulated screen
-    int scale = 1;                   // screen pixels a picture pixel takes, each way
-    ui::Canvas picture;              // w / scale by h / scale
-    std::vector<uint32_t> enlarged;  // the picture at the scale, when it is above 1
-    std::vector<uint32_t> under;     // screen pixels the dialog covers
-    std::vector<uint32_t> written;   // what it last put on the screen
-    uint64_t version_after_write = 0;
-    std::vector<HWND> controls;  // template order
-    HWND default_button = 0;
-    HWND mouse_down = 0;
-    HWND last_focus = 0;  // the control that had the focus last
-    // A surface of its own: its id, the RGB it shows, its caption.
-    uint32_t surface_id = 0;
-    uint64_t surface_version = 0;
-    std::vector<uint32_t> surface_rgb;
-    std::string title;
-};
-
-uint32_t g_next_surface = 1;
-
-std::vector<OpenDialog*> g_open;  // innermost last
-std::unordered_map<HWND, std::unique_ptr<dlg::Control>> g_controls;
-dlg::IdleHook g_idle_hook = nullptr;
+std::vector<OpenDialog*> g_open;
 
 OpenDialog* find_open(HWND hwnd) {
     for (OpenDialog* d : g_open)
@@ -72,286 +35,31 @@ OpenDialog* dialog_of(HWND hwnd) {
     return nullptr;
 }
 
-// ------------------------------------------------------------ screen pixels
-// The part of the dialog's rectangle that is on the screen, row by row:
-// f(screen x, screen y, count, index of the first pixel in the picture).
-template <class F>
-void for_visible_rows(const OpenDialog& d, F f) {
-    int x0 = std::max(d.x, 0), x1 = std::min(d.x + d.w, g_screen.width);
-    int y0 = std::max(d.y, 0), y1 = std::min(d.y + d.h, g_screen.height);
-    if (x1 <= x0) return;
-    for (int y = y0; y < y1; ++y)
-        f(static_cast<INT>(x0), static_cast<INT>(y), x1 - x0,
-          static_cast<size_t>(y - d.y) * d.w + (x0 - d.x));
+bool is_push(const Control* c) {
+    return c && c->kind == ControlKind::push_button;
 }
 
-void save_under(OpenDialog& d) {
-    d.under.assign(static_cast<size_t>(d.w) * d.h, 0);
-    for_visible_rows(d,
-                     [&](INT x, INT y, int n, size_t i) { screen_read_row(x, y, n, &d.under[i]); });
-}
+}  // namespace dlg
 
-// Writes pixels onto the screen where they differ from what it shows, so an
-// unchanged dialog leaves the frame's version alone. While nothing else has
-// drawn since the dialog's last write, what the screen shows is known
-// without reading it back.
-void put_on_screen(OpenDialog& d, const std::vector<uint32_t>& pixels) {
-    bool known = d.written.size() == pixels.size() &&
-                 current_frame().pixels_version == d.version_after_write;
-    std::vector<uint32_t> row;
-    for_visible_rows(d, [&](INT x, INT y, int n, size_t i) {
-        auto first = pixels.begin() + static_cast<ptrdiff_t>(i);
-        if (known) {
-            if (std::equal(first, first + n, d.written.begin() + static_cast<ptrdiff_t>(i))) return;
-        } else {
-            row.resize(static_cast<size_t>(n));
-            screen_read_row(x, y, n, row.data());
-            if (std::equal(row.begin(), row.end(), first)) return;
-        }
-        screen_write_row(x, y, n, &pixels[i]);
-    });
-    d.written = pixels;
-    d.version_after_write = current_frame().pixels_version;
-}
+using dlg::compose;
+using dlg::control_by_id;
+using dlg::dialog_message;
+using dlg::find_open;
+using dlg::g_open;
+using dlg::on_screen_for;
+using dlg::OpenDialog;
+using dlg::place_dialog;
+using dlg::restore_under;
+using dlg::save_under;
+using dlg::send_command;
+using dlg::tab_stops;
 
-void restore_under(OpenDialog& d) {
-    put_on_screen(d, d.under);
-}
+namespace {
 
-// The picture as the screen shows it: each pixel repeated `scale` times
-// across and down.
-const std::vector<uint32_t>& screen_pixels(OpenDialog& d) {
-    const std::vector<uint32_t>& px = d.picture.pixels();
-    if (d.scale == 1) return px;
-    const int pw = d.picture.width(), s = d.scale;
-    d.enlarged.resize(static_cast<size_t>(d.w) * d.h);
-    for (int y = 0; y < d.picture.height(); ++y) {
-        auto out = d.enlarged.begin() + static_cast<ptrdiff_t>(y) * s * d.w;
-        for (int x = 0; x < pw; ++x)
-            std::fill_n(out + static_cast<ptrdiff_t>(x) * s, s,
-                        px[static_cast<size_t>(y) * pw + x]);
-        for (int k = 1; k < s; ++k) std::copy_n(out, d.w, out + static_cast<ptrdiff_t>(k) * d.w);
-    }
-    return d.enlarged;
-}
+constexpr const char* kDialogClass = "#32770";
 
-// A dialog of its own shows its picture through the backend.
-void present_own(OpenDialog& d) {
-    const auto& px = d.picture.pixels();
-    std::vector<uint32_t> rgb(px);
-    if (current_frame().kind != DisplayKind::truecolour) {
-        // Palette displays hold colour numbers below 256.
-        COLORREF table[256];
-        for (uint32_t v = 0; v < 256; ++v) table[v] = raw_colour(v);
-        for (uint32_t& v : rgb) v = table[v & 0xFF];
-    }
-    if (rgb == d.surface_rgb && d.surface_version != 0) return;
-    d.surface_rgb = std::move(rgb);
-    d.title = dlg::window_text(d.hwnd);
-    SurfaceView view;
-    view.id = d.surface_id;
-    view.hwnd = d.hwnd;
-    view.x = d.x;
-    view.y = d.y;
-    view.width = d.w;
-    view.height = d.h;
-    view.rgb = d.surface_rgb.data();
-    view.version = ++d.surface_version;
-    view.title = d.title.c_str();
-    // Its frame's top edge and caption: dragged, they move the window.
-    if ((d.tmpl->style & WS_CAPTION) == WS_CAPTION)
-        view.caption_rows = (ui::dialog_border() + ui::caption_height() + 1) * d.scale;
-    show_surface(view);
-}
-
-// --------------------------------------------------------------- painting
-bool is_push(const dlg::Control* c) {
-    return c && c->kind == dlg::ControlKind::push_button;
-}
-
-void compose(OpenDialog& d) {
-    if (!d.shown || d.ended || !IsWindow(d.hwnd)) return;
-    ui::FrameLook look;
-    look.caption = (d.tmpl->style & WS_CAPTION) == WS_CAPTION;
-    look.system_menu = (d.tmpl->style & WS_SYSMENU) != 0;
-    ui::paint_dialog_frame(d.picture, dlg::window_text(d.hwnd), look);
-    HWND focus = GetFocus();
-    // The heavy border follows the focus among push buttons, else it marks
-    // the dialog's default button.
-    HWND heavy =
-        is_push(dlg::control_of(focus)) && IsChild(d.hwnd, focus) ? focus : d.default_button;
-    RECT dr;
-    GetWindowRect(d.hwnd, &dr);
-    for (HWND h : d.controls) {
-        dlg::Control* c = dlg::control_of(h);
-        if (!c || !IsWindowVisible(h)) continue;
-        RECT r;
-        GetWindowRect(h, &r);
-        const int s = d.scale;
-        RECT local{static_cast<INT>((r.left - dr.left) / s), static_cast<INT>((r.top - dr.top) / s),
-                   static_cast<INT>((r.right - dr.left) / s),
-                   static_cast<INT>((r.bottom - dr.top) / s)};
-        std::string text = c->kind == dlg::ControlKind::edit ? c->text : dlg::window_text(h);
-        dlg::paint_control(d.picture, *c, local, text, IsWindowEnabled(h) != 0, focus == h,
-                           h == heavy);
-    }
-    if (d.own_surface)
-        present_own(d);
-    else
-        put_on_screen(d, screen_pixels(d));
-}
-
-// ------------------------------------------------------------- navigation
-std::vector<HWND> tab_stops(const OpenDialog& d) {
-    std::vector<HWND> out;
-    for (HWND h : d.controls)
-        if ((GetWindowLong(h, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(h) && IsWindowEnabled(h))
-            out.push_back(h);
-    return out;
-}
-
-void select_all(HWND h) {
-    if (dlg::Control* c = dlg::control_of(h); c && c->kind == dlg::ControlKind::edit)
-        SendMessage(h, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
-}
-
-// Focus moved by the keyboard: an edit field then has all its text selected.
-void focus_by_keyboard(HWND h) {
-    SetFocus(h);
-    select_all(h);
-}
-
-void move_focus(OpenDialog& d, bool backwards) {
-    std::vector<HWND> stops = tab_stops(d);
-    if (stops.empty()) return;
-    auto it = std::find(stops.begin(), stops.end(), GetFocus());
-    size_t i;
-    if (it == stops.end())
-        i = backwards ? stops.size() - 1 : 0;
-    else if (backwards)
-        i = (static_cast<size_t>(it - stops.begin()) + stops.size() - 1) % stops.size();
-    else
-        i = (static_cast<size_t>(it - stops.begin()) + 1) % stops.size();
-    focus_by_keyboard(stops[i]);
-}
-
-HWND control_by_id(const OpenDialog& d, INT id) {
-    for (HWND h : d.controls)
-        if (GetDlgCtrlID(h) == id) return h;
-    return 0;
-}
-
-void send_command(OpenDialog& d, INT id, HWND control) {
-    SendMessage(d.hwnd, WM_COMMAND, static_cast<WPARAM>(id), MAKELPARAM(control, BN_CLICKED));
-}
-
-// Enter: the focused push button, else the default button.
-void press_default(OpenDialog& d) {
-    HWND focus = GetFocus();
-    HWND target = is_push(dlg::control_of(focus)) && IsChild(d.hwnd, focus) ? focus : 0;
-    if (!target) {
-        LRESULT def = SendMessage(d.hwnd, DM_GETDEFID, 0, 0);
-        INT id =
-            HIWORD(static_cast<DWORD>(def)) == DC_HASDEFID ? static_cast<INT>(LOWORD(def)) : IDOK;
-        target = control_by_id(d, id);
-        if (!target) {
-            send_command(d, id, 0);
-            return;
-        }
-    }
-    if (!IsWindowEnabled(target) || !IsWindowVisible(target)) {
-        MessageBeep(0);
-        return;
-    }
-    send_command(d, GetDlgCtrlID(target), target);
-}
-
-// "&" letters: the next control after the focus whose text has that letter.
-bool activate_mnemonic(OpenDialog& d, char ch) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    if (ch == 0) return false;
-    size_t n = d.controls.size();
-    auto at = std::find(d.controls.begin(), d.controls.end(), GetFocus());
-    size_t start = at == d.controls.end() ? n - 1 : static_cast<size_t>(at - d.controls.begin());
-    for (size_t k = 1; k <= n; ++k) {
-        size_t i = (start + k) % n;
-        HWND h = d.controls[i];
-        dlg::Control* c = dlg::control_of(h);
-        if (!c || !IsWindowVisible(h) || !IsWindowEnabled(h)) continue;
-        if (c->kind == dlg::ControlKind::icon || c->kind == dlg::ControlKind::edit) continue;
-        if (c->kind == dlg::ControlKind::static_text && (c->style & SS_NOPREFIX)) continue;
-        if (ui::mnemonic_of(dlg::window_text(h)) != ch) continue;
-        switch (c->kind) {
-            case dlg::ControlKind::static_text:
-                // A label hands the focus to the control it names: the next
-                // one that can take it.
-                for (size_t j = i + 1; j < n; ++j) {
-                    HWND next = d.controls[j];
-                    dlg::Control* nc = dlg::control_of(next);
-                    if (!nc || nc->kind == dlg::ControlKind::static_text ||
-                        nc->kind == dlg::ControlKind::icon)
-                        continue;
-                    if (IsWindowVisible(next) && IsWindowEnabled(next)) focus_by_keyboard(next);
-                    break;
-                }
-                return true;
-            case dlg::ControlKind::check_box:
-            case dlg::ControlKind::push_button:
-                SetFocus(h);
-                dlg::click_button(h);
-                return true;
-            default:
-                return true;
-        }
-    }
-    return false;
-}
-
-bool wants_chars(HWND h) {
-    return h && (SendMessage(h, WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) != 0;
-}
-
-// The keyboard and mouse rules of a dialog, before a message reaches its
-// window: true when the message was used up here.
-bool dialog_message(OpenDialog& d, const MSG& msg) {
-    if (msg.hwnd != d.hwnd && !IsChild(d.hwnd, msg.hwnd)) return false;
-    switch (msg.message) {
-        case WM_KEYDOWN:
-            switch (msg.wParam) {
-                case VK_TAB:
-                    move_focus(d, GetKeyState(VK_SHIFT) < 0);
-                    return true;
-                case VK_RETURN:
-                    press_default(d);
-                    return true;
-                case VK_ESCAPE:
-                    send_command(d, IDCANCEL, control_by_id(d, IDCANCEL));
-                    return true;
-                default:
-                    return false;
-            }
-        case WM_CHAR:
-            if (wants_chars(GetFocus())) return false;
-            return activate_mnemonic(d, static_cast<char>(msg.wParam));
-        case WM_SYSKEYDOWN: {
-            WPARAM vk = msg.wParam;
-            bool letter = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
-            if (!letter) return false;
-            activate_mnemonic(d, static_cast<char>(vk));
-            return true;
-        }
-        case WM_SYSCHAR:
-            return true;
-        case WM_LBUTTONUP:
-            if (d.mouse_down && d.mouse_down != msg.hwnd) {
-                if (dlg::Control* c = dlg::control_of(d.mouse_down)) c->pressed = false;
-            }
-            if (d.mouse_down != msg.hwnd) d.mouse_down = 0;
-            return false;
-        default:
-            return false;
-    }
-}
+std::unordered_map<HWND, std::unique_ptr<dlg::Control>> g_controls;
+dlg::IdleHook g_idle_hook = nullptr;
 
 // ------------------------------------------------------- the dialog window
 LRESULT dialog_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -391,24 +99,6 @@ LRESULT dialog_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
         default:
             return DefWindowProc(hwnd, message, wparam, lparam);
     }
-}
-
-// Where a dialog goes: owned by a window on the screen, it is drawn over
-// it; owned by a dialog, it goes where that one is. Without an owner it is
-// drawn on the screen while something shows there (a message box over the
-// running saver), else (configuration, the password change alone) it gets
-// a surface of its own.
-bool on_screen_for(HWND owner) {
-    if (owner && IsWindow(owner)) {
-        if (OpenDialog* od = find_open(top_level_of(owner))) return !od->own_surface;
-        return true;
-    }
-    for (HWND h : g_toplevel) {
-        if (!IsWindowVisible(h)) continue;
-        OpenDialog* od = find_open(h);
-        if (!od || !od->own_surface) return true;
-    }
-    return false;
 }
 
 INT run_dialog(OpenDialog& d) {
@@ -468,36 +158,8 @@ INT DialogBoxIndirect(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner
     d->owner = owner_top;
     d->own_surface = !on_screen_for(owner_top);
 
-    // Size and place: dialog units of the template, the frame around them,
-    // relative to the owner, kept on the screen. All of it in the picture's
-    // pixels, on a screen `scale` times smaller than the one it is drawn on.
-    const int s = d->own_surface ? 1 : dialog_scale(g_screen.width, g_screen.height);
-    const int screen_w = g_screen.width / s, screen_h = g_screen.height / s;
-    RECT client = dialog_units_to_pixels(tmpl->x, tmpl->y, tmpl->cx, tmpl->cy);
-    int border = ui::dialog_border();
-    bool caption = (tmpl->style & WS_CAPTION) == WS_CAPTION;
-    int top = border + (caption ? ui::caption_height() + 1 : 0);
-    int w = (client.right - client.left) + 2 * border;
-    int h = (client.bottom - client.top) + top + border;
-    int ox = 0, oy = 0;
-    if (owner_top) {
-        RECT orc;
-        GetWindowRect(owner_top, &orc);
-        ox = orc.left / s;
-        oy = orc.top / s;
-    }
-    int x = ox + client.left, y = oy + client.top;
-    if (tmpl->style & DS_CENTER) {
-        x = (screen_w - w) / 2;
-        y = (screen_h - h) / 2;
-    }
-    d->scale = s;
-    d->x = s * std::max(0, std::min(x, screen_w - w));
-    d->y = s * std::max(0, std::min(y, screen_h - h));
-    d->w = s * w;
-    d->h = s * h;
-    d->picture = ui::Canvas(w, h);
-    if (d->own_surface) d->surface_id = g_next_surface++;
+    const POINT client = place_dialog(*d, owner_top);
+    const int s = d->scale;
 
     // Drawn over the screen without an owner (a message box over the saver):
     // above everything, as it is seen, so that the mouse reaches it too.
@@ -516,7 +178,7 @@ INT DialogBoxIndirect(HINSTANCE instance, const DialogTemplate* tmpl, HWND owner
         RECT r = dialog_units_to_pixels(item.x, item.y, item.cx, item.cy);
         HWND c = CreateWindowEx(
             0, item.class_name, item.text, item.style | WS_CHILD | WS_VISIBLE,
-            static_cast<INT>(s * (border + r.left)), static_cast<INT>(s * (top + r.top)),
+            static_cast<INT>(s * (client.x + r.left)), static_cast<INT>(s * (client.y + r.top)),
             static_cast<INT>(s * (r.right - r.left)), static_cast<INT>(s * (r.bottom - r.top)),
             hwnd, static_cast<HMENU>(static_cast<WORD>(item.id)), instance, 0);
         if (!c) continue;

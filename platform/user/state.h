@@ -1,6 +1,7 @@
 // The window manager's own records: window classes, windows, z-order, focus
 // and activation, and the update regions that make WM_PAINT. Shared by the
-// window, queue and GDI sources; the rest of the program sees only handles.
+// window sources (window*.cpp), the queue and GDI; the rest of the program
+// sees only handles.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +62,27 @@ HWND window_from_point(int x, int y);
 // Whether hwnd is `ancestor` or one of its descendants.
 bool is_within(HWND hwnd, HWND ancestor);
 HWND top_level_of(HWND hwnd);
+
+// ------------------------------------------------ between the window sources
+// Takes hwnd out of a z-order list (window.cpp).
+void remove_from(std::vector<HWND>& list, HWND hwnd);
+// The z-order of top-level windows (window_place.cpp): whether a window is
+// in the topmost band, and putting one at the top or bottom of its band.
+bool is_topmost(HWND hwnd);
+void raise_toplevel(HWND hwnd);
+void lower_toplevel(HWND hwnd);
+// Update regions (window_paint.cpp): invalidates a window (all of it when
+// rect is null) and the children it would paint over; tells the queue that
+// the paint state of a window and all its children changed; repaints what
+// a hidden or removed child leaves in its parent.
+void invalidate_tree(Window& w, const RECT* rect, bool erase);
+void refresh_paint_tree(Window& w);
+void expose_in_parent(const Window& w);
+// Activation and focus (window_focus.cpp): makes hwnd the active window (0:
+// none), with its messages; moves them away from a window that is hidden or
+// destroyed.
+void set_active(HWND hwnd);
+void leave_window(HWND hwnd);
 
 // ---------------------------------------------------------------- queue
 void paint_state_changed(Window& w);

@@ -3,11 +3,18 @@
 // The program draws on an emulated screen of the period (vga256 by default,
 // or truecolour, or vga16; ZEPHLUME_DISPLAY picks it): a frame buffer of slot
 // numbers or RGB values plus, on palette displays, the hardware palette.
-// A backend shows that screen somewhere (nowhere: headless; a real window:
-// SDL2) and feeds host input into the message queue. The seam is kept small:
-// present, pump input, wait for input, cursor, beep. Nothing on it may block
-// the drawing path; the platform calls present() itself, from calls the
-// program makes anyway, when a frame is due.
+// A backend shows that screen somewhere (nowhere, for the renderer and the
+// tests; a window or the root window of X11 or Wayland, through SDL2; a
+// Windows window; a web page's canvas; or, for a saver with a password,
+// shared memory that the guardian holding the screen shows) and feeds host
+// input into the message queue. The seam (DisplayBackend) is kept small:
+// the frame (present, present_now, refresh_us), input (pump_input,
+// wait_input, grab_input), the cursor and the beep, the topmost band, the
+// surfaces of dialogs without an owner, and what a host that holds the
+// screen for the saver needs (end_accepted, release_screen, and judging
+// the password when it holds it). Nothing on it may block the drawing path;
+// the platform calls present() itself, from calls the program makes anyway,
+// when a frame is due.
 #pragma once
 
 #include <cstdint>

@@ -72,13 +72,16 @@ struct Stage {
         RealizePalette(hdc);
         ReleaseDC(0, hdc);
         app->next();  // prior_rand
-        auto m = std::make_unique<Mandel>();
+        engine = EngineContext{app.get(), screen.palette, screen.width, screen.height};
+        auto m = std::make_unique<Mandel>(engine);
         m->choose_fractal();
         return m;
     }
 
     std::unique_ptr<Random> app;
     w16::HWND window = 0;
+    // What the savers of chosen_picture read (the latest palette).
+    EngineContext engine;
 };
 
 // Ends the hold phase the way input would: a message for the saver window.

@@ -122,6 +122,10 @@ SaveWin::SaveWin() : MainWindow(saver_window_class) {
     SetActiveWindow(hwnd);
 
     screen.palette = new ::Palette;
+    engine.rand = &app.rand;
+    engine.palette = screen.palette;
+    engine.width = screen.width;
+    engine.height = screen.height;
     if (command_line_contains("-b")) generator_search(switch_value("-b"));
     next_saver();
 }

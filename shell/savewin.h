@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "engine/context.h"
 #include "foundation/string.h"
 #include "shell/fault_handlers.h"
 #include "shell/window.h"
@@ -65,6 +66,9 @@ class SaveWin : public MainWindow {
     bool stay_on_top = false;
     bool keep_trace = false;
     bool drawing_enabled = false;
+    // What every saver this window makes reads of the program: built once,
+    // when the palette is made, and handed to each saver.
+    EngineContext engine;
     // Whether new savers may cycle their colours lives with the engine:
     // saver_host.cycling_allowed (engine/saver_host.h); it starts as
     // cycling_at_start.

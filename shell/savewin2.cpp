@@ -86,7 +86,7 @@ void SaveWin::next_saver() {
         trace_statement("savewin2", 161, "dur", dur);
     }
     maths_error_beeps = 0;
-    current_saver = new Mandel;
+    current_saver = new Mandel(engine);
     if (trace_on) {
         trace_statement("savewin2", 168, "swin->no_msg() << \"\\r\\n\" << *current_saver",
                         NewSaverLine{no_msg(), *current_saver});

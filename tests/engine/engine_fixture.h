@@ -45,11 +45,18 @@ class EngineFixture : public DisplayFixture {
         ScreenSurface() : DrawSurface(w16::GetDC(0)) {}
     };
 
+    // The context the savers read, made from the display fixture's
+    // generator, palette and size as they stand now.
+    EngineContext& context() {
+        engine = EngineContext{app_rand, screen.palette, screen.width, screen.height};
+        return engine;
+    }
+
     // A new picture from the application's generator, as the saver window
     // makes it: prior_rand first, then the saver.
-    static std::unique_ptr<Mandel> next_saver() {
+    std::unique_ptr<Mandel> next_saver() {
         app_rand->next();
-        return std::make_unique<Mandel>();
+        return std::make_unique<Mandel>(context());
     }
 
     // Steps until the picture is complete (held) or abandoned; the message
@@ -63,4 +70,6 @@ class EngineFixture : public DisplayFixture {
         polls_before_message = -1;
         ASSERT_TRUE(m.finished || m.holding());
     }
+
+    EngineContext engine;
 };

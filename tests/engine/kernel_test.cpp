@@ -19,7 +19,7 @@ class KernelTest : public EngineFixture {
     // A saver whose rectangle maps (fx, fy) to the point (fx, fy) itself.
     Mandel& saver(int16_t kind, bool julia, double bailout, bool norm = false) {
         if (!screen.palette) start(w16::DisplayKind::vga256);
-        m = std::make_unique<Mandel>();
+        m = std::make_unique<Mandel>(context());
         m->kind = kind;
         m->julia = julia;
         m->mandelbrot = !julia;

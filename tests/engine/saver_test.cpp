@@ -37,7 +37,7 @@ TEST_F(SaverTest, ConstructorDrawsInTheStatedOrder) {
             start(k.kind, 64, 48, seed);
             saver_host.cycling_allowed = k.cycling_allowed;
             Random app = *app_rand;
-            Mandel m;
+            Mandel m(context());
             // The only draw from the application's generator is the seed.
             EXPECT_EQ(m.rand.seed(), app.next());
             EXPECT_EQ(app_rand->next(), app.next());
@@ -90,7 +90,7 @@ TEST_F(SaverTest, ConstructorDrawsInTheStatedOrder) {
 TEST_F(SaverTest, TimeUpOnlyAfterMoreThanThirtyMinutes) {
     start(w16::DisplayKind::vga256);
     w16::advance_clock(100000);
-    Mandel m;
+    Mandel m(context());
     const int32_t now = w16::clock_ms();
     struct Case {
         int32_t elapsed;
@@ -114,7 +114,7 @@ TEST_F(SaverTest, TimeUpOnlyAfterMoreThanThirtyMinutes) {
 
 TEST_F(SaverTest, StatusLineHasTwoSpacesBeforeSeed) {
     start(w16::DisplayKind::vga256);
-    Mandel m;
+    Mandel m(context());
     std::ostringstream out;
     out << m;
     // Not chosen yet: the status line alone.
@@ -124,7 +124,7 @@ TEST_F(SaverTest, StatusLineHasTwoSpacesBeforeSeed) {
 
 TEST_F(SaverTest, StepWithoutDeviceContextDoesNothing) {
     start(w16::DisplayKind::vga256);
-    Mandel m;
+    Mandel m(context());
     Random before = m.rand;
     DrawSurface none(0);
     m.step(none);
@@ -136,7 +136,7 @@ TEST_F(SaverTest, StepWithoutDeviceContextDoesNothing) {
 // "+" and "-" on the cycling state.
 TEST_F(SaverTest, FasterAndSlowerPeriods) {
     start(w16::DisplayKind::vga256);
-    Mandel m;
+    Mandel m(context());
     m.cycle_dir = 0;
     m.cycle_faster();
     EXPECT_EQ(m.cycle_dir, 1);
@@ -167,7 +167,7 @@ TEST_F(SaverTest, FasterAndSlowerPeriods) {
 
 TEST_F(SaverTest, FasterAndSlowerDoNothingWithoutAPaletteDevice) {
     start(w16::DisplayKind::truecolour);
-    Mandel m;
+    Mandel m(context());
     m.cycle_dir = 0;
     m.cycle_period = 8;
     m.cycle_faster();
@@ -184,7 +184,7 @@ class PaceTest : public EngineFixture {
         EngineFixture::SetUp();
         start(w16::DisplayKind::vga256);
         realise_palette();
-        m = std::make_unique<Mandel>();
+        m = std::make_unique<Mandel>(context());
     }
     int16_t first_entry_red() const { return screen.palette->entry(0).peRed; }
     std::unique_ptr<Mandel> m;
@@ -277,7 +277,7 @@ class FramePacingTest : public EngineFixture {
         screen.height = 48;
         screen.palette = new Palette;
         realise_palette();
-        m = std::make_unique<Mandel>();
+        m = std::make_unique<Mandel>(context());
         m->cycle_dir = 1;
         m->cycle_period = m->cycle_countdown = 0;
         m->reverse_every = m->reverse_countdown = 1000;
@@ -393,7 +393,7 @@ TEST_F(SaverTest, TraceStatements) {
     saver_window_exists = true;
     std::string printout, fields, seed;
     {
-        Mandel m;
+        Mandel m(context());
         seed = std::to_string(m.rand.seed());
         m.choose_fractal();
         std::ostringstream out, only_fields;

@@ -15,7 +15,7 @@ class SearchTest : public EngineFixture {};
 TEST_F(SearchTest, AcceptedParametersKeepTheirRanges) {
     for (int32_t seed = 1; seed <= 30; ++seed) {
         start(w16::DisplayKind::vga256, 32, 24, seed);
-        Mandel m;
+        Mandel m(context());
         m.choose_fractal();
         ASSERT_TRUE(m.chosen);
         ASSERT_FALSE(m.finished) << "seed " << seed;
@@ -65,7 +65,7 @@ TEST_F(SearchTest, AcceptedParametersKeepTheirRanges) {
 // palette's size and the centre's differs from each corner's.
 TEST_F(SearchTest, FivePointTestRejections) {
     start(w16::DisplayKind::vga256);
-    Mandel m;
+    Mandel m(context());
     m.kind = 0;
     m.julia = 0;
     m.bailout = 2;
@@ -115,7 +115,7 @@ TEST_F(SearchTest, GivesUpAfter201Tries) {
     start(w16::DisplayKind::vga256);
     // With a palette of one colour no sample can pass.
     screen.palette->size = 1;
-    Mandel m;
+    Mandel m(context());
     int abandoned = 0;
     static int* events = nullptr;
     events = &abandoned;
@@ -139,7 +139,7 @@ TEST_F(SearchTest, GivesUpAfter201Tries) {
 
 TEST_F(SearchTest, AMessageEndsTheSearchWithoutChoosing) {
     start(w16::DisplayKind::vga256);
-    Mandel m;
+    Mandel m(context());
     polls_before_message = 0;
     Random app = *app_rand;
     m.choose_fractal();
@@ -157,14 +157,14 @@ TEST_F(SearchTest, AMessageEndsTheSearchWithoutChoosing) {
 TEST_F(SearchTest, ChooseKindDrawsOnceAndIsTheSameForTheSameDraw) {
     start(w16::DisplayKind::vga256);
     Random app = *app_rand;
-    EXPECT_EQ(Mandel::choose_kind(0, 1), 0);
-    EXPECT_EQ(Mandel::choose_kind(-3, 1), 0);
+    EXPECT_EQ(Mandel::choose_kind(0, 1, *app_rand), 0);
+    EXPECT_EQ(Mandel::choose_kind(-3, 1, *app_rand), 0);
     EXPECT_EQ(app_rand->next(), app.next());  // no draw for n <= 0
 
     Random replay = *app_rand;
     int seen[10] = {};
     for (int i = 0; i < 400; ++i) {
-        const int16_t kind = Mandel::choose_kind(10, 1);
+        const int16_t kind = Mandel::choose_kind(10, 1, *app_rand);
         ASSERT_GE(kind, 0);
         ASSERT_LT(kind, 10);
         ++seen[kind];
@@ -176,7 +176,7 @@ TEST_F(SearchTest, ChooseKindDrawsOnceAndIsTheSameForTheSameDraw) {
     for (int n : seen) most = std::max(most, n);
     EXPECT_GT(most, 120);
     EXPECT_LT(most, 280);
-    EXPECT_EQ(Mandel::choose_kind(1, 1), 0);
+    EXPECT_EQ(Mandel::choose_kind(1, 1, *app_rand), 0);
 }
 
 }  // namespace

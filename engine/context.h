@@ -1,0 +1,23 @@
+// What the engine reads of the program around it, as one value: the
+// generator every saver is seeded from, the palette, the screen's size and
+// the facts of the host that runs it. The shell builds it once (the saver
+// window holds it) and hands it to every saver it makes, which keeps a
+// reference to it; a test builds its own. The queue that no_msg() looks at
+// is the saver window's seam (engine/saver_host.h), not part of it.
+#pragma once
+
+#include <cstdint>
+
+class Palette;
+class Random;
+
+struct EngineContext {
+    // The application's generator: each new saver's seed, and one draw per
+    // try of the search (the kind).
+    Random* rand = nullptr;
+    // The one palette every picture is drawn in.
+    Palette* palette = nullptr;
+    // The screen the pictures fill, in pixels.
+    int16_t width = 0;
+    int16_t height = 0;
+};

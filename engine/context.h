@@ -20,4 +20,7 @@ struct EngineContext {
     // The screen the pictures fill, in pixels.
     int16_t width = 0;
     int16_t height = 0;
+    // The program's developer mode ("QZ" set and no "-x"): a picture of
+    // kind 9 beeps when its search is done.
+    bool dev_mode = false;
 };

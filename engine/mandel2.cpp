@@ -167,7 +167,7 @@ void Mandel::choose_fractal() {
         finished = 1;
         if (picture_hook != nullptr) picture_hook(*this, PictureEvent::abandoned);
     }
-    if (dev_mode && kind == 9) MessageBeep(0);
+    if (context.dev_mode && kind == 9) MessageBeep(0);
     if (tracing()) {
         trace_statement("mandel2", 346, "tries", tries);
         trace_statement("mandel2", 347, "swin->no_msg()", no_msg() ? 1 : 0);

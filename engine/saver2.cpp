@@ -9,7 +9,6 @@
 using namespace w16;
 
 SaverHost saver_host;
-bool dev_mode = false;
 void (*picture_hook)(Saver& saver, PictureEvent event) = nullptr;
 
 bool tracing() {

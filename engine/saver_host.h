@@ -2,8 +2,7 @@
 //
 // The shell's SaveWin fills saver_host in when its window exists (the window
 // handle and the number of drawing threads) and keeps its "new pictures may
-// cycle" flag here; tests fill it in themselves. dev_mode is the program's developer mode (decided
-// by the saver window's constructor).
+// cycle" flag here; tests fill it in themselves.
 //
 // picture_hook, when set, is told once per picture when its last row is
 // done (before the hold phase) or when its search gave up; the headless
@@ -27,7 +26,6 @@ struct SaverHost {
 };
 
 extern SaverHost saver_host;
-extern bool dev_mode;
 
 class Saver;
 enum class PictureEvent { complete, abandoned };

@@ -82,8 +82,8 @@ SaveWin::SaveWin() : MainWindow(saver_window_class) {
     current_saver = nullptr;
     saver_host.cycling_allowed = cycling_at_start;
     saver_host.threads = drawing_threads();
-    dev_mode = get_env("QZ") != nullptr && !command_line_contains("-x");
-    if (!dev_mode) install_fault_handlers();
+    engine.dev_mode = get_env("QZ") != nullptr && !command_line_contains("-x");
+    if (!engine.dev_mode) install_fault_handlers();
     set_math_error_hook(on_math_error);
     drawing_enabled = true;
     if (command_line_contains("-r")) app.rand.reseed(seed_switch_value(app.command_line));
@@ -92,7 +92,7 @@ SaveWin::SaveWin() : MainWindow(saver_window_class) {
     // One trace file for a group of savers on several monitors: the
     // screen owner's (the others would write over it).
     trace_on = saver_monitor == 0 && (option_on(key_trace) || command_line_contains("-l"));
-    if (trace_on && !dev_mode) move_trace_aside();
+    if (trace_on && !engine.dev_mode) move_trace_aside();
     cursor_hidden = false;
     ignore_mouse = false;
     stay_on_top = false;
@@ -132,7 +132,7 @@ SaveWin::SaveWin() : MainWindow(saver_window_class) {
 
 SaveWin::~SaveWin() {
     if (input_guarded_) grab_input(false);
-    if (trace_on && !keep_trace && !dev_mode) delete_trace_file();
+    if (trace_on && !keep_trace && !engine.dev_mode) delete_trace_file();
     if (cursor_hidden) show_cursor(true);
     delete current_saver;
     current_saver = nullptr;

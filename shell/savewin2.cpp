@@ -62,7 +62,7 @@ void SaveWin::next_saver() {
             report("trace", "%s, %s, %s, %lu, %d x %d, %d, %d", now.as_text(), version.chars(),
                    "16b", static_cast<uint32_t>(app.rand.seed()), int{screen.width},
                    int{screen.height}, int{palette.size}, int{palette.bits_per_pixel});
-            if (dev_mode) {
+            if (engine.dev_mode) {
                 report("trace", "rgb %d %d %d", int{palette.red_skew}, int{palette.green_skew},
                        int{palette.blue_skew});
             }

@@ -117,7 +117,7 @@ TEST_F(TraceTest, DeveloperModeNeitherMovesNorDeletesAndTracesTheSkews) {
     setenv("QZ", "", 1);
     write_file(trace_path(), "earlier\r\n");
     start_saver("/s -l");
-    EXPECT_TRUE(dev_mode);
+    EXPECT_TRUE(swin->engine.dev_mode);
     EXPECT_FALSE(fs::exists(folder / "temp" / "tr0.txt"));
     ASSERT_TRUE(next_picture());
     const std::string text = trace_text();
@@ -132,7 +132,7 @@ TEST_F(TraceTest, DeveloperModeNeitherMovesNorDeletesAndTracesTheSkews) {
     EXPECT_TRUE(trace_exists());
     // "-x" cancels it.
     start_saver("/s -x");
-    EXPECT_FALSE(dev_mode);
+    EXPECT_FALSE(swin->engine.dev_mode);
 }
 
 TEST_F(TraceTest, WithoutTracingNothingIsWritten) {

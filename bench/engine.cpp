@@ -304,7 +304,7 @@ uint64_t minimal_picture_plain(const Fractal& f) {
 void BM_KindZeroVsMinimal(benchmark::State& state) {
     Stage& s = stage();
     picture_hook = post_at_completion;
-    saver_host.threads = 1;
+    s.engine.threads = 1;
     const bool wide = __builtin_cpu_supports("avx512f");
     double engine = 0, minimal = 0, bare = 0;
     for (auto _ : state) {
@@ -381,7 +381,7 @@ bool arriving_probe() {
 
 void BM_MessageLatency(benchmark::State& state) {
     Stage& s = stage();
-    saver_host.threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : drawing_threads();
+    s.engine.threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : drawing_threads();
     std::vector<double> latencies;
     Random arrivals(99);
     for (auto _ : state) {
@@ -408,8 +408,8 @@ void BM_MessageLatency(benchmark::State& state) {
         state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
         state.counters["samples"] = double(latencies.size());
     }
-    state.counters["threads"] = saver_host.threads;
-    saver_host.threads = 1;
+    state.counters["threads"] = s.engine.threads;
+    s.engine.threads = 1;
 }
 
 }  // namespace

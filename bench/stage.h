@@ -72,7 +72,10 @@ struct Stage {
         RealizePalette(hdc);
         ReleaseDC(0, hdc);
         app->next();  // prior_rand
-        engine = EngineContext{app.get(), screen.palette, screen.width, screen.height};
+        engine.rand = app.get();
+        engine.palette = screen.palette;
+        engine.width = screen.width;
+        engine.height = screen.height;
         auto m = std::make_unique<Mandel>(engine);
         m->choose_fractal();
         return m;
@@ -80,7 +83,8 @@ struct Stage {
 
     std::unique_ptr<Random> app;
     w16::HWND window = 0;
-    // What the savers of chosen_picture read (the latest palette).
+    // What the savers of chosen_picture read (the latest palette); the
+    // benchmarks choose its threads.
     EngineContext engine;
 };
 

@@ -56,7 +56,7 @@ void BM_Threads(benchmark::State& state) {
                     picture_hook = nullptr;
                     return;
                 }
-                saver_host.threads = n;
+                s.engine.threads = n;
                 state.ResumeTiming();
                 const double seconds = draw_whole(*m);
                 (n == 1 ? one : many) += seconds;
@@ -64,7 +64,7 @@ void BM_Threads(benchmark::State& state) {
             }
         }
     }
-    saver_host.threads = 1;
+    s.engine.threads = 1;
     picture_hook = nullptr;
     const int cores = usable_cores();
     state.counters["cores"] = cores;
@@ -93,7 +93,7 @@ void BM_LanesOnWorkers(benchmark::State& state) {
     const char* normal = std::getenv("ZEPHLUME_BENCH_NORMAL_PRIORITY");
     PixelsAhead::lowest_priority = !(normal && std::string(normal) == "1");
     picture_hook = post_at_completion;
-    saver_host.threads = threads;
+    s.engine.threads = threads;
     double one = 0, wide = 0;
     double one_by_kind[10] = {}, wide_by_kind[10] = {};
     for (auto _ : state) {
@@ -110,7 +110,7 @@ void BM_LanesOnWorkers(benchmark::State& state) {
         }
     }
     crmath::lanes::use(crmath::lanes::max_width);
-    saver_host.threads = 1;
+    s.engine.threads = 1;
     picture_hook = nullptr;
     state.counters["cores"] = usable_cores();
     state.counters["threads"] = threads;

@@ -23,4 +23,8 @@ struct EngineContext {
     // The program's developer mode ("QZ" set and no "-x"): a picture of
     // kind 9 beeps when its search is done.
     bool dev_mode = false;
+    // New savers may cycle their colours (the window's "n" toggles it).
+    bool cycling_allowed = true;
+    // Threads computing pixels, the drawing thread included.
+    int threads = 1;
 };

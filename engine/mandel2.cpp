@@ -267,9 +267,9 @@ void Mandel::draw_step() {
     const HDC hdc = surface->hdc;
     const float sx = static_cast<float>(2.0 / width);
     const float sy = static_cast<float>(2.0 / height);
-    if (!ahead && saver_host.threads > 1 && y < height) {
+    if (!ahead && context.threads > 1 && y < height) {
         PixelsAhead::reap_retired(false);
-        ahead = std::make_unique<PixelsAhead>(f, width, height, y, saver_host.threads - 1);
+        ahead = std::make_unique<PixelsAhead>(f, width, height, y, context.threads - 1);
     }
     if (ahead) ahead->start_workers();
     const bool lanes = pixel::row_in_lanes(f);

@@ -19,7 +19,7 @@
 // message waits; x and y keep the place, so the next step goes on from the
 // pixel that was interrupted.
 //
-// With more than one thread (saver_host.threads), workers compute the
+// With more than one thread (context.threads), workers compute the
 // escape counts and colour indexes of the rows ahead of the drawing
 // (engine/ahead.h) while draw_step sets the pixels in its own order; what is
 // drawn, and when, is the same as on one thread.

@@ -29,7 +29,7 @@ Saver::Saver(const EngineContext& engine)
 void Saver::init_cycling() {
     const Palette& palette = *context.palette;
     const double u1 = fraction(rand.next());
-    if (u1 >= 0.25 && palette.in_use && palette.palette_device && saver_host.cycling_allowed)
+    if (u1 >= 0.25 && palette.in_use && palette.palette_device && context.cycling_allowed)
         cycle_dir = static_cast<int16_t>(scaled_draw(rand.next(), 3));
     else
         cycle_dir = 0;

@@ -80,8 +80,8 @@ SaveWin::SaveWin() : MainWindow(saver_window_class) {
     saver_window_exists = true;
     keep_trace = false;
     current_saver = nullptr;
-    saver_host.cycling_allowed = cycling_at_start;
-    saver_host.threads = drawing_threads();
+    engine.cycling_allowed = cycling_at_start;
+    engine.threads = drawing_threads();
     engine.dev_mode = get_env("QZ") != nullptr && !command_line_contains("-x");
     if (!engine.dev_mode) install_fault_handlers();
     set_math_error_hook(on_math_error);
@@ -267,7 +267,7 @@ bool SaveWin::command(char c) {
             return true;
         case 'n':
             if (saver) saver->cycle_dir = 0;
-            saver_host.cycling_allowed = !saver_host.cycling_allowed;
+            engine.cycling_allowed = !engine.cycling_allowed;
             return true;
         case 'p':
             if (pause_state == 0) {

@@ -30,12 +30,14 @@ class EngineFixture : public DisplayFixture {
     void SetUp() override {
         saver_host = SaverHost{};
         saver_host.probe = countdown_probe;
+        engine = EngineContext{};
         polls_before_message = -1;
         polls_made = 0;
     }
     void TearDown() override {
         PixelsAhead::reap_retired(true);
         saver_host = SaverHost{};
+        engine = EngineContext{};
         picture_hook = nullptr;
         DisplayFixture::TearDown();
     }
@@ -45,10 +47,13 @@ class EngineFixture : public DisplayFixture {
         ScreenSurface() : DrawSurface(w16::GetDC(0)) {}
     };
 
-    // The context the savers read, made from the display fixture's
-    // generator, palette and size as they stand now.
+    // The context the savers read: the display fixture's generator,
+    // palette and size as they stand now, and the host facts a test chose.
     EngineContext& context() {
-        engine = EngineContext{app_rand, screen.palette, screen.width, screen.height};
+        engine.rand = app_rand;
+        engine.palette = screen.palette;
+        engine.width = screen.width;
+        engine.height = screen.height;
         return engine;
     }
 

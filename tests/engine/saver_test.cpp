@@ -35,7 +35,7 @@ TEST_F(SaverTest, ConstructorDrawsInTheStatedOrder) {
                    Case{w16::DisplayKind::vga16, true}}) {
         for (int32_t seed : {1, 2, 3, 17, 40}) {
             start(k.kind, 64, 48, seed);
-            saver_host.cycling_allowed = k.cycling_allowed;
+            engine.cycling_allowed = k.cycling_allowed;
             Random app = *app_rand;
             Mandel m(context());
             // The only draw from the application's generator is the seed.

@@ -270,16 +270,16 @@ TEST_F(ShellTest, MinusDoublesOnlyWhileCycling) {
 
 TEST_F(ShellTest, NTogglesCyclingForNewSaversWithAndWithoutASaver) {
     start_saver();
-    ASSERT_TRUE(saver_host.cycling_allowed);
+    ASSERT_TRUE(window->engine.cycling_allowed);
     window->current_saver->cycle_dir = 1;
     chars("n");
     EXPECT_EQ(window->current_saver->cycle_dir, 0);
-    EXPECT_FALSE(saver_host.cycling_allowed);
+    EXPECT_FALSE(window->engine.cycling_allowed);
     // Without a saver only the flag changes.
     Saver* saver = window->current_saver;
     window->current_saver = nullptr;
     chars("n");
-    EXPECT_TRUE(saver_host.cycling_allowed);
+    EXPECT_TRUE(window->engine.cycling_allowed);
     window->current_saver = saver;
     EXPECT_FALSE(ended());
 }

@@ -211,7 +211,7 @@ TEST_F(TraceTest, MathsErrorsMetByWorkersAreTracedAsOnOneThread) {
             SetUp();
         }
         start_saver("/s -l");
-        saver_host.threads = threads;
+        window->engine.threads = threads;
         // c ^ z with c = -99 - 0.5i over z from 80 + 80i to 99 + 99i: exp
         // overflows where Re(z log c) passes 709.
         auto* m = static_cast<Mandel*>(window->current_saver);

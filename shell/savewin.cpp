@@ -86,9 +86,9 @@ SaveWin::SaveWin() : MainWindow(saver_window_class) {
     if (!engine.dev_mode) install_fault_handlers();
     set_math_error_hook(on_math_error);
     drawing_enabled = true;
-    if (command_line_contains("-r")) app.rand.reseed(seed_switch_value(app.command_line));
-    if (saver_monitor > 0) app.rand.reseed(seed_for_monitor(app.rand.seed(), saver_monitor));
-    if (saver_copy != 0) app.rand.reseed(mix_into_seed(app.rand.seed(), saver_copy));
+    if (const auto seed =
+            saver_start_seed(app.rand.seed(), app.command_line, saver_monitor, saver_copy))
+        app.rand.reseed(*seed);
     // One trace file for a group of savers on several monitors: the
     // screen owner's (the others would write over it).
     trace_on = saver_monitor == 0 && (option_on(key_trace) || command_line_contains("-l"));

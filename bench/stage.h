@@ -56,8 +56,6 @@ struct Stage {
         screen.width = static_cast<int16_t>(width);
         screen.height = static_cast<int16_t>(height);
         app = std::make_unique<Random>(1);
-        app_rand = app.get();
-        app_command_line = "";
     }
 
     // The first picture of an application seed, chosen but not drawn: the
@@ -66,7 +64,7 @@ struct Stage {
         using namespace w16;
         app->reseed(seed);
         delete screen.palette;
-        screen.palette = new Palette;
+        screen.palette = new Palette(*app, true);
         HDC hdc = GetDC(0);
         SelectPalette(hdc, screen.palette->handle, FALSE);
         RealizePalette(hdc);

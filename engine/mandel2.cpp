@@ -41,8 +41,8 @@ Mandel::Mandel(const EngineContext& engine)
             selectors[i] = static_cast<int16_t>(scaled_draw(rand.next(), 4));
         }
     }
-    colour_offset =
-        static_cast<int16_t>(scaled_draw(rand.next(), static_cast<uint32_t>(context.palette->size)));
+    colour_offset = static_cast<int16_t>(
+        scaled_draw(rand.next(), static_cast<uint32_t>(context.palette->size)));
 }
 
 void Mandel::print_fields(std::ostream& out) const {

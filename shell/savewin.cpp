@@ -121,7 +121,7 @@ SaveWin::SaveWin() : MainWindow(saver_window_class) {
     // receives keys; the window is shown only when the loop starts.
     SetActiveWindow(hwnd);
 
-    screen.palette = new ::Palette;
+    screen.palette = new ::Palette(app.rand, !command_line_contains("-p"));
     engine.rand = &app.rand;
     engine.palette = screen.palette;
     engine.width = screen.width;

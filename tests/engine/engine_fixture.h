@@ -50,7 +50,7 @@ class EngineFixture : public DisplayFixture {
     // The context the savers read: the display fixture's generator,
     // palette and size as they stand now, and the host facts a test chose.
     EngineContext& context() {
-        engine.rand = app_rand;
+        engine.rand = rand.get();
         engine.palette = screen.palette;
         engine.width = screen.width;
         engine.height = screen.height;
@@ -60,7 +60,7 @@ class EngineFixture : public DisplayFixture {
     // A new picture from the application's generator, as the saver window
     // makes it: prior_rand first, then the saver.
     std::unique_ptr<Mandel> next_saver() {
-        app_rand->next();
+        rand->next();
         return std::make_unique<Mandel>(context());
     }
 

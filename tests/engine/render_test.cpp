@@ -151,9 +151,9 @@ TEST_F(RenderTest, TrueColourPixelsHoldTheirEntrysColour) {
     start(w16::DisplayKind::truecolour, 32, 24, 1);
     std::unique_ptr<Mandel> m;
     for (int32_t seed = 1; seed < 100; ++seed) {  // the first seed whose picture is kind 0
-        *app_rand = Random(seed);
+        *rand = Random(seed);
         delete screen.palette;
-        screen.palette = new Palette;
+        screen.palette = new Palette(*rand, true);
         m = next_saver();
         m->choose_fractal();
         if (m->kind == 0 && !m->finished) break;
@@ -216,13 +216,13 @@ TEST_F(RenderTest, InterruptedStepResumesAtThePixelItStoppedIn) {
 TEST_F(RenderTest, SaversFromTheSameGeneratorStateDrawTheSamePicture) {
     for (int32_t seed : {4, 20}) {  // kinds 8 and 9
         start(w16::DisplayKind::vga256, 32, 24, seed);
-        const Random app = *app_rand;
+        const Random app = *rand;
         std::unique_ptr<Mandel> a = next_saver();
         draw_whole(*a);
         const std::vector<uint8_t> first = screen_slots();
         fill(w16::PALETTERGB(0, 0, 0));
 
-        *app_rand = app;
+        *rand = app;
         std::unique_ptr<Mandel> b = next_saver();
         draw_whole(*b);
         EXPECT_EQ(screen_slots(), first) << "seed " << seed;

@@ -36,11 +36,11 @@ TEST_F(SaverTest, ConstructorDrawsInTheStatedOrder) {
         for (int32_t seed : {1, 2, 3, 17, 40}) {
             start(k.kind, 64, 48, seed);
             engine.cycling_allowed = k.cycling_allowed;
-            Random app = *app_rand;
+            Random app = *rand;
             Mandel m(context());
             // The only draw from the application's generator is the seed.
             EXPECT_EQ(m.rand.seed(), app.next());
-            EXPECT_EQ(app_rand->next(), app.next());
+            EXPECT_EQ(rand->next(), app.next());
 
             Random r(m.rand.seed());
             for (int16_t i = 0; i < 50; ++i)
@@ -271,11 +271,9 @@ class FramePacingTest : public EngineFixture {
         w16::start_display(w16::DisplayConfig{w16::DisplayKind::vga256, 64, 48},
                            std::move(backend));
         rand = std::make_unique<Random>(12345);
-        app_rand = rand.get();
-        app_command_line = "";
         screen.width = 64;
         screen.height = 48;
-        screen.palette = new Palette;
+        screen.palette = new Palette(*rand, true);
         realise_palette();
         m = std::make_unique<Mandel>(context());
         m->cycle_dir = 1;

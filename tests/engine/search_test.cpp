@@ -120,14 +120,14 @@ TEST_F(SearchTest, GivesUpAfter201Tries) {
     static int* events = nullptr;
     events = &abandoned;
     picture_hook = [](Saver&, PictureEvent e) { *events += e == PictureEvent::abandoned; };
-    Random app = *app_rand;
+    Random app = *rand;
     m.choose_fractal();
     EXPECT_TRUE(m.chosen);
     EXPECT_TRUE(m.finished);
     EXPECT_EQ(abandoned, 1);
     // Every try draws its kind with one draw from the application's generator.
     for (int i = 0; i < 201; ++i) app.next();
-    EXPECT_EQ(app_rand->next(), app.next());
+    EXPECT_EQ(rand->next(), app.next());
 
     // An abandoned picture draws nothing.
     screen.palette->size = 236;
@@ -141,12 +141,12 @@ TEST_F(SearchTest, AMessageEndsTheSearchWithoutChoosing) {
     start(w16::DisplayKind::vga256);
     Mandel m(context());
     polls_before_message = 0;
-    Random app = *app_rand;
+    Random app = *rand;
     m.choose_fractal();
     EXPECT_FALSE(m.chosen);
     EXPECT_FALSE(m.finished);
     app.next();  // one try only
-    EXPECT_EQ(app_rand->next(), app.next());
+    EXPECT_EQ(rand->next(), app.next());
     // The next call starts afresh and finds one.
     polls_before_message = -1;
     m.choose_fractal();
@@ -156,27 +156,27 @@ TEST_F(SearchTest, AMessageEndsTheSearchWithoutChoosing) {
 
 TEST_F(SearchTest, ChooseKindDrawsOnceAndIsTheSameForTheSameDraw) {
     start(w16::DisplayKind::vga256);
-    Random app = *app_rand;
-    EXPECT_EQ(Mandel::choose_kind(0, 1, *app_rand), 0);
-    EXPECT_EQ(Mandel::choose_kind(-3, 1, *app_rand), 0);
-    EXPECT_EQ(app_rand->next(), app.next());  // no draw for n <= 0
+    Random app = *rand;
+    EXPECT_EQ(Mandel::choose_kind(0, 1, *rand), 0);
+    EXPECT_EQ(Mandel::choose_kind(-3, 1, *rand), 0);
+    EXPECT_EQ(rand->next(), app.next());  // no draw for n <= 0
 
-    Random replay = *app_rand;
+    Random replay = *rand;
     int seen[10] = {};
     for (int i = 0; i < 400; ++i) {
-        const int16_t kind = Mandel::choose_kind(10, 1, *app_rand);
+        const int16_t kind = Mandel::choose_kind(10, 1, *rand);
         ASSERT_GE(kind, 0);
         ASSERT_LT(kind, 10);
         ++seen[kind];
     }
     for (int i = 0; i < 400; ++i) replay.next();
-    EXPECT_EQ(app_rand->next(), replay.next());
+    EXPECT_EQ(rand->next(), replay.next());
     // The first kind of the fixed order takes about half of all draws.
     int most = 0;
     for (int n : seen) most = std::max(most, n);
     EXPECT_GT(most, 120);
     EXPECT_LT(most, 280);
-    EXPECT_EQ(Mandel::choose_kind(1, 1, *app_rand), 0);
+    EXPECT_EQ(Mandel::choose_kind(1, 1, *rand), 0);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <optional>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 

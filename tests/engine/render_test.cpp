@@ -8,8 +8,10 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <string>
 
 #include "colour/surface.h"
+#include "engine/context.h"
 #include "engine/mandel2.h"
 #include "platform/kernel/clock.h"
 #include "tests/engine/engine_fixture.h"
@@ -353,3 +355,86 @@ TEST_F(RenderTest, ColoursCycleOncePerPeriodOfComputedPixels) {
 }
 
 }  // namespace
+
+// A whole picture needs no more than a display to draw on and a context of
+// plain values: a generator, a palette made from it, the size. The first
+// picture of each run of the renderer's regression table
+// (tests/tools/pictures_test.cpp), drawn here from such a context, has the
+// bytes the renderer recorded.
+namespace plain {
+
+std::string picture_bytes;
+
+// FNV-1a, 64 bits, as the regression table digests its files.
+uint64_t digest(const std::string& bytes, uint64_t h = 0xcbf29ce484222325ULL) {
+    for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ULL;
+    return h;
+}
+
+// The renderer's raw files of the screen as it is now: the colours shown
+// (P6), then on palette displays the slot numbers (P5).
+std::string screen_files() {
+    const w16::FrameView frame = w16::current_frame();
+    const size_t n = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+    const bool indexed = frame.kind != w16::DisplayKind::truecolour;
+    const std::string header =
+        std::to_string(frame.width) + " " + std::to_string(frame.height) + "\n255\n";
+    std::string ppm = "P6\n" + header;
+    for (size_t i = 0; i < n; ++i) {
+        w16::COLORREF c = 0;
+        if (indexed) {
+            const w16::PALETTEENTRY& e = frame.palette[frame.slots[i]];
+            c = w16::RGB(e.peRed, e.peGreen, e.peBlue);
+        } else {
+            c = frame.rgb[i];
+        }
+        ppm += static_cast<char>(w16::GetRValue(c));
+        ppm += static_cast<char>(w16::GetGValue(c));
+        ppm += static_cast<char>(w16::GetBValue(c));
+    }
+    if (!indexed) return ppm;
+    return ppm + std::string("P5\n") + header +
+           std::string(reinterpret_cast<const char*>(frame.slots), n);
+}
+
+}  // namespace plain
+
+TEST(PlainContext, FirstPicturesOfTheRegressionTable) {
+    struct Case {
+        int32_t seed;
+        w16::DisplayKind display;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {9, w16::DisplayKind::vga256, 0x377333705fb7d087},
+        {3, w16::DisplayKind::vga256, 0x7b54afd13b1224ac},
+        {4, w16::DisplayKind::vga256, 0x13f312843090b099},
+        {15, w16::DisplayKind::vga256, 0x81c5f0b8a09fd07f},
+        {6, w16::DisplayKind::truecolour, 0xc7100cfe5644e8dd},
+        {6, w16::DisplayKind::vga16, 0xe3b78f9bdca86566},
+    };
+    for (const Case& c : cases) {
+        w16::start_display(w16::DisplayConfig{c.display, 64, 48});
+        w16::use_virtual_clock(0);
+        plain::picture_bytes.clear();
+        picture_hook = [](Saver& saver, PictureEvent event) {
+            if (event == PictureEvent::complete) plain::picture_bytes = plain::screen_files();
+            saver.finished = 1;
+        };
+        {
+            Random app(c.seed);
+            Palette palette(app, true);
+            const EngineContext context{&app, &palette, 64, 48};
+            app.next();  // prior_rand, as the saver window draws it
+            Mandel m(context);
+            DrawSurface surface(w16::GetDC(0));
+            for (int steps = 0; !m.finished && steps < 1000; ++steps) m.step(surface);
+        }
+        picture_hook = nullptr;
+        PixelsAhead::reap_retired(true);
+        w16::use_real_clock();
+        w16::stop_display();
+        ASSERT_FALSE(plain::picture_bytes.empty()) << "seed " << c.seed;
+        EXPECT_EQ(plain::digest(plain::picture_bytes), c.digest) << "seed " << c.seed;
+    }
+}

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "colour/screen.h"
-
 using namespace w16;
 
 namespace {
@@ -30,7 +28,7 @@ Palette::Palette(Random& draws, bool palette_allowed) : draws_(draws) {
     size = GetDeviceCaps(hdc, palette_capable ? SIZEPALETTE : NUMCOLORS);
     bits_per_pixel = GetDeviceCaps(hdc, BITSPIXEL);
     palette_device = palette_capable && bits_per_pixel <= 8;
-    true_colour = bits_per_pixel > 8;
+    const bool true_colour = bits_per_pixel > 8;
     if (size <= 0 || size > 256) size = 256;
     reserved = GetDeviceCaps(hdc, NUMRESERVED);
 

@@ -1,4 +1,3 @@
 #include "colour/screen.h"
 
 Screen screen;
-bool true_colour = false;

@@ -6,8 +6,7 @@
 //   screen            width and height of the screen, and the one Palette
 //                     once the saver window has made it (owned: the shell
 //                     deletes it at exit);
-//   true_colour       the display has more than 8 bits per pixel (set by the
-//                     Palette constructor).
+
 #pragma once
 
 #include <cstdint>
@@ -21,4 +20,3 @@ struct Screen {
 };
 
 extern Screen screen;
-extern bool true_colour;

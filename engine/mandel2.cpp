@@ -304,8 +304,8 @@ void Mandel::draw_step() {
         }
     }
     if (time_up()) {
-        SolidBrush black(ColourValue::black());
-        surface->fill_screen(black);
+        SolidBrush black(ColourValue::black(palette), &palette);
+        surface->fill_screen(black, width, height);
     }
     if (y >= height) {
         // Every row is done: the workers have ended or stop now.

@@ -28,7 +28,6 @@ class DisplayFixture : public ::testing::Test {
         rand = std::make_unique<Random>(seed);
         screen.width = static_cast<int16_t>(width);
         screen.height = static_cast<int16_t>(height);
-        true_colour = false;
         if (make_palette)
             screen.palette = new Palette(*rand, std::strstr(command_line, "-p") == nullptr);
     }

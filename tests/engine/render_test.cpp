@@ -22,8 +22,8 @@ class RenderTest : public EngineFixture {
   protected:
     static void fill(w16::COLORREF colour) {
         ScreenSurface surface;
-        SolidBrush brush{ColourValue(colour)};
-        surface.fill_screen(brush);
+        SolidBrush brush{ColourValue(colour), screen.palette};
+        surface.fill_screen(brush, screen.width, screen.height);
     }
 };
 

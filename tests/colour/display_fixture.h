@@ -39,12 +39,14 @@ class DisplayFixture : public ::testing::Test {
         w16::stop_display();
     }
 
-    // Selects and realises the palette on a screen surface, as every
-    // drawing step does; the hardware follows the palette only then.
-    static void realise_palette() {
+    // Selects and realises the palette (screen.palette unless told) on a
+    // screen surface, as every drawing step does; the hardware follows the
+    // palette only then.
+    static void realise_palette() { realise_palette(*screen.palette); }
+    static void realise_palette(const Palette& palette) {
         w16::HDC hdc = w16::GetDC(0);
-        w16::UnrealizeObject(screen.palette->handle);
-        w16::SelectPalette(hdc, screen.palette->handle, w16::FALSE);
+        w16::UnrealizeObject(palette.handle);
+        w16::SelectPalette(hdc, palette.handle, w16::FALSE);
         w16::RealizePalette(hdc);
         w16::ReleaseDC(0, hdc);
     }

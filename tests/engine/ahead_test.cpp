@@ -62,7 +62,7 @@ class AheadTest : public EngineFixture {
   protected:
     // Lets the workers compute every row before anything is drawn: each
     // step that finds a message waiting starts one of them and returns.
-    static void compute_all_ahead(Mandel& m) {
+    void compute_all_ahead(Mandel& m) {
         m.choose_fractal();
         ASSERT_FALSE(m.finished);
         polls_before_message = 0;
@@ -71,7 +71,7 @@ class AheadTest : public EngineFixture {
         polls_before_message = -1;
         EXPECT_EQ(m.x, 0);
         EXPECT_EQ(m.y, 0);
-        while (m.rows_computed_ahead() < screen.height) std::this_thread::yield();
+        while (m.rows_computed_ahead() < engine.height) std::this_thread::yield();
     }
 
     static Drawn drawn(const Mandel& m) {

@@ -33,7 +33,7 @@ class ColourIndexTest : public EngineFixture, public ::testing::WithParamInterfa
 TEST_P(ColourIndexTest, GivesTheIndex) {
     const ColourCase& k = GetParam();
     start(w16::DisplayKind::vga256);
-    ASSERT_EQ(screen.palette->size, 236);
+    ASSERT_EQ(palette->size, 236);
     Mandel m(context());
     m.colour_op_count = static_cast<int16_t>(k.chain.size());
     if (!k.chain.empty()) {

@@ -1,6 +1,8 @@
-// The display fixture plus the saver window's seam: no_msg() answered by a
-// countdown (a message "arrives" when it runs out), the seam reset after
-// every test.
+// A display to draw on (the display fixture's, without its palette in
+// screen), the engine's context made of this fixture's own generator,
+// palette and size, and the saver window's seam: no_msg() answered by a
+// countdown (a message "arrives" when it runs out); all reset after every
+// test. The engine reads nothing of colour/screen.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,21 +41,34 @@ class EngineFixture : public DisplayFixture {
         saver_host = SaverHost{};
         engine = EngineContext{};
         picture_hook = nullptr;
+        palette.reset();
         DisplayFixture::TearDown();
     }
+
+    // Starts the display and makes the palette of the context.
+    void start(w16::DisplayKind kind, int width = 64, int height = 48, int32_t seed = 12345) {
+        DisplayFixture::start(kind, width, height, seed, "", false);
+        screen = Screen{};  // left empty: the engine reads its context alone
+        new_palette();
+        engine.width = static_cast<int16_t>(width);
+        engine.height = static_cast<int16_t>(height);
+    }
+    // A new palette from the generator as it stands, in the context.
+    void new_palette() {
+        palette = std::make_unique<Palette>(*rand, true);
+        engine.palette = palette.get();
+    }
+    void realise_palette() const { DisplayFixture::realise_palette(*palette); }
 
     // The surface every step draws on: the whole screen.
     struct ScreenSurface : DrawSurface {
         ScreenSurface() : DrawSurface(w16::GetDC(0)) {}
     };
 
-    // The context the savers read: the display fixture's generator,
-    // palette and size as they stand now, and the host facts a test chose.
+    // The context the savers read: this fixture's generator, palette and
+    // size, and the host facts a test chose.
     EngineContext& context() {
         engine.rand = rand.get();
-        engine.palette = screen.palette;
-        engine.width = screen.width;
-        engine.height = screen.height;
         return engine;
     }
 
@@ -76,5 +91,6 @@ class EngineFixture : public DisplayFixture {
         ASSERT_TRUE(m.finished || m.holding());
     }
 
+    std::unique_ptr<Palette> palette;
     EngineContext engine;
 };

@@ -20,20 +20,20 @@ namespace {
 
 class RenderTest : public EngineFixture {
   protected:
-    static void fill(w16::COLORREF colour) {
+    void fill(w16::COLORREF colour) const {
         ScreenSurface surface;
-        SolidBrush brush{ColourValue(colour), screen.palette};
-        surface.fill_screen(brush, screen.width, screen.height);
+        SolidBrush brush{ColourValue(colour), palette.get()};
+        surface.fill_screen(brush, engine.width, engine.height);
     }
 };
 
 // The palette entry a pixel of a kind 0 picture shows, worked out from the
 // saver's parameters with plain doubles; -1 for a pixel that never escapes.
 int kind0_entry(const Mandel& m, int x, int y) {
-    const int16_t size = screen.palette->size;
+    const int16_t size = m.context.palette->size;
     const uint32_t limit = static_cast<uint32_t>(size);
-    const float sx = static_cast<float>(2.0 / screen.width);
-    const float sy = static_cast<float>(2.0 / screen.height);
+    const float sx = static_cast<float>(2.0 / m.context.width);
+    const float sy = static_cast<float>(2.0 / m.context.height);
     const float fx = static_cast<float>(x * double(sx) - 1.0);
     const float fy = static_cast<float>(y * double(sy) - 1.0);
     const double px = double(m.half_width) * fx + double(m.centre_x);
@@ -136,8 +136,8 @@ TEST_F(RenderTest, PictureFromAFixedSeedMatchesAnIndependentComputation) {
         saw_mandelbrot = saw_mandelbrot || m->mandelbrot;
         // The pixels show the palette as it has rotated.
         for (int16_t i = 0; i < 236; ++i) {
-            ASSERT_EQ(hardware_entry(10 + i).peRed, screen.palette->entry(i).peRed);
-            ASSERT_EQ(hardware_entry(10 + i).peBlue, screen.palette->entry(i).peBlue);
+            ASSERT_EQ(hardware_entry(10 + i).peRed, palette->entry(i).peRed);
+            ASSERT_EQ(hardware_entry(10 + i).peBlue, palette->entry(i).peBlue);
         }
         TearDown();
     }
@@ -154,8 +154,7 @@ TEST_F(RenderTest, TrueColourPixelsHoldTheirEntrysColour) {
     std::unique_ptr<Mandel> m;
     for (int32_t seed = 1; seed < 100; ++seed) {  // the first seed whose picture is kind 0
         *rand = Random(seed);
-        delete screen.palette;
-        screen.palette = new Palette(*rand, true);
+        new_palette();
         m = next_saver();
         m->choose_fractal();
         if (m->kind == 0 && !m->finished) break;
@@ -168,7 +167,7 @@ TEST_F(RenderTest, TrueColourPixelsHoldTheirEntrysColour) {
         for (int x = 0; x < 32; ++x) {
             const int entry = kind0_entry(*m, x, y);
             const w16::PALETTEENTRY& e =
-                screen.palette->entry(static_cast<int16_t>(entry < 0 ? 0 : entry));
+                palette->entry(static_cast<int16_t>(entry < 0 ? 0 : entry));
             const w16::COLORREF want = entry < 0 ? 0 : w16::RGB(e.peRed, e.peGreen, e.peBlue);
             ASSERT_EQ(frame.rgb[y * 32 + x], want) << x << ", " << y;
         }
@@ -342,13 +341,13 @@ TEST_F(RenderTest, ColoursCycleOncePerPeriodOfComputedPixels) {
     m->cycle_dir = 1;
     m->cycle_period = m->cycle_countdown = period;
     m->reverse_every = m->reverse_countdown = 100000;
-    const w16::LOGPALETTE before = screen.palette->record();
+    const w16::LOGPALETTE before = palette->record();
     draw_whole(*m);
     // One call per pixel, set or not, and the first call of the hold phase.
     const int calls = 16 * 12 + 1;
     const int rotations = calls / (period + 1);
     for (int i = 0; i < 236; ++i) {
-        const w16::PALETTEENTRY& now = screen.palette->entry(static_cast<int16_t>(i));
+        const w16::PALETTEENTRY& now = palette->entry(static_cast<int16_t>(i));
         const w16::PALETTEENTRY& was = before.palPalEntry[(i + rotations) % 236];
         ASSERT_EQ(std::memcmp(&now, &was, sizeof now), 0) << i;
     }

@@ -45,7 +45,7 @@ TEST_F(SaverTest, ConstructorDrawsInTheStatedOrder) {
             Random r(m.rand.seed());
             for (int16_t i = 0; i < 50; ++i)
                 EXPECT_EQ(m.constants[i], static_cast<float>(fraction(r.next())));
-            const Palette& palette = *screen.palette;
+            const Palette& palette = *this->palette;
             int16_t dir = 0;
             if (fraction(r.next()) >= 0.25 && palette.in_use && palette.palette_device &&
                 k.cycling_allowed)
@@ -186,7 +186,7 @@ class PaceTest : public EngineFixture {
         realise_palette();
         m = std::make_unique<Mandel>(context());
     }
-    int16_t first_entry_red() const { return screen.palette->entry(0).peRed; }
+    int16_t first_entry_red() const { return palette->entry(0).peRed; }
     std::unique_ptr<Mandel> m;
 };
 
@@ -196,13 +196,13 @@ TEST_F(PaceTest, RotatesOnceEveryPeriodPlusOneCalls) {
     for (int16_t period : {0, 3}) {
         m->cycle_period = m->cycle_countdown = period;
         for (int round = 0; round < 3; ++round) {
-            const w16::LOGPALETTE before = screen.palette->record();
+            const w16::LOGPALETTE before = palette->record();
             for (int call = 0; call < period; ++call) {
                 m->pace_and_cycle();
-                EXPECT_EQ(std::memcmp(&before, &screen.palette->record(), sizeof before), 0);
+                EXPECT_EQ(std::memcmp(&before, &palette->record(), sizeof before), 0);
             }
             m->pace_and_cycle();
-            const w16::PALETTEENTRY& moved = screen.palette->entry(235);
+            const w16::PALETTEENTRY& moved = palette->entry(235);
             EXPECT_EQ(moved.peRed, before.palPalEntry[0].peRed);
             EXPECT_EQ(moved.peGreen, before.palPalEntry[0].peGreen);
         }
@@ -213,16 +213,16 @@ TEST_F(PaceTest, ReverseEveryZeroAlternatesTwoArrangements) {
     m->cycle_dir = 1;
     m->cycle_period = m->cycle_countdown = 0;
     m->reverse_every = m->reverse_countdown = 0;
-    const w16::LOGPALETTE original = screen.palette->record();
+    const w16::LOGPALETTE original = palette->record();
     m->pace_and_cycle();
     EXPECT_EQ(m->cycle_dir, 2);  // reversed before the rotation
-    const w16::LOGPALETTE once = screen.palette->record();
+    const w16::LOGPALETTE once = palette->record();
     EXPECT_NE(std::memcmp(&original, &once, sizeof once), 0);
     m->pace_and_cycle();
     EXPECT_EQ(m->cycle_dir, 1);
-    EXPECT_EQ(std::memcmp(&original, &screen.palette->record(), sizeof original), 0);
+    EXPECT_EQ(std::memcmp(&original, &palette->record(), sizeof original), 0);
     m->pace_and_cycle();
-    EXPECT_EQ(std::memcmp(&once, &screen.palette->record(), sizeof once), 0);
+    EXPECT_EQ(std::memcmp(&once, &palette->record(), sizeof once), 0);
 }
 
 TEST_F(PaceTest, WaitsLastUntilTheClockMovesOrAMessageArrives) {
@@ -271,9 +271,9 @@ class FramePacingTest : public EngineFixture {
         w16::start_display(w16::DisplayConfig{w16::DisplayKind::vga256, 64, 48},
                            std::move(backend));
         rand = std::make_unique<Random>(12345);
-        screen.width = 64;
-        screen.height = 48;
-        screen.palette = new Palette(*rand, true);
+        engine.width = 64;
+        engine.height = 48;
+        new_palette();
         realise_palette();
         m = std::make_unique<Mandel>(context());
         m->cycle_dir = 1;

@@ -114,7 +114,7 @@ TEST_F(SearchTest, FivePointTestRejections) {
 TEST_F(SearchTest, GivesUpAfter201Tries) {
     start(w16::DisplayKind::vga256);
     // With a palette of one colour no sample can pass.
-    screen.palette->size = 1;
+    palette->size = 1;
     Mandel m(context());
     int abandoned = 0;
     static int* events = nullptr;
@@ -130,7 +130,7 @@ TEST_F(SearchTest, GivesUpAfter201Tries) {
     EXPECT_EQ(rand->next(), app.next());
 
     // An abandoned picture draws nothing.
-    screen.palette->size = 236;
+    palette->size = 236;
     const std::vector<uint8_t> before = screen_slots();
     ScreenSurface surface;
     m.step(surface);

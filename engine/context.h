@@ -10,6 +10,9 @@
 
 class Palette;
 class Random;
+class Saver;
+
+enum class PictureEvent { complete, abandoned };
 
 struct EngineContext {
     // The application's generator: each new saver's seed, and one draw per
@@ -27,4 +30,8 @@ struct EngineContext {
     bool cycling_allowed = true;
     // Threads computing pixels, the drawing thread included.
     int threads = 1;
+    // When set, told once per picture when its last row is done (before
+    // the hold phase) or when its search gave up; the headless renderer
+    // captures the screen there.
+    void (*picture_hook)(Saver& saver, PictureEvent event) = nullptr;
 };

@@ -165,7 +165,7 @@ void Mandel::choose_fractal() {
     if (tries > 200) {
         chosen = 1;
         finished = 1;
-        if (picture_hook != nullptr) picture_hook(*this, PictureEvent::abandoned);
+        if (context.picture_hook != nullptr) context.picture_hook(*this, PictureEvent::abandoned);
     }
     if (context.dev_mode && kind == 9) MessageBeep(0);
     if (tracing()) {
@@ -314,7 +314,8 @@ void Mandel::draw_step() {
             finished = 1;
         } else {
             start_hold();
-            if (picture_hook != nullptr) picture_hook(*this, PictureEvent::complete);
+            if (context.picture_hook != nullptr)
+                context.picture_hook(*this, PictureEvent::complete);
             hold();
         }
     }

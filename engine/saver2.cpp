@@ -9,7 +9,6 @@
 using namespace w16;
 
 SaverHost saver_host;
-void (*picture_hook)(Saver& saver, PictureEvent event) = nullptr;
 
 bool tracing() {
     return trace_on && saver_window_exists;

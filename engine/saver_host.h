@@ -3,10 +3,6 @@
 // The shell's SaveWin fills saver_host in when its window exists (the window
 // handle); tests fill it in themselves.
 //
-// picture_hook, when set, is told once per picture when its last row is
-// done (before the hold phase) or when its search gave up; the headless
-// renderer captures the screen there.
-//
 // no_msg() is asked once per orbit step of every pixel, so it stays a
 // non-removing PeekMessage for the one window, with the nothing-waits test
 // inline (a call there would cost the orbit loop all its registers). A test can make a
@@ -23,10 +19,6 @@ struct SaverHost {
 };
 
 extern SaverHost saver_host;
-
-class Saver;
-enum class PictureEvent { complete, abandoned };
-extern void (*picture_hook)(Saver& saver, PictureEvent event);
 
 // True when no message for the saver window is waiting; nothing is removed.
 inline bool no_msg() {

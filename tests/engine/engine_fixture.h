@@ -40,7 +40,6 @@ class EngineFixture : public DisplayFixture {
         PixelsAhead::reap_retired(true);
         saver_host = SaverHost{};
         engine = EngineContext{};
-        picture_hook = nullptr;
         palette.reset();
         DisplayFixture::TearDown();
     }
@@ -82,11 +81,11 @@ class EngineFixture : public DisplayFixture {
     // Steps until the picture is complete (held) or abandoned; the message
     // that "arrives" when the last row is done ends the step at once, the
     // hold phase just begun.
-    static void draw_whole(Mandel& m) {
-        picture_hook = [](Saver&, PictureEvent) { polls_before_message = 0; };
+    void draw_whole(Mandel& m) {
+        engine.picture_hook = [](Saver&, PictureEvent) { polls_before_message = 0; };
         ScreenSurface surface;
         for (int steps = 0; !m.finished && !m.holding() && steps < 1000; ++steps) m.step(surface);
-        picture_hook = nullptr;
+        engine.picture_hook = nullptr;
         polls_before_message = -1;
         ASSERT_TRUE(m.finished || m.holding());
     }

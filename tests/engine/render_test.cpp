@@ -416,20 +416,19 @@ TEST(PlainContext, FirstPicturesOfTheRegressionTable) {
         w16::start_display(w16::DisplayConfig{c.display, 64, 48});
         w16::use_virtual_clock(0);
         plain::picture_bytes.clear();
-        picture_hook = [](Saver& saver, PictureEvent event) {
-            if (event == PictureEvent::complete) plain::picture_bytes = plain::screen_files();
-            saver.finished = 1;
-        };
         {
             Random app(c.seed);
             Palette palette(app, true);
-            const EngineContext context{&app, &palette, 64, 48};
+            EngineContext context{&app, &palette, 64, 48};
+            context.picture_hook = [](Saver& saver, PictureEvent event) {
+                if (event == PictureEvent::complete) plain::picture_bytes = plain::screen_files();
+                saver.finished = 1;
+            };
             app.next();  // prior_rand, as the saver window draws it
             Mandel m(context);
             DrawSurface surface(w16::GetDC(0));
             for (int steps = 0; !m.finished && steps < 1000; ++steps) m.step(surface);
         }
-        picture_hook = nullptr;
         PixelsAhead::reap_retired(true);
         w16::use_real_clock();
         w16::stop_display();

@@ -119,7 +119,7 @@ TEST_F(SearchTest, GivesUpAfter201Tries) {
     int abandoned = 0;
     static int* events = nullptr;
     events = &abandoned;
-    picture_hook = [](Saver&, PictureEvent e) { *events += e == PictureEvent::abandoned; };
+    engine.picture_hook = [](Saver&, PictureEvent e) { *events += e == PictureEvent::abandoned; };
     Random app = *rand;
     m.choose_fractal();
     EXPECT_TRUE(m.chosen);

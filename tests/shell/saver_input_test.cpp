@@ -391,18 +391,14 @@ class HoldMessages : public ShellTest, public ::testing::WithParamInterface<Hold
         else
             harness::key_down(pressed->vk, pressed->mods, pressed->character);
     }
-    void TearDown() override {
-        picture_hook = nullptr;
-        ShellTest::TearDown();
-    }
 };
 
 TEST_P(HoldMessages, EndTheHoldOrNot) {
     const HoldCase& c = GetParam();
     pressed = &c;
     completed = 0;
-    picture_hook = on_picture;
     start_saver("/s -r1");
+    window->engine.picture_hook = on_picture;
     ASSERT_TRUE(screen.palette->palette_device);
     for (int i = 0; i < 100 && completed == 0; ++i) run_paints(1);
     ASSERT_EQ(completed, 1);

@@ -5,8 +5,7 @@
 // set them directly:
 //   screen            width and height of the screen, and the one Palette
 //                     once the saver window has made it (owned: the shell
-//                     deletes it at exit);
-
+//                     deletes it at exit).
 #pragma once
 
 #include <cstdint>

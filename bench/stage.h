@@ -99,7 +99,7 @@ inline void take_posted_message() {
 }
 
 // A whole picture through step + draw_step as the saver window runs them,
-// the hold phase ended at once (picture_hook must be post_at_completion);
+// the hold phase ended at once (engine.picture_hook must be post_at_completion);
 // returns the seconds it took.
 inline double draw_whole(Mandel& m) {
     DrawSurface surface(w16::GetDC(0));

@@ -101,7 +101,7 @@ double count_bare(Mandel& m, uint64_t* orbit_steps) {
 // each other, so that both see the same machine.
 void BM_FullVsBare(benchmark::State& state) {
     Stage& s = stage();
-    picture_hook = post_at_completion;
+    s.engine.picture_hook = post_at_completion;
     uint64_t allocs = 0, pixels = 0, orbit_steps = 0;
     double full = 0, bare = 0;
     double full_by_kind[10] = {}, bare_by_kind[10] = {};
@@ -112,7 +112,7 @@ void BM_FullVsBare(benchmark::State& state) {
             std::unique_ptr<Mandel> counted = s.chosen_picture(p.seed);
             if (drawn->kind != p.kind || drawn->finished) {
                 state.SkipWithError("a seed's picture is not of its listed kind");
-                picture_hook = nullptr;
+                s.engine.picture_hook = nullptr;
                 return;
             }
             state.ResumeTiming();
@@ -125,7 +125,7 @@ void BM_FullVsBare(benchmark::State& state) {
             pixels += uint64_t(width) * height;
         }
     }
-    picture_hook = nullptr;
+    s.engine.picture_hook = nullptr;
     state.counters["full_s"] = full / state.iterations();
     state.counters["bare_s"] = bare / state.iterations();
     state.counters["full_over_bare"] = full / bare;
@@ -303,8 +303,8 @@ uint64_t minimal_picture_plain(const Fractal& f) {
 // engine's orbit alone (bare_s: its counts without colouring or pixels).
 void BM_KindZeroVsMinimal(benchmark::State& state) {
     Stage& s = stage();
-    picture_hook = post_at_completion;
-    saver_host.threads = 1;
+    s.engine.picture_hook = post_at_completion;
+    s.engine.threads = 1;
     const bool wide = __builtin_cpu_supports("avx512f");
     double engine = 0, minimal = 0, bare = 0;
     for (auto _ : state) {
@@ -321,12 +321,12 @@ void BM_KindZeroVsMinimal(benchmark::State& state) {
             minimal += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             if (total != steps) {
                 state.SkipWithError("the minimal loop's counts differ from the engine's");
-                picture_hook = nullptr;
+                s.engine.picture_hook = nullptr;
                 return;
             }
         }
     }
-    picture_hook = nullptr;
+    s.engine.picture_hook = nullptr;
     state.counters["engine_s"] = engine / state.iterations();
     state.counters["minimal_s"] = minimal / state.iterations();
     state.counters["bare_s"] = bare / state.iterations();
@@ -338,7 +338,7 @@ void BM_KindZeroVsMinimal(benchmark::State& state) {
 // right after each other.
 void BM_CorrectlyRoundedVsHost(benchmark::State& state) {
     Stage& s = stage();
-    picture_hook = post_at_completion;
+    s.engine.picture_hook = post_at_completion;
     uint64_t allocs = 0;
     double ours = 0, host = 0;
     double ours_by_kind[10] = {}, host_by_kind[10] = {};
@@ -358,7 +358,7 @@ void BM_CorrectlyRoundedVsHost(benchmark::State& state) {
             host_by_kind[p.kind] += g;
         }
     }
-    picture_hook = nullptr;
+    s.engine.picture_hook = nullptr;
     state.counters["crmath_s"] = ours / state.iterations();
     state.counters["host_s"] = host / state.iterations();
     state.counters["crmath_over_host"] = ours / host;
@@ -381,7 +381,7 @@ bool arriving_probe() {
 
 void BM_MessageLatency(benchmark::State& state) {
     Stage& s = stage();
-    saver_host.threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : drawing_threads();
+    s.engine.threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : drawing_threads();
     std::vector<double> latencies;
     Random arrivals(99);
     for (auto _ : state) {
@@ -408,8 +408,8 @@ void BM_MessageLatency(benchmark::State& state) {
         state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
         state.counters["samples"] = double(latencies.size());
     }
-    state.counters["threads"] = saver_host.threads;
-    saver_host.threads = 1;
+    state.counters["threads"] = s.engine.threads;
+    s.engine.threads = 1;
 }
 
 }  // namespace

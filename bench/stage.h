@@ -56,8 +56,6 @@ struct Stage {
         screen.width = static_cast<int16_t>(width);
         screen.height = static_cast<int16_t>(height);
         app = std::make_unique<Random>(1);
-        app_rand = app.get();
-        app_command_line = "";
     }
 
     // The first picture of an application seed, chosen but not drawn: the
@@ -66,19 +64,26 @@ struct Stage {
         using namespace w16;
         app->reseed(seed);
         delete screen.palette;
-        screen.palette = new Palette;
+        screen.palette = new Palette(*app, true);
         HDC hdc = GetDC(0);
         SelectPalette(hdc, screen.palette->handle, FALSE);
         RealizePalette(hdc);
         ReleaseDC(0, hdc);
         app->next();  // prior_rand
-        auto m = std::make_unique<Mandel>();
+        engine.rand = app.get();
+        engine.palette = screen.palette;
+        engine.width = screen.width;
+        engine.height = screen.height;
+        auto m = std::make_unique<Mandel>(engine);
         m->choose_fractal();
         return m;
     }
 
     std::unique_ptr<Random> app;
     w16::HWND window = 0;
+    // What the savers of chosen_picture read (the latest palette); the
+    // benchmarks choose its threads.
+    EngineContext engine;
 };
 
 // Ends the hold phase the way input would: a message for the saver window.
@@ -94,7 +99,7 @@ inline void take_posted_message() {
 }
 
 // A whole picture through step + draw_step as the saver window runs them,
-// the hold phase ended at once (picture_hook must be post_at_completion);
+// the hold phase ended at once (engine.picture_hook must be post_at_completion);
 // returns the seconds it took.
 inline double draw_whole(Mandel& m) {
     DrawSurface surface(w16::GetDC(0));

@@ -43,7 +43,7 @@ void BM_Threads(benchmark::State& state) {
     const int threads = drawing_threads();
     const char* normal = std::getenv("ZEPHLUME_BENCH_NORMAL_PRIORITY");
     PixelsAhead::lowest_priority = !(normal && std::string(normal) == "1");
-    picture_hook = post_at_completion;
+    s.engine.picture_hook = post_at_completion;
     double one = 0, many = 0;
     double one_by_kind[10] = {}, many_by_kind[10] = {};
     for (auto _ : state) {
@@ -53,10 +53,10 @@ void BM_Threads(benchmark::State& state) {
                 std::unique_ptr<Mandel> m = s.chosen_picture(p.seed);
                 if (m->kind != p.kind || m->finished) {
                     state.SkipWithError("a seed's picture is not of its listed kind");
-                    picture_hook = nullptr;
+                    s.engine.picture_hook = nullptr;
                     return;
                 }
-                saver_host.threads = n;
+                s.engine.threads = n;
                 state.ResumeTiming();
                 const double seconds = draw_whole(*m);
                 (n == 1 ? one : many) += seconds;
@@ -64,8 +64,8 @@ void BM_Threads(benchmark::State& state) {
             }
         }
     }
-    saver_host.threads = 1;
-    picture_hook = nullptr;
+    s.engine.threads = 1;
+    s.engine.picture_hook = nullptr;
     const int cores = usable_cores();
     state.counters["cores"] = cores;
     state.counters["threads"] = threads;
@@ -92,8 +92,8 @@ void BM_LanesOnWorkers(benchmark::State& state) {
     }
     const char* normal = std::getenv("ZEPHLUME_BENCH_NORMAL_PRIORITY");
     PixelsAhead::lowest_priority = !(normal && std::string(normal) == "1");
-    picture_hook = post_at_completion;
-    saver_host.threads = threads;
+    s.engine.picture_hook = post_at_completion;
+    s.engine.threads = threads;
     double one = 0, wide = 0;
     double one_by_kind[10] = {}, wide_by_kind[10] = {};
     for (auto _ : state) {
@@ -110,8 +110,8 @@ void BM_LanesOnWorkers(benchmark::State& state) {
         }
     }
     crmath::lanes::use(crmath::lanes::max_width);
-    saver_host.threads = 1;
-    picture_hook = nullptr;
+    s.engine.threads = 1;
+    s.engine.picture_hook = nullptr;
     state.counters["cores"] = usable_cores();
     state.counters["threads"] = threads;
     state.counters["lanes"] = widest;

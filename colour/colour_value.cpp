@@ -5,8 +5,8 @@
 
 using namespace w16;
 
-ColourValue ColourValue::black() {
-    return ColourValue(true_colour ? RGB(0, 0, 0) : PALETTERGB(0, 0, 0));
+ColourValue ColourValue::black(const Palette& palette) {
+    return ColourValue(palette.bits_per_pixel > 8 ? RGB(0, 0, 0) : PALETTERGB(0, 0, 0));
 }
 
 const PALETTEENTRY* ColourValue::palette_entry() const {

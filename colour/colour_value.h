@@ -12,13 +12,16 @@
 #include "foundation/printable.h"
 #include "platform/win16.h"
 
+class Palette;
+
 class ColourValue : public Printable {
   public:
     explicit ColourValue(w16::COLORREF ref = 0) : colour_ref(ref) {}
 
-    // Black as the program draws it: RGB 0 on a true-colour display,
-    // otherwise the palette-relative PALETTERGB 0.
-    static ColourValue black();
+    // Black as the program draws it: RGB 0 on a true-colour display (the
+    // palette's, more than 8 bits per pixel), otherwise the palette-relative
+    // PALETTERGB 0.
+    static ColourValue black(const Palette& palette);
 
     uint8_t form() const { return static_cast<uint8_t>(colour_ref >> 24); }
     // For a PALETTEINDEX the entry of screen.palette named by the index's

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "colour/screen.h"
-#include "foundation/random.h"
-
 using namespace w16;
 
 namespace {
@@ -25,20 +22,19 @@ void IndexRange::print(std::ostream& out) const {
     out << "[" << first << ".." << last << "]";
 }
 
-Palette::Palette() {
+Palette::Palette(Random& draws, bool palette_allowed) : draws_(draws) {
     HDC hdc = GetDC(0);
     const bool palette_capable = (GetDeviceCaps(hdc, RASTERCAPS) & RC_PALETTE) != 0;
     size = GetDeviceCaps(hdc, palette_capable ? SIZEPALETTE : NUMCOLORS);
     bits_per_pixel = GetDeviceCaps(hdc, BITSPIXEL);
     palette_device = palette_capable && bits_per_pixel <= 8;
-    true_colour = bits_per_pixel > 8;
+    const bool true_colour = bits_per_pixel > 8;
     if (size <= 0 || size > 256) size = 256;
     reserved = GetDeviceCaps(hdc, NUMRESERVED);
 
     // The draw against a palette is made only on a 256-colour display that
     // is not true colour; "-p" forbids the palette outright.
-    in_use = true_colour ||
-             (size >= 256 && fraction(app_rand->next()) < 0.995 && !command_line_contains("-p"));
+    in_use = true_colour || (size >= 256 && fraction(draws_.next()) < 0.995 && palette_allowed);
     red_skew = green_skew = blue_skew = 0;
 
     entries = std::make_unique<LOGPALETTE>();
@@ -64,7 +60,7 @@ Palette::~Palette() {
 void Palette::choose_skews() {
     int16_t* skews[3] = {&red_skew, &green_skew, &blue_skew};
     for (int16_t* skew : skews) {
-        *skew = static_cast<int16_t>(scaled_draw(app_rand->next(), 4) - 2);
+        *skew = static_cast<int16_t>(scaled_draw(draws_.next(), 4) - 2);
         if (*skew == 0) *skew = 1;
     }
 }
@@ -78,7 +74,7 @@ void Palette::generate() {
 
 void Palette::generate_ramps() {
     choose_skews();
-    Random rand(app_rand->next());
+    Random rand(draws_.next());
     auto u = [&rand] { return fraction(rand.next()); };
     auto random_colour = [&] {
         Rgb c;
@@ -140,7 +136,7 @@ void Palette::generate_ramps() {
 
 void Palette::generate_from_system() {
     // The skews are not used here but are drawn all the same, so that
-    // app_rand moves on as it does on the palette path.
+    // the generator moves on as it does on the palette path.
     choose_skews();
     HDC hdc = GetDC(0);
     // An entry the display has no system colour for is black.
@@ -148,12 +144,12 @@ void Palette::generate_from_system() {
         PALETTEENTRY& e = entries->palPalEntry[to];
         if (GetSystemPaletteEntries(hdc, from, 1, &e) == 0) e = PALETTEENTRY{0, 0, 0, 0};
     };
-    if (fraction(app_rand->next()) < 0.25) {
+    if (fraction(draws_.next()) < 0.25) {
         const PALETTEENTRY fixed[4] = {
             {0, 0, 0, 1}, {255, 255, 255, 1}, {128, 128, 128, 1}, {192, 192, 192, 1}};
         for (int16_t j = 0; j < 4; ++j) entries->palPalEntry[j] = fixed[j];
         for (int16_t j = 4; j < size; ++j)
-            copy_system(static_cast<UINT>(scaled_draw(app_rand->next(), size)), j);
+            copy_system(static_cast<UINT>(scaled_draw(draws_.next(), size)), j);
     } else {
         for (int16_t j = 0; j < size; ++j) copy_system(static_cast<UINT>(j), j);
     }

@@ -8,9 +8,11 @@
 // a logical palette of 256 entries, but never rotates it; elsewhere (16
 // colours, or "-p" on the command line, or the rare start-up draw against a
 // palette) it hands out explicit RGB colours copied from the system palette.
+// Its random choices come from the application's generator, which it is
+// given and keeps.
 //
 // Before every picture the shell calls generate (a new chain of colour ramps,
-// drawn from app_rand and a private generator seeded from it) and then
+// drawn from that generator and a private one seeded from it) and then
 // animate, which pushes the entries to the logical palette and the hardware.
 // Every draw happens in a fixed order, so a seed remakes the same colours.
 #pragma once
@@ -20,6 +22,7 @@
 #include <ostream>
 
 #include "foundation/printable.h"
+#include "foundation/random.h"
 #include "platform/win16.h"
 
 // A range of palette indices, first to last inclusive; prints "[0..235]".
@@ -35,10 +38,12 @@ class IndexRange : public Printable {
 
 class Palette {
   public:
-    // Measures the display (GetDeviceCaps of the screen), decides in_use,
+    // Measures the display (GetDeviceCaps of the screen), decides in_use
+    // (never when palette_allowed is false: "-p" on the command line),
     // generates the first colours and, when in_use, creates the logical
-    // palette. May draw once from app_rand before generating.
-    Palette();
+    // palette. May draw once from `draws` before generating; `draws`
+    // outlives the palette.
+    Palette(Random& draws, bool palette_allowed);
     ~Palette();
     Palette(const Palette&) = delete;
     Palette& operator=(const Palette&) = delete;
@@ -87,6 +92,7 @@ class Palette {
     int16_t blue_skew = 0;
 
   private:
+    Random& draws_;
     void choose_skews();
     void generate_ramps();
     void generate_from_system();

@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "colour/palette.h"
-#include "colour/screen.h"
 
 using namespace w16;
 
-SolidBrush::SolidBrush(ColourValue colour) {
+SolidBrush::SolidBrush(ColourValue colour, const Palette* palette) {
     COLORREF ref = colour.colour_ref;
-    if (screen.palette == nullptr || !screen.palette->in_use) ref &= 0x00FFFFFFu;
+    if (palette == nullptr || !palette->in_use) ref &= 0x00FFFFFFu;
     brush = CreateSolidBrush(ref);
     owned = true;
 }
@@ -37,9 +36,9 @@ void DrawSurface::fill_rect(const RECT& rect, const SolidBrush& brush) {
     FillRect(hdc, &rect, brush.brush);
 }
 
-void DrawSurface::fill_screen(const SolidBrush& brush) {
-    const RECT rect{std::min<INT>(0, screen.width), std::min<INT>(0, screen.height),
-                    std::max<INT>(1, screen.width), std::max<INT>(1, screen.height)};
+void DrawSurface::fill_screen(const SolidBrush& brush, int16_t width, int16_t height) {
+    const RECT rect{std::min<INT>(0, width), std::min<INT>(0, height), std::max<INT>(1, width),
+                    std::max<INT>(1, height)};
     fill_rect(rect, brush);
 }
 

@@ -17,9 +17,10 @@ class Palette;
 
 class SolidBrush {
   public:
-    // Palette-relative colours are kept only while the palette is in use;
-    // otherwise the brush is made from the plain RGB colour.
-    explicit SolidBrush(ColourValue colour);
+    // Palette-relative colours are kept only while `palette` (the one the
+    // drawing uses, or none) is in use; otherwise the brush is made from the
+    // plain RGB colour.
+    SolidBrush(ColourValue colour, const Palette* palette);
     ~SolidBrush();
     SolidBrush(const SolidBrush&) = delete;
     SolidBrush& operator=(const SolidBrush&) = delete;
@@ -42,8 +43,9 @@ class DrawSurface {
     void select_palette(const Palette& palette);
     void set_rop2(int16_t mode);
     void fill_rect(const w16::RECT& rect, const SolidBrush& brush);
-    // The whole screen: (min(0, W), min(0, H)) to (max(1, W), max(1, H)).
-    void fill_screen(const SolidBrush& brush);
+    // The whole screen of `width` W and `height` H: (min(0, W), min(0, H))
+    // to (max(1, W), max(1, H)).
+    void fill_screen(const SolidBrush& brush, int16_t width, int16_t height);
     // Puts back what selections through the surface replaced (none here).
     virtual void restore_objects() {}
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "colour/colour_value.h"
-#include "colour/screen.h"
 #include "colour/surface.h"
 #include "engine/ahead.h"
 #include "engine/saver_host.h"
@@ -21,7 +20,8 @@ inline int32_t elapsed_ms(int32_t since, int32_t now = clock_ms()) {
 
 }  // namespace
 
-Mandel::Mandel() : program(max_program, 0), selectors(1, 0), operations(1, 0) {
+Mandel::Mandel(const EngineContext& engine)
+    : Saver(engine), program(max_program, 0), selectors(1, 0), operations(1, 0) {
     program.fill(0);
     const int32_t prior_r = rand.next();
     if (tracing()) trace_statement("mandel2", 123, "prior_r", prior_r);
@@ -41,8 +41,8 @@ Mandel::Mandel() : program(max_program, 0), selectors(1, 0), operations(1, 0) {
             selectors[i] = static_cast<int16_t>(scaled_draw(rand.next(), 4));
         }
     }
-    colour_offset =
-        static_cast<int16_t>(scaled_draw(rand.next(), static_cast<uint32_t>(screen.palette->size)));
+    colour_offset = static_cast<int16_t>(
+        scaled_draw(rand.next(), static_cast<uint32_t>(context.palette->size)));
 }
 
 void Mandel::print_fields(std::ostream& out) const {
@@ -58,7 +58,7 @@ void Mandel::print(std::ostream& out) const {
 
 // ------------------------------------------------------------------ search
 
-int16_t Mandel::choose_kind(int16_t n, int32_t a) {
+int16_t Mandel::choose_kind(int16_t n, int32_t a, Random& draws) {
     if (n <= 0) return 0;
     Random g(
         static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(kind_seed_offset)));
@@ -81,7 +81,7 @@ int16_t Mandel::choose_kind(int16_t n, int32_t a) {
         remaining = static_cast<float>(static_cast<double>(remaining) - share);
     }
     weights[static_cast<int16_t>(n - 1)] = 1.0f;
-    const float v = static_cast<float>(fraction(app_rand->next()));
+    const float v = static_cast<float>(fraction(draws.next()));
     for (int16_t i = 0; i < n; ++i)
         if (weights[i] > v) return order[i];
     // v rounded up to 1.0: no weight exceeds it.
@@ -96,7 +96,7 @@ void Mandel::choose_fractal() {
     do {
         ++tries;
         ++tries_begun;
-        kind = choose_kind(10, 1);
+        kind = choose_kind(10, 1, *context.rand);
         norm_bailout = static_cast<int16_t>(scaled_draw(rand.next(), 2));
         bailout = rand.range(18, 3) + 2;
         julia = scaled_draw(rand.next(), 2) != 0 ? 1 : 0;
@@ -165,9 +165,9 @@ void Mandel::choose_fractal() {
     if (tries > 200) {
         chosen = 1;
         finished = 1;
-        if (picture_hook != nullptr) picture_hook(*this, PictureEvent::abandoned);
+        if (context.picture_hook != nullptr) context.picture_hook(*this, PictureEvent::abandoned);
     }
-    if (dev_mode && kind == 9) MessageBeep(0);
+    if (context.dev_mode && kind == 9) MessageBeep(0);
     if (tracing()) {
         trace_statement("mandel2", 346, "tries", tries);
         trace_statement("mandel2", 347, "swin->no_msg()", no_msg() ? 1 : 0);
@@ -177,7 +177,7 @@ void Mandel::choose_fractal() {
 
 bool Mandel::five_points_pass(ValueStack& stack) {
     static constexpr float points[5][2] = {{0, 0}, {-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
-    const uint32_t size = static_cast<uint32_t>(screen.palette->size);
+    const uint32_t size = static_cast<uint32_t>(context.palette->size);
     uint32_t counts[5];
     for (int i = 0; i < 5; ++i) {
         counts[i] = iterate(points[i][0], points[i][1], stack).count;
@@ -206,7 +206,7 @@ Fractal Mandel::fractal() const {
     f.program_length = std::min(program_length, Fractal::max_program);
     for (int16_t i = 0; i < f.program_length; ++i) f.program[i] = program[i];
     for (int16_t i = 0; i < Fractal::constant_count; ++i) f.constants[i] = constants[i];
-    f.size = static_cast<uint32_t>(screen.palette->size);
+    f.size = static_cast<uint32_t>(context.palette->size);
     f.colour_op_count = std::min(colour_op_count, Fractal::max_colour_ops);
     for (int16_t i = 0; i < f.colour_op_count; ++i) {
         f.operations[i] = operations[i];
@@ -260,16 +260,16 @@ void Mandel::draw_step() {
     if (finished) return;
 
     ValueStack stack;
-    const int16_t width = screen.width;
-    const int16_t height = screen.height;
-    const Palette& palette = *screen.palette;
+    const int16_t width = context.width;
+    const int16_t height = context.height;
+    const Palette& palette = *context.palette;
     const Fractal f = fractal();
     const HDC hdc = surface->hdc;
     const float sx = static_cast<float>(2.0 / width);
     const float sy = static_cast<float>(2.0 / height);
-    if (!ahead && saver_host.threads > 1 && y < height) {
+    if (!ahead && context.threads > 1 && y < height) {
         PixelsAhead::reap_retired(false);
-        ahead = std::make_unique<PixelsAhead>(f, width, height, y, saver_host.threads - 1);
+        ahead = std::make_unique<PixelsAhead>(f, width, height, y, context.threads - 1);
     }
     if (ahead) ahead->start_workers();
     const bool lanes = pixel::row_in_lanes(f);
@@ -304,8 +304,8 @@ void Mandel::draw_step() {
         }
     }
     if (time_up()) {
-        SolidBrush black(ColourValue::black());
-        surface->fill_screen(black);
+        SolidBrush black(ColourValue::black(palette), &palette);
+        surface->fill_screen(black, width, height);
     }
     if (y >= height) {
         // Every row is done: the workers have ended or stop now.
@@ -314,14 +314,15 @@ void Mandel::draw_step() {
             finished = 1;
         } else {
             start_hold();
-            if (picture_hook != nullptr) picture_hook(*this, PictureEvent::complete);
+            if (context.picture_hook != nullptr)
+                context.picture_hook(*this, PictureEvent::complete);
             hold();
         }
     }
 }
 
 bool Mandel::compute_own_row(const Fractal& f, float fy, float sx) {
-    const int16_t width = screen.width;
+    const int16_t width = context.width;
     if (own_row != y) {
         own_row = y;
         own_index.assign(static_cast<size_t>(width), PixelsAhead::unset);

@@ -19,7 +19,7 @@
 // message waits; x and y keep the place, so the next step goes on from the
 // pixel that was interrupted.
 //
-// With more than one thread (saver_host.threads), workers compute the
+// With more than one thread (context.threads), workers compute the
 // escape counts and colour indexes of the rows ahead of the drawing
 // (engine/ahead.h) while draw_step sets the pixels in its own order; what is
 // drawn, and when, is the same as on one thread.
@@ -47,7 +47,7 @@ class Mandel : public Saver {
     static constexpr int32_t kind_seed_offset = 489450;
     static constexpr int16_t max_program = Fractal::max_program;
 
-    Mandel();
+    explicit Mandel(const EngineContext& context);
     // Retires the workers of a picture still drawing (engine/ahead.h).
     ~Mandel() override;
 
@@ -61,8 +61,9 @@ class Mandel : public Saver {
 
     // The search (see the file comment). Returns at once when chosen.
     void choose_fractal();
-    // The weighted choice of a kind 0 .. n - 1; one draw from app_rand.
-    static int16_t choose_kind(int16_t n, int32_t a);
+    // The weighted choice of a kind 0 .. n - 1; one draw from `draws` (the
+    // application's generator).
+    static int16_t choose_kind(int16_t n, int32_t a, Random& draws);
     static int16_t sign(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
 
     // One escape-time iteration at the normalised screen position (fx, fy),
@@ -116,7 +117,7 @@ class Mandel : public Saver {
     int16_t colour_offset = 0;
     int16_t chosen = 0;
     // The tries the search has begun over all its steps: each draws once
-    // from app_rand, so a search ended early is remade by its count.
+    // from the application's generator, so a search ended early is remade by its count.
     uint32_t tries_begun = 0;
     // How many of this picture's pixels came from the workers, and how many
     // rows they have computed so far (0 without workers).

@@ -3,21 +3,19 @@
 #include <algorithm>
 #include <limits>
 
-#include "colour/screen.h"
 #include "engine/saver_host.h"
 #include "foundation/trace.h"
 
 using namespace w16;
 
 SaverHost saver_host;
-bool dev_mode = false;
-void (*picture_hook)(Saver& saver, PictureEvent event) = nullptr;
 
 bool tracing() {
     return trace_on && saver_window_exists;
 }
 
-Saver::Saver() : rand(app_rand->next()), constants(50, 0) {
+Saver::Saver(const EngineContext& engine)
+    : context(engine), rand(engine.rand->next()), constants(50, 0) {
     cycle_range = IndexRange(0, -1);
     finished = 0;
     start_ms = clock_ms();
@@ -28,9 +26,9 @@ Saver::Saver() : rand(app_rand->next()), constants(50, 0) {
 }
 
 void Saver::init_cycling() {
-    const Palette& palette = *screen.palette;
+    const Palette& palette = *context.palette;
     const double u1 = fraction(rand.next());
-    if (u1 >= 0.25 && palette.in_use && palette.palette_device && saver_host.cycling_allowed)
+    if (u1 >= 0.25 && palette.in_use && palette.palette_device && context.cycling_allowed)
         cycle_dir = static_cast<int16_t>(scaled_draw(rand.next(), 3));
     else
         cycle_dir = 0;
@@ -51,7 +49,7 @@ void Saver::print(std::ostream& out) const {
 void Saver::step(DrawSurface& on) {
     if (on.hdc == 0 || finished) return;
     surface = &on;
-    on.select_palette(*screen.palette);
+    on.select_palette(*context.palette);
     draw_step();
     on.restore_objects();
 }
@@ -127,12 +125,12 @@ void Saver::pace_and_cycle() {
         cycle_dir = cycle_dir == 1 ? 2 : 1;
         reverse_countdown = reverse_every;
     }
-    screen.palette->rotate(cycle_dir, cycle_range);
+    context.palette->rotate(cycle_dir, cycle_range);
     cycle_countdown = cycle_period;
 }
 
 void Saver::cycle_faster() {
-    const Palette& palette = *screen.palette;
+    const Palette& palette = *context.palette;
     if (!palette.in_use || !palette.palette_device) return;
     if (cycle_dir == 0) {
         cycle_dir = 1;
@@ -144,7 +142,7 @@ void Saver::cycle_faster() {
 }
 
 void Saver::cycle_slower() {
-    const Palette& palette = *screen.palette;
+    const Palette& palette = *context.palette;
     if (!palette.in_use || !palette.palette_device || cycle_dir == 0) return;
     const int32_t doubled = 2 * static_cast<int32_t>(cycle_period);
     cycle_period = static_cast<int16_t>(doubled > std::numeric_limits<int16_t>::max()

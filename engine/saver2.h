@@ -4,7 +4,8 @@
 // finished.
 //
 // The base class holds what every picture needs whatever it draws: its own
-// generator, seeded from app_rand (the constructor's only draw from it); the
+// generator, seeded from the context's generator (the constructor's only
+// draw from it); the
 // colour-cycling state, drawn at construction and changed by the window's
 // "+", "-" and "n" keys; fifty random constants for the formula programs;
 // the creation time and the 30-minute limit; and pace_and_cycle, which
@@ -24,15 +25,17 @@
 
 #include "colour/palette.h"
 #include "colour/surface.h"
+#include "engine/context.h"
 #include "foundation/array.h"
 #include "foundation/printable.h"
 #include "foundation/random.h"
 
 class Saver : public Printable {
   public:
-    // Seeds rand from app_rand, then draws the constants and the cycling
-    // state from rand. Needs screen.palette.
-    Saver();
+    // Seeds rand from context.rand, then draws the constants and the
+    // cycling state from rand. Needs context.palette. The context outlives
+    // the saver.
+    explicit Saver(const EngineContext& context);
     ~Saver() override = default;
     Saver(const Saver&) = delete;
     Saver& operator=(const Saver&) = delete;
@@ -70,6 +73,7 @@ class Saver : public Printable {
     void cycle_faster();
     void cycle_slower();
 
+    const EngineContext& context;
     DrawSurface* surface = nullptr;  // the surface of the step under way
     Random rand;
     int16_t cycle_dir = 0;  // 0 still, 1 entries move down, 2 entries move up

@@ -1,13 +1,7 @@
 // What the engine needs of the saver window, without depending on the shell.
 //
 // The shell's SaveWin fills saver_host in when its window exists (the window
-// handle and the number of drawing threads) and keeps its "new pictures may
-// cycle" flag here; tests fill it in themselves. dev_mode is the program's developer mode (decided
-// by the saver window's constructor).
-//
-// picture_hook, when set, is told once per picture when its last row is
-// done (before the hold phase) or when its search gave up; the headless
-// renderer captures the screen there.
+// handle); tests fill it in themselves.
 //
 // no_msg() is asked once per orbit step of every pixel, so it stays a
 // non-removing PeekMessage for the one window, with the nothing-waits test
@@ -20,18 +14,11 @@
 #include "platform/win16.h"
 
 struct SaverHost {
-    w16::HWND window = 0;         // the saver window; 0 while there is none
-    bool cycling_allowed = true;  // new savers may cycle their colours ("n" toggles it)
-    bool (*probe)() = nullptr;    // tests: answers for no_msg() instead of the queue
-    int threads = 1;              // threads computing pixels, the drawing thread included
+    w16::HWND window = 0;       // the saver window; 0 while there is none
+    bool (*probe)() = nullptr;  // tests: answers for no_msg() instead of the queue
 };
 
 extern SaverHost saver_host;
-extern bool dev_mode;
-
-class Saver;
-enum class PictureEvent { complete, abandoned };
-extern void (*picture_hook)(Saver& saver, PictureEvent event);
 
 // True when no message for the saver window is waiting; nothing is removed.
 inline bool no_msg() {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "colour/screen.h"
 #include "fuzz_support.h"
 #include "shell/app.h"
 #include "shell/command_line.h"

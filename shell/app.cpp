@@ -12,22 +12,17 @@ int32_t program_start_ms = 0;
 POINT mouse_ref{0, 0};
 bool mouse_ref_known = true;
 
-App::App() {
-    app_rand = &rand;
-    app_command_line = command_line;
-}
+App::App() = default;
 
 App::~App() {
     delete screen.palette;
     screen.palette = nullptr;
-    if (app_rand == &rand) app_rand = nullptr;
 }
 
 void App::set_arguments(HINSTANCE inst, HINSTANCE prev, const char* line, INT show) {
     instance = inst;
     prev_instance = prev;
     command_line = line ? line : "";
-    app_command_line = command_line;
     show_command = show;
 }
 

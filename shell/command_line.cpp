@@ -35,3 +35,7 @@ int32_t seed_switch_value(const char* command_line, const char* text) {
 int32_t switch_value(const char* text) {
     return switch_value(app.command_line, text);
 }
+
+bool command_line_contains(const char* text) {
+    return app.command_line != nullptr && std::strstr(app.command_line, text) != nullptr;
+}

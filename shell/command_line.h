@@ -1,6 +1,6 @@
 // Switches of the command line. There is no parser: a switch counts when its
 // text occurs anywhere in the command line (case-sensitive), also inside
-// another word (command_line_contains, colour/screen.h), and a number that
+// another word (command_line_contains), and a number that
 // follows a switch starts right behind its two characters.
 #pragma once
 
@@ -12,6 +12,8 @@
 int32_t switch_value(const char* command_line, const char* text);
 // The same in app.command_line.
 int32_t switch_value(const char* text);
+// True when `text` occurs anywhere in app.command_line.
+bool command_line_contains(const char* text);
 // The seed behind "-r" (or `text`): the signed form, or the unsigned one
 // the picture header prints (0 to 4294967295), taken modulo 2^32 as the
 // same 32-bit seed; beyond both, the nearest end of the signed range.

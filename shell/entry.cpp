@@ -10,6 +10,7 @@
 #include "platform/user/instance_lock.h"
 #include "resources/resources.h"
 #include "shell/app.h"
+#include "shell/command_line.h"
 #include "shell/options_dialog.h"
 #include "shell/password.h"
 #include "shell/savewin.h"
@@ -24,6 +25,16 @@ int32_t seed_for_monitor(int32_t seed, int monitor) {
     // group lands on a seed of its own.
     return static_cast<int32_t>(static_cast<uint32_t>(seed) +
                                 static_cast<uint32_t>(monitor) * 0x9E3779B9u);
+}
+
+std::optional<int32_t> saver_start_seed(int32_t seed, const char* command_line, int monitor,
+                                        uint64_t copy) {
+    std::optional<int32_t> start;
+    if (command_line != nullptr && std::strstr(command_line, "-r") != nullptr)
+        start = seed_switch_value(command_line);
+    if (monitor > 0) start = seed_for_monitor(start.value_or(seed), monitor);
+    if (copy != 0) start = mix_into_seed(start.value_or(seed), copy);
+    return start;
 }
 
 RunMode mode_of(const char* line) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/win16.h"
 
@@ -45,3 +46,10 @@ int32_t seed_for_monitor(int32_t seed, int monitor);
 // together draw pictures of their own, with -r too, and the first
 // monitor's copy draws the seed's own pictures.
 extern uint64_t saver_copy;
+
+// The one place the saver's start seed is decided, from the seed the
+// generator holds (the calendar clock's): "-r" on `command_line` replaces
+// it, then the monitor and the copy (as above) are mixed in, in that order.
+// Empty when none of them applies (the generator is then left as it is).
+std::optional<int32_t> saver_start_seed(int32_t seed, const char* command_line, int monitor,
+                                        uint64_t copy);

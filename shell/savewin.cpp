@@ -80,19 +80,19 @@ SaveWin::SaveWin() : MainWindow(saver_window_class) {
     saver_window_exists = true;
     keep_trace = false;
     current_saver = nullptr;
-    saver_host.cycling_allowed = cycling_at_start;
-    saver_host.threads = drawing_threads();
-    dev_mode = get_env("QZ") != nullptr && !command_line_contains("-x");
-    if (!dev_mode) install_fault_handlers();
+    engine.cycling_allowed = cycling_at_start;
+    engine.threads = drawing_threads();
+    engine.dev_mode = get_env("QZ") != nullptr && !command_line_contains("-x");
+    if (!engine.dev_mode) install_fault_handlers();
     set_math_error_hook(on_math_error);
     drawing_enabled = true;
-    if (command_line_contains("-r")) app.rand.reseed(seed_switch_value(app.command_line));
-    if (saver_monitor > 0) app.rand.reseed(seed_for_monitor(app.rand.seed(), saver_monitor));
-    if (saver_copy != 0) app.rand.reseed(mix_into_seed(app.rand.seed(), saver_copy));
+    if (const auto seed =
+            saver_start_seed(app.rand.seed(), app.command_line, saver_monitor, saver_copy))
+        app.rand.reseed(*seed);
     // One trace file for a group of savers on several monitors: the
     // screen owner's (the others would write over it).
     trace_on = saver_monitor == 0 && (option_on(key_trace) || command_line_contains("-l"));
-    if (trace_on && !dev_mode) move_trace_aside();
+    if (trace_on && !engine.dev_mode) move_trace_aside();
     cursor_hidden = false;
     ignore_mouse = false;
     stay_on_top = false;
@@ -121,14 +121,18 @@ SaveWin::SaveWin() : MainWindow(saver_window_class) {
     // receives keys; the window is shown only when the loop starts.
     SetActiveWindow(hwnd);
 
-    screen.palette = new ::Palette;
+    screen.palette = new ::Palette(app.rand, !command_line_contains("-p"));
+    engine.rand = &app.rand;
+    engine.palette = screen.palette;
+    engine.width = screen.width;
+    engine.height = screen.height;
     if (command_line_contains("-b")) generator_search(switch_value("-b"));
     next_saver();
 }
 
 SaveWin::~SaveWin() {
     if (input_guarded_) grab_input(false);
-    if (trace_on && !keep_trace && !dev_mode) delete_trace_file();
+    if (trace_on && !keep_trace && !engine.dev_mode) delete_trace_file();
     if (cursor_hidden) show_cursor(true);
     delete current_saver;
     current_saver = nullptr;
@@ -263,7 +267,7 @@ bool SaveWin::command(char c) {
             return true;
         case 'n':
             if (saver) saver->cycle_dir = 0;
-            saver_host.cycling_allowed = !saver_host.cycling_allowed;
+            engine.cycling_allowed = !engine.cycling_allowed;
             return true;
         case 'p':
             if (pause_state == 0) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "engine/context.h"
 #include "foundation/string.h"
 #include "shell/fault_handlers.h"
 #include "shell/window.h"
@@ -65,9 +66,11 @@ class SaveWin : public MainWindow {
     bool stay_on_top = false;
     bool keep_trace = false;
     bool drawing_enabled = false;
-    // Whether new savers may cycle their colours lives with the engine:
-    // saver_host.cycling_allowed (engine/saver_host.h); it starts as
+    // What every saver this window makes reads of the program: built once
+    // (the palette when it is made) and handed to each saver. Whether new
+    // savers may cycle their colours (engine.cycling_allowed) starts as
     // cycling_at_start.
+    EngineContext engine;
 
   private:
     // With a password the saver takes all keyboard and pointer input of the

@@ -62,7 +62,7 @@ void SaveWin::next_saver() {
             report("trace", "%s, %s, %s, %lu, %d x %d, %d, %d", now.as_text(), version.chars(),
                    "16b", static_cast<uint32_t>(app.rand.seed()), int{screen.width},
                    int{screen.height}, int{palette.size}, int{palette.bits_per_pixel});
-            if (dev_mode) {
+            if (engine.dev_mode) {
                 report("trace", "rgb %d %d %d", int{palette.red_skew}, int{palette.green_skew},
                        int{palette.blue_skew});
             }
@@ -86,7 +86,7 @@ void SaveWin::next_saver() {
         trace_statement("savewin2", 161, "dur", dur);
     }
     maths_error_beeps = 0;
-    current_saver = new Mandel;
+    current_saver = new Mandel(engine);
     if (trace_on) {
         trace_statement("savewin2", 168, "swin->no_msg() << \"\\r\\n\" << *current_saver",
                         NewSaverLine{no_msg(), *current_saver});

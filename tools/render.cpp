@@ -266,12 +266,17 @@ class RenderBackend final : public HeadlessBackend {
     }
 };
 
+void on_picture(Saver& saver, PictureEvent event);
+
 // The real saver window; the renderer only watches its paint cycles and the
 // savers it makes.
 class RenderWin : public SaveWin {
   public:
     // The window's constructor made the first saver.
-    RenderWin() { renderer->saver_made(*current_saver); }
+    RenderWin() {
+        engine.picture_hook = on_picture;
+        renderer->saver_made(*current_saver);
+    }
     void next_saver() override {
         SaveWin::next_saver();
         renderer->saver_made(*current_saver);
@@ -377,7 +382,6 @@ int main(int argc, char** argv) {
 
     Renderer render(options);
     renderer = &render;
-    picture_hook = on_picture;
     if (options.pictures > 0 && stop_signal == 0) {
         render.new_picture();
         ensure_block_pool();
@@ -386,7 +390,6 @@ int main(int argc, char** argv) {
         release_block_pool();
     }
     render.progress().finish();
-    picture_hook = nullptr;
     saver_host.probe = nullptr;
     renderer = nullptr;
     delete screen.palette;

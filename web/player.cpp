@@ -74,7 +74,10 @@ void on_picture(Saver& saver, PictureEvent event) {
 class PlayerWin : public SaveWin {
   public:
     // The window's constructor made the first saver.
-    PlayerWin() { begins(); }
+    PlayerWin() {
+        engine.picture_hook = on_picture;
+        begins();
+    }
 
     void next_saver() override {
         if (current_saver != nullptr && !told && !replay->replaying()) {
@@ -163,7 +166,6 @@ int main(int argc, char** argv) {
     start_up_on_display();
     Replay run(static_cast<int32_t>(first_picture), cuts);
     replay = &run;
-    picture_hook = on_picture;
     std::string command_line = "/s -r" + std::to_string(static_cast<int32_t>(seed));
     if (after >= 0) command_line += " -t" + std::to_string(after);
     ensure_block_pool();
@@ -172,7 +174,6 @@ int main(int argc, char** argv) {
     run_saver_window(app, new PlayerWin);
     release_block_pool();
     const INT exit_code = app.exit_code;
-    picture_hook = nullptr;
     replay = nullptr;
     delete screen.palette;
     screen.palette = nullptr;

@@ -55,11 +55,11 @@ TEST_F(ColourValueTest, PartsOfTheReferenceValueSpelledOut) {
 
 TEST_F(ColourValueTest, BlackIsPlainRgbOnlyOnTrueColour) {
     start(DisplayKind::truecolour);
-    EXPECT_EQ(ColourValue::black().colour_ref, RGB(0, 0, 0));
+    EXPECT_EQ(ColourValue::black(*screen.palette).colour_ref, RGB(0, 0, 0));
     TearDown();
     for (DisplayKind kind : {DisplayKind::vga256, DisplayKind::vga16}) {
         start(kind);
-        EXPECT_EQ(ColourValue::black().colour_ref, PALETTERGB(0, 0, 0));
+        EXPECT_EQ(ColourValue::black(*screen.palette).colour_ref, PALETTERGB(0, 0, 0));
         TearDown();
     }
 }

@@ -1,11 +1,13 @@
 // A fresh headless display of a chosen kind, a virtual clock standing at 0,
-// an application generator with a fixed seed and the one Palette, as the
-// saver window would have them; torn down after every test.
+// an application generator with a fixed seed (rand) and the one Palette
+// drawn from it, as the saver window would have them; torn down after every
+// test.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -24,29 +26,27 @@ class DisplayFixture : public ::testing::Test {
         w16::start_display(w16::DisplayConfig{kind, width, height});
         w16::use_virtual_clock(0);
         rand = std::make_unique<Random>(seed);
-        app_rand = rand.get();
-        app_command_line = command_line;
         screen.width = static_cast<int16_t>(width);
         screen.height = static_cast<int16_t>(height);
-        true_colour = false;
-        if (make_palette) screen.palette = new Palette;
+        if (make_palette)
+            screen.palette = new Palette(*rand, std::strstr(command_line, "-p") == nullptr);
     }
 
     void TearDown() override {
         delete screen.palette;
         screen.palette = nullptr;
-        app_rand = nullptr;
-        app_command_line = nullptr;
         w16::use_real_clock();
         w16::stop_display();
     }
 
-    // Selects and realises the palette on a screen surface, as every
-    // drawing step does; the hardware follows the palette only then.
-    static void realise_palette() {
+    // Selects and realises the palette (screen.palette unless told) on a
+    // screen surface, as every drawing step does; the hardware follows the
+    // palette only then.
+    static void realise_palette() { realise_palette(*screen.palette); }
+    static void realise_palette(const Palette& palette) {
         w16::HDC hdc = w16::GetDC(0);
-        w16::UnrealizeObject(screen.palette->handle);
-        w16::SelectPalette(hdc, screen.palette->handle, w16::FALSE);
+        w16::UnrealizeObject(palette.handle);
+        w16::SelectPalette(hdc, palette.handle, w16::FALSE);
         w16::RealizePalette(hdc);
         w16::ReleaseDC(0, hdc);
     }

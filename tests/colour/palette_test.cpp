@@ -50,7 +50,7 @@ TEST_P(PaletteDisplayTest, DecidesFromTheDisplayAndDrawsInTheStatedOrder) {
     EXPECT_EQ(palette.size, d.size);
     EXPECT_EQ(palette.in_use, d.in_use);
     EXPECT_EQ(palette.palette_device, d.palette_device);
-    EXPECT_EQ(true_colour, d.true_colour);
+    EXPECT_EQ(screen.palette->bits_per_pixel > 8, d.true_colour);
     EXPECT_EQ(palette.handle != 0, d.in_use);
 
     // The 0.995 draw only on a 256-colour display that is not true colour;

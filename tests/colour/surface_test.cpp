@@ -32,19 +32,18 @@ TEST_F(SurfaceTest, FillScreenCoversTheScreenAndIsNeverEmpty) {
     start(DisplayKind::vga256);
     DrawSurface surface(GetDC(0));
     {
-        SolidBrush white(ColourValue(RGB(255, 255, 255)));
-        surface.fill_screen(white);
+        SolidBrush white(ColourValue(RGB(255, 255, 255)), screen.palette);
+        surface.fill_screen(white, 64, 48);
     }
     EXPECT_EQ(slot_at(0, 0), 255);
     EXPECT_EQ(slot_at(63, 47), 255);
 
     // A screen width of 0 still fills from 0 to 1 across.
     {
-        SolidBrush black(ColourValue::black());
-        surface.fill_screen(black);
-        screen.width = 0;
-        SolidBrush red(ColourValue(RGB(255, 0, 0)));
-        surface.fill_screen(red);
+        SolidBrush black(ColourValue::black(*screen.palette), screen.palette);
+        surface.fill_screen(black, 64, 48);
+        SolidBrush red(ColourValue(RGB(255, 0, 0)), screen.palette);
+        surface.fill_screen(red, 0, 48);
     }
     EXPECT_EQ(slot_at(0, 0), 249);
     EXPECT_EQ(slot_at(0, 47), 249);
@@ -77,7 +76,7 @@ TEST_F(SurfaceTest, ABrushKeepsAPaletteColourOnlyWhileAPaletteIsInUse) {
         start(c.kind, 64, 48, 12345, c.command_line);
         ASSERT_EQ(screen.palette->in_use, c.in_use) << c.command_line;
         {
-            SolidBrush brush(ColourValue(PALETTERGB(10, 20, 30)));
+            SolidBrush brush(ColourValue(PALETTERGB(10, 20, 30)), screen.palette);
             EXPECT_EQ(brush_colour(brush), c.expected) << static_cast<int>(c.kind);
         }
         TearDown();

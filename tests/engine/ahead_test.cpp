@@ -62,7 +62,7 @@ class AheadTest : public EngineFixture {
   protected:
     // Lets the workers compute every row before anything is drawn: each
     // step that finds a message waiting starts one of them and returns.
-    static void compute_all_ahead(Mandel& m) {
+    void compute_all_ahead(Mandel& m) {
         m.choose_fractal();
         ASSERT_FALSE(m.finished);
         polls_before_message = 0;
@@ -71,7 +71,7 @@ class AheadTest : public EngineFixture {
         polls_before_message = -1;
         EXPECT_EQ(m.x, 0);
         EXPECT_EQ(m.y, 0);
-        while (m.rows_computed_ahead() < screen.height) std::this_thread::yield();
+        while (m.rows_computed_ahead() < engine.height) std::this_thread::yield();
     }
 
     static Drawn drawn(const Mandel& m) {
@@ -98,7 +98,7 @@ class AheadTest : public EngineFixture {
         SetUp();
         start(w16::DisplayKind::vga256, width, height, seed);
         realise_palette();
-        saver_host.threads = workers == Workers::none ? 1 : threads;
+        engine.threads = workers == Workers::none ? 1 : threads;
         std::unique_ptr<Mandel> m = next_saver();
         if (workers == Workers::all_ready) compute_all_ahead(*m);
         draw_whole(*m);
@@ -161,7 +161,7 @@ TEST_F(AheadTest, AStepCutShortMidRowResumesWhereItStopped) {
             SetUp();
             start(w16::DisplayKind::vga256, 32, 24, 5);
             realise_palette();
-            saver_host.threads = threads;
+            engine.threads = threads;
             std::unique_ptr<Mandel> m = next_saver();
             if (workers == Workers::all_ready) {
                 compute_all_ahead(*m);
@@ -220,7 +220,7 @@ class AheadMathErrorTest : public AheadTest {
         realise_palette();
         reported.clear();
         set_math_error_hook(recording_hook);
-        saver_host.threads = workers == Workers::none ? 1 : threads;
+        engine.threads = workers == Workers::none ? 1 : threads;
         std::unique_ptr<Mandel> m = next_saver();
         make(*m);
         if (workers == Workers::all_ready) compute_all_ahead(*m);
@@ -306,7 +306,7 @@ TEST_F(AheadMathErrorTest, ErrorsMetInLanesReachTheHookInDrawingOrder) {
 
 TEST_F(AheadTest, PicturesEndedEarlyLeaveNoThreadBehind) {
     start(w16::DisplayKind::vga256, 320, 240, 3);
-    saver_host.threads = threads;
+    engine.threads = threads;
     // The threads but those kept for later pictures (earlier tests' too).
     const int before = task_count() - worker_host::kept_threads();
     ASSERT_GT(before, 0);

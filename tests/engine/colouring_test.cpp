@@ -33,8 +33,8 @@ class ColourIndexTest : public EngineFixture, public ::testing::WithParamInterfa
 TEST_P(ColourIndexTest, GivesTheIndex) {
     const ColourCase& k = GetParam();
     start(w16::DisplayKind::vga256);
-    ASSERT_EQ(screen.palette->size, 236);
-    Mandel m;
+    ASSERT_EQ(palette->size, 236);
+    Mandel m(context());
     m.colour_op_count = static_cast<int16_t>(k.chain.size());
     if (!k.chain.empty()) {
         m.operations.resize(static_cast<uint32_t>(k.chain.size()), 0, 1);

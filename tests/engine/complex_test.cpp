@@ -162,7 +162,7 @@ TEST_F(ProgramMathErrorTest, OverflowInAProgramIsReportedAndTheOrbitGoesOn) {
     start(w16::DisplayKind::vga256);
     reported.clear();
     set_math_error_hook(recording_hook);
-    Mandel m;
+    Mandel m(context());
     m.kind = 9;
     m.bailout = 50;
     m.z = Complex{99, 99};

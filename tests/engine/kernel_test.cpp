@@ -18,8 +18,8 @@ class KernelTest : public EngineFixture {
   protected:
     // A saver whose rectangle maps (fx, fy) to the point (fx, fy) itself.
     Mandel& saver(int16_t kind, bool julia, double bailout, bool norm = false) {
-        if (!screen.palette) start(w16::DisplayKind::vga256);
-        m = std::make_unique<Mandel>();
+        if (!palette) start(w16::DisplayKind::vga256);
+        m = std::make_unique<Mandel>(context());
         m->kind = kind;
         m->julia = julia;
         m->mandelbrot = !julia;
@@ -124,7 +124,7 @@ class KernelStepTest : public KernelTest, public ::testing::WithParamInterface<S
 TEST_P(KernelStepTest, OneStepFollowsTheFormula) {
     const StepCase& s = GetParam();
     saver(s.kind, true, 50.0);
-    screen.palette->size = 1;
+    palette->size = 1;
     m->chosen_c = Complex{s.c.real(), s.c.imag()};
     m->half_width = m->half_height = 1.0f;
     const IterateResult r = at(static_cast<float>(s.z0.real()), static_cast<float>(s.z0.imag()));

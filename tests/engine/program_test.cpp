@@ -22,7 +22,7 @@ class ProgramTest : public EngineFixture {
     void SetUp() override {
         EngineFixture::SetUp();
         start(w16::DisplayKind::vga256);
-        m = std::make_unique<Mandel>();
+        m = std::make_unique<Mandel>(context());
         m->z = Complex{z0.real(), z0.imag()};
         m->c = Complex{c0.real(), c0.imag()};
         m->p = Complex{2, 0};

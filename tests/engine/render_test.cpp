@@ -8,8 +8,10 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <string>
 
 #include "colour/surface.h"
+#include "engine/context.h"
 #include "engine/mandel2.h"
 #include "platform/kernel/clock.h"
 #include "tests/engine/engine_fixture.h"
@@ -18,20 +20,20 @@ namespace {
 
 class RenderTest : public EngineFixture {
   protected:
-    static void fill(w16::COLORREF colour) {
+    void fill(w16::COLORREF colour) const {
         ScreenSurface surface;
-        SolidBrush brush{ColourValue(colour)};
-        surface.fill_screen(brush);
+        SolidBrush brush{ColourValue(colour), palette.get()};
+        surface.fill_screen(brush, engine.width, engine.height);
     }
 };
 
 // The palette entry a pixel of a kind 0 picture shows, worked out from the
 // saver's parameters with plain doubles; -1 for a pixel that never escapes.
 int kind0_entry(const Mandel& m, int x, int y) {
-    const int16_t size = screen.palette->size;
+    const int16_t size = m.context.palette->size;
     const uint32_t limit = static_cast<uint32_t>(size);
-    const float sx = static_cast<float>(2.0 / screen.width);
-    const float sy = static_cast<float>(2.0 / screen.height);
+    const float sx = static_cast<float>(2.0 / m.context.width);
+    const float sy = static_cast<float>(2.0 / m.context.height);
     const float fx = static_cast<float>(x * double(sx) - 1.0);
     const float fy = static_cast<float>(y * double(sy) - 1.0);
     const double px = double(m.half_width) * fx + double(m.centre_x);
@@ -134,8 +136,8 @@ TEST_F(RenderTest, PictureFromAFixedSeedMatchesAnIndependentComputation) {
         saw_mandelbrot = saw_mandelbrot || m->mandelbrot;
         // The pixels show the palette as it has rotated.
         for (int16_t i = 0; i < 236; ++i) {
-            ASSERT_EQ(hardware_entry(10 + i).peRed, screen.palette->entry(i).peRed);
-            ASSERT_EQ(hardware_entry(10 + i).peBlue, screen.palette->entry(i).peBlue);
+            ASSERT_EQ(hardware_entry(10 + i).peRed, palette->entry(i).peRed);
+            ASSERT_EQ(hardware_entry(10 + i).peBlue, palette->entry(i).peBlue);
         }
         TearDown();
     }
@@ -151,9 +153,8 @@ TEST_F(RenderTest, TrueColourPixelsHoldTheirEntrysColour) {
     start(w16::DisplayKind::truecolour, 32, 24, 1);
     std::unique_ptr<Mandel> m;
     for (int32_t seed = 1; seed < 100; ++seed) {  // the first seed whose picture is kind 0
-        *app_rand = Random(seed);
-        delete screen.palette;
-        screen.palette = new Palette;
+        *rand = Random(seed);
+        new_palette();
         m = next_saver();
         m->choose_fractal();
         if (m->kind == 0 && !m->finished) break;
@@ -166,7 +167,7 @@ TEST_F(RenderTest, TrueColourPixelsHoldTheirEntrysColour) {
         for (int x = 0; x < 32; ++x) {
             const int entry = kind0_entry(*m, x, y);
             const w16::PALETTEENTRY& e =
-                screen.palette->entry(static_cast<int16_t>(entry < 0 ? 0 : entry));
+                palette->entry(static_cast<int16_t>(entry < 0 ? 0 : entry));
             const w16::COLORREF want = entry < 0 ? 0 : w16::RGB(e.peRed, e.peGreen, e.peBlue);
             ASSERT_EQ(frame.rgb[y * 32 + x], want) << x << ", " << y;
         }
@@ -216,13 +217,13 @@ TEST_F(RenderTest, InterruptedStepResumesAtThePixelItStoppedIn) {
 TEST_F(RenderTest, SaversFromTheSameGeneratorStateDrawTheSamePicture) {
     for (int32_t seed : {4, 20}) {  // kinds 8 and 9
         start(w16::DisplayKind::vga256, 32, 24, seed);
-        const Random app = *app_rand;
+        const Random app = *rand;
         std::unique_ptr<Mandel> a = next_saver();
         draw_whole(*a);
         const std::vector<uint8_t> first = screen_slots();
         fill(w16::PALETTERGB(0, 0, 0));
 
-        *app_rand = app;
+        *rand = app;
         std::unique_ptr<Mandel> b = next_saver();
         draw_whole(*b);
         EXPECT_EQ(screen_slots(), first) << "seed " << seed;
@@ -340,16 +341,98 @@ TEST_F(RenderTest, ColoursCycleOncePerPeriodOfComputedPixels) {
     m->cycle_dir = 1;
     m->cycle_period = m->cycle_countdown = period;
     m->reverse_every = m->reverse_countdown = 100000;
-    const w16::LOGPALETTE before = screen.palette->record();
+    const w16::LOGPALETTE before = palette->record();
     draw_whole(*m);
     // One call per pixel, set or not, and the first call of the hold phase.
     const int calls = 16 * 12 + 1;
     const int rotations = calls / (period + 1);
     for (int i = 0; i < 236; ++i) {
-        const w16::PALETTEENTRY& now = screen.palette->entry(static_cast<int16_t>(i));
+        const w16::PALETTEENTRY& now = palette->entry(static_cast<int16_t>(i));
         const w16::PALETTEENTRY& was = before.palPalEntry[(i + rotations) % 236];
         ASSERT_EQ(std::memcmp(&now, &was, sizeof now), 0) << i;
     }
 }
 
 }  // namespace
+
+// A whole picture needs no more than a display to draw on and a context of
+// plain values: a generator, a palette made from it, the size. The first
+// picture of each run of the renderer's regression table
+// (tests/tools/pictures_test.cpp), drawn here from such a context, has the
+// bytes the renderer recorded.
+namespace plain {
+
+std::string picture_bytes;
+
+// FNV-1a, 64 bits, as the regression table digests its files.
+uint64_t digest(const std::string& bytes, uint64_t h = 0xcbf29ce484222325ULL) {
+    for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ULL;
+    return h;
+}
+
+// The renderer's raw files of the screen as it is now: the colours shown
+// (P6), then on palette displays the slot numbers (P5).
+std::string screen_files() {
+    const w16::FrameView frame = w16::current_frame();
+    const size_t n = static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height);
+    const bool indexed = frame.kind != w16::DisplayKind::truecolour;
+    const std::string header =
+        std::to_string(frame.width) + " " + std::to_string(frame.height) + "\n255\n";
+    std::string ppm = "P6\n" + header;
+    for (size_t i = 0; i < n; ++i) {
+        w16::COLORREF c = 0;
+        if (indexed) {
+            const w16::PALETTEENTRY& e = frame.palette[frame.slots[i]];
+            c = w16::RGB(e.peRed, e.peGreen, e.peBlue);
+        } else {
+            c = frame.rgb[i];
+        }
+        ppm += static_cast<char>(w16::GetRValue(c));
+        ppm += static_cast<char>(w16::GetGValue(c));
+        ppm += static_cast<char>(w16::GetBValue(c));
+    }
+    if (!indexed) return ppm;
+    return ppm + std::string("P5\n") + header +
+           std::string(reinterpret_cast<const char*>(frame.slots), n);
+}
+
+}  // namespace plain
+
+TEST(PlainContext, FirstPicturesOfTheRegressionTable) {
+    struct Case {
+        int32_t seed;
+        w16::DisplayKind display;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {9, w16::DisplayKind::vga256, 0x377333705fb7d087},
+        {3, w16::DisplayKind::vga256, 0x7b54afd13b1224ac},
+        {4, w16::DisplayKind::vga256, 0x13f312843090b099},
+        {15, w16::DisplayKind::vga256, 0x81c5f0b8a09fd07f},
+        {6, w16::DisplayKind::truecolour, 0xc7100cfe5644e8dd},
+        {6, w16::DisplayKind::vga16, 0xe3b78f9bdca86566},
+    };
+    for (const Case& c : cases) {
+        w16::start_display(w16::DisplayConfig{c.display, 64, 48});
+        w16::use_virtual_clock(0);
+        plain::picture_bytes.clear();
+        {
+            Random app(c.seed);
+            Palette palette(app, true);
+            EngineContext context{&app, &palette, 64, 48};
+            context.picture_hook = [](Saver& saver, PictureEvent event) {
+                if (event == PictureEvent::complete) plain::picture_bytes = plain::screen_files();
+                saver.finished = 1;
+            };
+            app.next();  // prior_rand, as the saver window draws it
+            Mandel m(context);
+            DrawSurface surface(w16::GetDC(0));
+            for (int steps = 0; !m.finished && steps < 1000; ++steps) m.step(surface);
+        }
+        PixelsAhead::reap_retired(true);
+        w16::use_real_clock();
+        w16::stop_display();
+        ASSERT_FALSE(plain::picture_bytes.empty()) << "seed " << c.seed;
+        EXPECT_EQ(plain::digest(plain::picture_bytes), c.digest) << "seed " << c.seed;
+    }
+}

@@ -322,7 +322,7 @@ class OwnRowsTest : public RowLanesTest {
         ScreenSurface surface;
         // The picture ends as its last pixel is drawn: the hold that follows
         // runs its minute whatever the messages, and is not what is compared.
-        picture_hook = [](Saver& saver, PictureEvent) { saver.finished = 1; };
+        engine.picture_hook = [](Saver& saver, PictureEvent) { saver.finished = 1; };
         uint64_t state = static_cast<uint64_t>(seed);
         int steps = 0;
         for (; !m->finished && steps < 100000; ++steps) {
@@ -330,7 +330,7 @@ class OwnRowsTest : public RowLanesTest {
             polls_before_message = interrupt ? static_cast<int64_t>(state >> 33) % 600 : -1;
             m->step(surface);
         }
-        picture_hook = nullptr;
+        engine.picture_hook = nullptr;
         polls_before_message = -1;
         EXPECT_TRUE(m->finished) << "seed " << seed;
         if (interrupt) {

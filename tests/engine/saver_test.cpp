@@ -35,17 +35,17 @@ TEST_F(SaverTest, ConstructorDrawsInTheStatedOrder) {
                    Case{w16::DisplayKind::vga16, true}}) {
         for (int32_t seed : {1, 2, 3, 17, 40}) {
             start(k.kind, 64, 48, seed);
-            saver_host.cycling_allowed = k.cycling_allowed;
-            Random app = *app_rand;
-            Mandel m;
+            engine.cycling_allowed = k.cycling_allowed;
+            Random app = *rand;
+            Mandel m(context());
             // The only draw from the application's generator is the seed.
             EXPECT_EQ(m.rand.seed(), app.next());
-            EXPECT_EQ(app_rand->next(), app.next());
+            EXPECT_EQ(rand->next(), app.next());
 
             Random r(m.rand.seed());
             for (int16_t i = 0; i < 50; ++i)
                 EXPECT_EQ(m.constants[i], static_cast<float>(fraction(r.next())));
-            const Palette& palette = *screen.palette;
+            const Palette& palette = *this->palette;
             int16_t dir = 0;
             if (fraction(r.next()) >= 0.25 && palette.in_use && palette.palette_device &&
                 k.cycling_allowed)
@@ -90,7 +90,7 @@ TEST_F(SaverTest, ConstructorDrawsInTheStatedOrder) {
 TEST_F(SaverTest, TimeUpOnlyAfterMoreThanThirtyMinutes) {
     start(w16::DisplayKind::vga256);
     w16::advance_clock(100000);
-    Mandel m;
+    Mandel m(context());
     const int32_t now = w16::clock_ms();
     struct Case {
         int32_t elapsed;
@@ -114,7 +114,7 @@ TEST_F(SaverTest, TimeUpOnlyAfterMoreThanThirtyMinutes) {
 
 TEST_F(SaverTest, StatusLineHasTwoSpacesBeforeSeed) {
     start(w16::DisplayKind::vga256);
-    Mandel m;
+    Mandel m(context());
     std::ostringstream out;
     out << m;
     // Not chosen yet: the status line alone.
@@ -124,7 +124,7 @@ TEST_F(SaverTest, StatusLineHasTwoSpacesBeforeSeed) {
 
 TEST_F(SaverTest, StepWithoutDeviceContextDoesNothing) {
     start(w16::DisplayKind::vga256);
-    Mandel m;
+    Mandel m(context());
     Random before = m.rand;
     DrawSurface none(0);
     m.step(none);
@@ -136,7 +136,7 @@ TEST_F(SaverTest, StepWithoutDeviceContextDoesNothing) {
 // "+" and "-" on the cycling state.
 TEST_F(SaverTest, FasterAndSlowerPeriods) {
     start(w16::DisplayKind::vga256);
-    Mandel m;
+    Mandel m(context());
     m.cycle_dir = 0;
     m.cycle_faster();
     EXPECT_EQ(m.cycle_dir, 1);
@@ -167,7 +167,7 @@ TEST_F(SaverTest, FasterAndSlowerPeriods) {
 
 TEST_F(SaverTest, FasterAndSlowerDoNothingWithoutAPaletteDevice) {
     start(w16::DisplayKind::truecolour);
-    Mandel m;
+    Mandel m(context());
     m.cycle_dir = 0;
     m.cycle_period = 8;
     m.cycle_faster();
@@ -184,9 +184,9 @@ class PaceTest : public EngineFixture {
         EngineFixture::SetUp();
         start(w16::DisplayKind::vga256);
         realise_palette();
-        m = std::make_unique<Mandel>();
+        m = std::make_unique<Mandel>(context());
     }
-    int16_t first_entry_red() const { return screen.palette->entry(0).peRed; }
+    int16_t first_entry_red() const { return palette->entry(0).peRed; }
     std::unique_ptr<Mandel> m;
 };
 
@@ -196,13 +196,13 @@ TEST_F(PaceTest, RotatesOnceEveryPeriodPlusOneCalls) {
     for (int16_t period : {0, 3}) {
         m->cycle_period = m->cycle_countdown = period;
         for (int round = 0; round < 3; ++round) {
-            const w16::LOGPALETTE before = screen.palette->record();
+            const w16::LOGPALETTE before = palette->record();
             for (int call = 0; call < period; ++call) {
                 m->pace_and_cycle();
-                EXPECT_EQ(std::memcmp(&before, &screen.palette->record(), sizeof before), 0);
+                EXPECT_EQ(std::memcmp(&before, &palette->record(), sizeof before), 0);
             }
             m->pace_and_cycle();
-            const w16::PALETTEENTRY& moved = screen.palette->entry(235);
+            const w16::PALETTEENTRY& moved = palette->entry(235);
             EXPECT_EQ(moved.peRed, before.palPalEntry[0].peRed);
             EXPECT_EQ(moved.peGreen, before.palPalEntry[0].peGreen);
         }
@@ -213,16 +213,16 @@ TEST_F(PaceTest, ReverseEveryZeroAlternatesTwoArrangements) {
     m->cycle_dir = 1;
     m->cycle_period = m->cycle_countdown = 0;
     m->reverse_every = m->reverse_countdown = 0;
-    const w16::LOGPALETTE original = screen.palette->record();
+    const w16::LOGPALETTE original = palette->record();
     m->pace_and_cycle();
     EXPECT_EQ(m->cycle_dir, 2);  // reversed before the rotation
-    const w16::LOGPALETTE once = screen.palette->record();
+    const w16::LOGPALETTE once = palette->record();
     EXPECT_NE(std::memcmp(&original, &once, sizeof once), 0);
     m->pace_and_cycle();
     EXPECT_EQ(m->cycle_dir, 1);
-    EXPECT_EQ(std::memcmp(&original, &screen.palette->record(), sizeof original), 0);
+    EXPECT_EQ(std::memcmp(&original, &palette->record(), sizeof original), 0);
     m->pace_and_cycle();
-    EXPECT_EQ(std::memcmp(&once, &screen.palette->record(), sizeof once), 0);
+    EXPECT_EQ(std::memcmp(&once, &palette->record(), sizeof once), 0);
 }
 
 TEST_F(PaceTest, WaitsLastUntilTheClockMovesOrAMessageArrives) {
@@ -271,13 +271,11 @@ class FramePacingTest : public EngineFixture {
         w16::start_display(w16::DisplayConfig{w16::DisplayKind::vga256, 64, 48},
                            std::move(backend));
         rand = std::make_unique<Random>(12345);
-        app_rand = rand.get();
-        app_command_line = "";
-        screen.width = 64;
-        screen.height = 48;
-        screen.palette = new Palette;
+        engine.width = 64;
+        engine.height = 48;
+        new_palette();
         realise_palette();
-        m = std::make_unique<Mandel>();
+        m = std::make_unique<Mandel>(context());
         m->cycle_dir = 1;
         m->cycle_period = m->cycle_countdown = 0;
         m->reverse_every = m->reverse_countdown = 1000;
@@ -393,7 +391,7 @@ TEST_F(SaverTest, TraceStatements) {
     saver_window_exists = true;
     std::string printout, fields, seed;
     {
-        Mandel m;
+        Mandel m(context());
         seed = std::to_string(m.rand.seed());
         m.choose_fractal();
         std::ostringstream out, only_fields;

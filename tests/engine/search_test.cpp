@@ -15,7 +15,7 @@ class SearchTest : public EngineFixture {};
 TEST_F(SearchTest, AcceptedParametersKeepTheirRanges) {
     for (int32_t seed = 1; seed <= 30; ++seed) {
         start(w16::DisplayKind::vga256, 32, 24, seed);
-        Mandel m;
+        Mandel m(context());
         m.choose_fractal();
         ASSERT_TRUE(m.chosen);
         ASSERT_FALSE(m.finished) << "seed " << seed;
@@ -65,7 +65,7 @@ TEST_F(SearchTest, AcceptedParametersKeepTheirRanges) {
 // palette's size and the centre's differs from each corner's.
 TEST_F(SearchTest, FivePointTestRejections) {
     start(w16::DisplayKind::vga256);
-    Mandel m;
+    Mandel m(context());
     m.kind = 0;
     m.julia = 0;
     m.bailout = 2;
@@ -114,23 +114,23 @@ TEST_F(SearchTest, FivePointTestRejections) {
 TEST_F(SearchTest, GivesUpAfter201Tries) {
     start(w16::DisplayKind::vga256);
     // With a palette of one colour no sample can pass.
-    screen.palette->size = 1;
-    Mandel m;
+    palette->size = 1;
+    Mandel m(context());
     int abandoned = 0;
     static int* events = nullptr;
     events = &abandoned;
-    picture_hook = [](Saver&, PictureEvent e) { *events += e == PictureEvent::abandoned; };
-    Random app = *app_rand;
+    engine.picture_hook = [](Saver&, PictureEvent e) { *events += e == PictureEvent::abandoned; };
+    Random app = *rand;
     m.choose_fractal();
     EXPECT_TRUE(m.chosen);
     EXPECT_TRUE(m.finished);
     EXPECT_EQ(abandoned, 1);
     // Every try draws its kind with one draw from the application's generator.
     for (int i = 0; i < 201; ++i) app.next();
-    EXPECT_EQ(app_rand->next(), app.next());
+    EXPECT_EQ(rand->next(), app.next());
 
     // An abandoned picture draws nothing.
-    screen.palette->size = 236;
+    palette->size = 236;
     const std::vector<uint8_t> before = screen_slots();
     ScreenSurface surface;
     m.step(surface);
@@ -139,14 +139,14 @@ TEST_F(SearchTest, GivesUpAfter201Tries) {
 
 TEST_F(SearchTest, AMessageEndsTheSearchWithoutChoosing) {
     start(w16::DisplayKind::vga256);
-    Mandel m;
+    Mandel m(context());
     polls_before_message = 0;
-    Random app = *app_rand;
+    Random app = *rand;
     m.choose_fractal();
     EXPECT_FALSE(m.chosen);
     EXPECT_FALSE(m.finished);
     app.next();  // one try only
-    EXPECT_EQ(app_rand->next(), app.next());
+    EXPECT_EQ(rand->next(), app.next());
     // The next call starts afresh and finds one.
     polls_before_message = -1;
     m.choose_fractal();
@@ -156,27 +156,27 @@ TEST_F(SearchTest, AMessageEndsTheSearchWithoutChoosing) {
 
 TEST_F(SearchTest, ChooseKindDrawsOnceAndIsTheSameForTheSameDraw) {
     start(w16::DisplayKind::vga256);
-    Random app = *app_rand;
-    EXPECT_EQ(Mandel::choose_kind(0, 1), 0);
-    EXPECT_EQ(Mandel::choose_kind(-3, 1), 0);
-    EXPECT_EQ(app_rand->next(), app.next());  // no draw for n <= 0
+    Random app = *rand;
+    EXPECT_EQ(Mandel::choose_kind(0, 1, *rand), 0);
+    EXPECT_EQ(Mandel::choose_kind(-3, 1, *rand), 0);
+    EXPECT_EQ(rand->next(), app.next());  // no draw for n <= 0
 
-    Random replay = *app_rand;
+    Random replay = *rand;
     int seen[10] = {};
     for (int i = 0; i < 400; ++i) {
-        const int16_t kind = Mandel::choose_kind(10, 1);
+        const int16_t kind = Mandel::choose_kind(10, 1, *rand);
         ASSERT_GE(kind, 0);
         ASSERT_LT(kind, 10);
         ++seen[kind];
     }
     for (int i = 0; i < 400; ++i) replay.next();
-    EXPECT_EQ(app_rand->next(), replay.next());
+    EXPECT_EQ(rand->next(), replay.next());
     // The first kind of the fixed order takes about half of all draws.
     int most = 0;
     for (int n : seen) most = std::max(most, n);
     EXPECT_GT(most, 120);
     EXPECT_LT(most, 280);
-    EXPECT_EQ(Mandel::choose_kind(1, 1), 0);
+    EXPECT_EQ(Mandel::choose_kind(1, 1, *rand), 0);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "foundation/random.h"
 #include "shell/entry.h"
 #include "shell/host_args.h"
 
@@ -185,6 +187,32 @@ TEST(MonitorSeeds, EveryMonitorOfAGroupStartsFromASeedOfItsOwn) {
         }
         EXPECT_EQ(seed_for_monitor(seed, 0), seed);
     }
+}
+
+// The start seed: "-r" replaces the clock's, the monitor and then the copy
+// are mixed into what stands; with none of them the generator is left alone.
+TEST(StartSeed, RThenMonitorThenCopy) {
+    struct Case {
+        const char* line;
+        int monitor;
+        uint64_t copy;
+        std::optional<int32_t> seed;
+    };
+    const int32_t clock = 1766263000;
+    const Case cases[] = {
+        {"/s", 0, 0, std::nullopt},
+        {nullptr, 0, 0, std::nullopt},
+        {"/s -r4711", 0, 0, 4711},
+        {"/s -r0", 0, 0, 0},
+        {"/s", 2, 0, seed_for_monitor(clock, 2)},
+        {"/s -r4711", 2, 0, seed_for_monitor(4711, 2)},
+        {"/s", 0, 0x400001, mix_into_seed(clock, 0x400001)},
+        {"/s -r4711", 0, 0x400001, mix_into_seed(4711, 0x400001)},
+        {"/s -r4711", 3, 0x400001, mix_into_seed(seed_for_monitor(4711, 3), 0x400001)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(saver_start_seed(clock, c.line, c.monitor, c.copy), c.seed)
+            << (c.line ? c.line : "(none)") << " " << c.monitor << " " << c.copy;
 }
 
 // Windows starts a .scr with its switch first; the window follows after a

@@ -270,16 +270,16 @@ TEST_F(ShellTest, MinusDoublesOnlyWhileCycling) {
 
 TEST_F(ShellTest, NTogglesCyclingForNewSaversWithAndWithoutASaver) {
     start_saver();
-    ASSERT_TRUE(saver_host.cycling_allowed);
+    ASSERT_TRUE(window->engine.cycling_allowed);
     window->current_saver->cycle_dir = 1;
     chars("n");
     EXPECT_EQ(window->current_saver->cycle_dir, 0);
-    EXPECT_FALSE(saver_host.cycling_allowed);
+    EXPECT_FALSE(window->engine.cycling_allowed);
     // Without a saver only the flag changes.
     Saver* saver = window->current_saver;
     window->current_saver = nullptr;
     chars("n");
-    EXPECT_TRUE(saver_host.cycling_allowed);
+    EXPECT_TRUE(window->engine.cycling_allowed);
     window->current_saver = saver;
     EXPECT_FALSE(ended());
 }
@@ -391,18 +391,14 @@ class HoldMessages : public ShellTest, public ::testing::WithParamInterface<Hold
         else
             harness::key_down(pressed->vk, pressed->mods, pressed->character);
     }
-    void TearDown() override {
-        picture_hook = nullptr;
-        ShellTest::TearDown();
-    }
 };
 
 TEST_P(HoldMessages, EndTheHoldOrNot) {
     const HoldCase& c = GetParam();
     pressed = &c;
     completed = 0;
-    picture_hook = on_picture;
     start_saver("/s -r1");
+    window->engine.picture_hook = on_picture;
     ASSERT_TRUE(screen.palette->palette_device);
     for (int i = 0; i < 100 && completed == 0; ++i) run_paints(1);
     ASSERT_EQ(completed, 1);

@@ -56,7 +56,6 @@ class ShellTest : public ::testing::Test {
         t_search_done = false;
         cursor_hidden = false;
         dialog_open = false;
-        dev_mode = false;
         saver_host = SaverHost{};
         app.set_arguments(1, 0, "/s", w16::SW_SHOWNORMAL);
         app.exit_code = 0;

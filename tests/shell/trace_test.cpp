@@ -117,7 +117,7 @@ TEST_F(TraceTest, DeveloperModeNeitherMovesNorDeletesAndTracesTheSkews) {
     setenv("QZ", "", 1);
     write_file(trace_path(), "earlier\r\n");
     start_saver("/s -l");
-    EXPECT_TRUE(dev_mode);
+    EXPECT_TRUE(swin->engine.dev_mode);
     EXPECT_FALSE(fs::exists(folder / "temp" / "tr0.txt"));
     ASSERT_TRUE(next_picture());
     const std::string text = trace_text();
@@ -132,7 +132,7 @@ TEST_F(TraceTest, DeveloperModeNeitherMovesNorDeletesAndTracesTheSkews) {
     EXPECT_TRUE(trace_exists());
     // "-x" cancels it.
     start_saver("/s -x");
-    EXPECT_FALSE(dev_mode);
+    EXPECT_FALSE(swin->engine.dev_mode);
 }
 
 TEST_F(TraceTest, WithoutTracingNothingIsWritten) {
@@ -211,7 +211,7 @@ TEST_F(TraceTest, MathsErrorsMetByWorkersAreTracedAsOnOneThread) {
             SetUp();
         }
         start_saver("/s -l");
-        saver_host.threads = threads;
+        window->engine.threads = threads;
         // c ^ z with c = -99 - 0.5i over z from 80 + 80i to 99 + 99i: exp
         // overflows where Re(z log c) passes 709.
         auto* m = static_cast<Mandel*>(window->current_saver);

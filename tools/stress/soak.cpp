@@ -232,7 +232,6 @@ int run_soak() {
             return 1;
         }
     }
-    picture_hook = on_picture;
     schedule_by_peeks();
     schedule_by_ticks();
     // Input waiting before the saver window exists: start-up.
@@ -240,7 +239,9 @@ int run_soak() {
 
     while (!password_typed || figures.pictures < options.pictures) {
         app.set_arguments(1, 0, "/s", SW_SHOWNORMAL);
-        run_saver_window(app, new SaveWin);
+        auto* window = new SaveWin;
+        window->engine.picture_hook = on_picture;
+        run_saver_window(app, window);
         if (!password_typed) {
             ++figures.ends_without_password;
             std::fprintf(stderr, "zephlume-soak: the saver ended without the password\n");
@@ -249,7 +250,6 @@ int run_soak() {
     }
     release_block_pool();
     figures.rss_end_kb = resident_kb();
-    picture_hook = nullptr;
     delete screen.palette;
     screen.palette = nullptr;
     harness::stop();

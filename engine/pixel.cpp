@@ -4,7 +4,6 @@
 #include <limits>
 #include <numbers>
 
-#include "engine/extended.h"
 #include "engine/pixel_steps.h"
 
 namespace pixel {
@@ -247,37 +246,13 @@ int16_t colour_index(const Fractal& f, uint32_t count, const Complex& last) {
     const int16_t size = static_cast<int16_t>(f.size);
     uint32_t v = count;
     for (int16_t i = 0; i < f.colour_op_count; ++i) {
-        float w;
-        switch (f.selectors[i]) {
-            case 0:
-                w = static_cast<float>(last.re);
-                break;
-            case 1:
-                w = static_cast<float>(last.im);
-                break;
-            case 2:
-                w = last.re == 0
-                        ? 0.0f
-                        : static_cast<float>(maths::atan2(last.re, 1 - last.im / std::numbers::pi) /
-                                             2 * size);
-                break;
-            case 3:
-                w = static_cast<float>(abs(last));
-                break;
-            default:
-                w = 0.0f;
-                break;
-        }
-        // In x86's extended precision on every CPU (engine/extended.h).
-        int64_t r;
-        if (!extended::colour_step(f.operations[i], v, w, &r)) continue;
-        v = static_cast<uint32_t>(static_cast<uint64_t>(r));
+        const int16_t selector = f.selectors[i];
+        const double angle = selector == 2 && last.re != 0
+                                 ? maths::atan2(last.re, 1 - last.im / std::numbers::pi)
+                                 : 0.0;
+        v = colour_step(f.operations[i], v, colour_operand(selector, last, angle, size));
     }
-    int16_t index = static_cast<int16_t>(
-        static_cast<uint16_t>(static_cast<uint16_t>(v) + static_cast<uint16_t>(f.colour_offset)));
-    if (index < 0 && index != std::numeric_limits<int16_t>::min())
-        index = static_cast<int16_t>(-index);
-    return static_cast<int16_t>(index % size);
+    return wrapped_index(f, v);
 }
 
 }  // namespace pixel

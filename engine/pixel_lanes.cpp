@@ -2,13 +2,16 @@
 // vector maths (foundation/crmath_lanes.h), a finished orbit's lane taken
 // at once by the row's next pixel. Kinds 5 and 8 step their lanes through
 // the lanes' sin, cos, sinh and cosh; kind 9 runs its formula program on
-// every lane in step, op code by op code. Each pixel gets exactly the result
-// the pixel-at-a-time iteration (pixel.cpp) gives it.
+// every lane in step, op code by op code; kind 0's orbits run one by one.
+// The finished pixels of a row are coloured several at once. Each pixel
+// gets exactly the result and the colour the pixel-at-a-time iteration and
+// colouring (pixel.cpp) give it.
 #include "engine/pixel.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
 
 #include "engine/pixel_steps.h"
 #include "foundation/bit_cast.h"
@@ -17,12 +20,104 @@
 namespace pixel {
 
 bool row_in_lanes(const Fractal& f) {
-    return (f.kind == 5 || f.kind == 8 || f.kind == 9) && crmath::lanes::width() > 1;
+    return (f.kind == 0 || f.kind == 5 || f.kind == 8 || f.kind == 9) &&
+           crmath::lanes::width() > 1;
 }
 
 namespace {
 
 constexpr int max_lanes = crmath::lanes::max_width;
+
+// colour_indexes of at most max_lanes pixels: each step once for all of
+// them (an operation and a selector are the picture's), and the angle of
+// selector 2 in one call of the lanes' atan2 when a step reads it (it
+// reads it only where Re z is not 0; computed for every pixel all the same).
+void colour_block(const Fractal& f, int n, const uint32_t* counts, const Complex* last,
+                  int16_t* out) {
+    const int16_t size = static_cast<int16_t>(f.size);
+    double angle[max_lanes] = {};
+    for (int16_t i = 0; i < f.colour_op_count; ++i) {
+        if (f.selectors[i] != 2) continue;
+        double y[max_lanes] = {}, x[max_lanes] = {};
+        for (int k = 0; k < n; ++k) {
+            y[k] = last[k].re;
+            x[k] = 1 - last[k].im / std::numbers::pi;
+        }
+        crmath::lanes::atan2(y, x, angle, n);
+        break;
+    }
+    uint32_t v[max_lanes];
+    for (int k = 0; k < n; ++k) v[k] = counts[k];
+    for (int16_t i = 0; i < f.colour_op_count; ++i) {
+        const int16_t op = f.operations[i];
+        const int16_t selector = f.selectors[i];
+        for (int k = 0; k < n; ++k)
+            v[k] = colour_step(op, v[k], colour_operand(selector, last[k], angle[k], size));
+    }
+    for (int k = 0; k < n; ++k) out[k] = wrapped_index(f, v[k]);
+}
+
+}  // namespace
+
+void colour_indexes(const Fractal& f, int n, const uint32_t* counts, const Complex* last,
+                    int16_t* out) {
+    for (int at = 0; at < n; at += max_lanes)
+        colour_block(f, n - at < max_lanes ? n - at : max_lanes, counts + at, last + at, out + at);
+}
+
+namespace {
+
+// The finished pixels of a row, told to the sink max_lanes at a time with
+// their colour indexes (and at the row's end or stop): those the sink no
+// longer wants by then are dropped.
+class Finished {
+  public:
+    Finished(const Fractal& f, RowSink& sink) : f_(f), sink_(sink) {}
+    void add(int32_t x, const IterateResult& r) {
+        x_[n_] = x;
+        results_[n_] = r;
+        counts_[n_] = r.count;
+        last_[n_] = r.z;
+        if (++n_ == max_lanes) tell();
+    }
+    void tell() {
+        if (n_ == 0) return;
+        int16_t index[max_lanes];
+        colour_block(f_, n_, counts_, last_, index);
+        const int32_t limit = sink_.limit();
+        for (int k = 0; k < n_; ++k)
+            if (x_[k] < limit) sink_.finished(x_[k], results_[k], index[k]);
+        n_ = 0;
+    }
+
+  private:
+    const Fractal& f_;
+    RowSink& sink_;
+    int n_ = 0;
+    int32_t x_[max_lanes];
+    IterateResult results_[max_lanes];
+    uint32_t counts_[max_lanes];
+    Complex last_[max_lanes];
+};
+
+// Kind 0: each orbit alone, as iterate runs it.
+template <class KeepGoing>
+bool run_one_by_one(const Fractal& f, float fy, float sx, int32_t first, RowSink& sink,
+                    KeepGoing keep_going) {
+    Finished done(f, sink);
+    ValueStack stack;
+    for (int32_t x = first; x < sink.limit(); ++x) {
+        const float fx = static_cast<float>(x * static_cast<double>(sx) - 1.0);
+        const IterateResult r = iterate(f, fx, fy, stack, keep_going);
+        if (r.cut_short) {
+            done.tell();
+            return false;
+        }
+        done.add(x, r);
+    }
+    done.tell();
+    return true;
+}
 
 // Two lanes' values, the narrowest vector every CPU the engine runs on has,
 // for the arithmetic of the rows in lanes: every operation on it is the
@@ -105,6 +200,7 @@ bool run_lanes(const Fractal& f, float fy, float sx, int32_t first, RowSink& sin
     uint32_t count[max_lanes];
     bool active[max_lanes], error[max_lanes];
     int32_t next = first;
+    Finished done(f, sink);
     auto start = [&](int i) {
         active[i] = next < sink.limit();
         if (!active[i]) return;
@@ -118,7 +214,10 @@ bool run_lanes(const Fractal& f, float fy, float sx, int32_t first, RowSink& sin
     for (int i = 0; i < lanes; ++i) start(i);
     double re[max_lanes], im[max_lanes];
     for (;;) {
-        if (!keep_going()) return false;
+        if (!keep_going()) {
+            done.tell();
+            return false;
+        }
         const int32_t limit = sink.limit();
         bool any = false;
         for (int i = 0; i < lanes; ++i) {
@@ -130,7 +229,7 @@ bool run_lanes(const Fractal& f, float fy, float sx, int32_t first, RowSink& sin
                     r.z = zz[i];
                     r.c = cc[i];
                     r.maths_error = error[i];
-                    sink.finished(x[i], r);
+                    done.add(x[i], r);
                 }
                 start(i);
             }
@@ -139,7 +238,10 @@ bool run_lanes(const Fractal& f, float fy, float sx, int32_t first, RowSink& sin
             re[i] = zz[i].re;
             im[i] = zz[i].im;
         }
-        if (!any) return true;
+        if (!any) {
+            done.tell();
+            return true;
+        }
         step(zz, cc, re, im, error, lanes);
         for (int i = 0; i < lanes; ++i) {
             if (!active[i]) continue;
@@ -663,6 +765,7 @@ class Step9 {
 template <class KeepGoing>
 bool iterate_row(const Fractal& f, float fy, float sx, int32_t first, RowSink& sink,
                  KeepGoing keep_going) {
+    if (f.kind == 0) return run_one_by_one(f, fy, sx, first, sink, keep_going);
     if (f.kind == 5) return run_lanes(f, fy, sx, first, sink, keep_going, Step5{});
     if (f.kind == 9) return run_lanes(f, fy, sx, first, sink, keep_going, Step9{f});
     return run_lanes(f, fy, sx, first, sink, keep_going, Step8{});

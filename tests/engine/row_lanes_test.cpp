@@ -30,10 +30,12 @@ constexpr int32_t seeds[] = {8, 30, 31, 34, 45, 4, 12, 13, 14, 17, 5, 15, 18, 20
 struct Recorder final : pixel::RowSink {
     int32_t end;
     std::map<int32_t, IterateResult> results;
+    std::map<int32_t, int16_t> indexes;
     explicit Recorder(int32_t e) : end(e) {}
     int32_t limit() override { return end; }
-    void finished(int32_t x, const IterateResult& r) override {
+    void finished(int32_t x, const IterateResult& r, int16_t index) override {
         EXPECT_TRUE(results.emplace(x, r).second) << "pixel " << x << " twice";
+        indexes[x] = index;
     }
 };
 
@@ -366,8 +368,11 @@ TEST(RowLanes, OneLaneComputesNoRowInLanes) {
     f.kind = 8;
     EXPECT_FALSE(pixel::row_in_lanes(f));
     crmath::lanes::use(crmath::lanes::max_width);
-    f.kind = 0;
-    EXPECT_FALSE(pixel::row_in_lanes(f));
+    // Kinds whose orbits have no lanes and no row loop.
+    for (int16_t kind : {1, 2, 3, 4, 6, 7}) {
+        f.kind = kind;
+        EXPECT_FALSE(pixel::row_in_lanes(f)) << "kind " << kind;
+    }
 }
 
 }  // namespace

@@ -73,17 +73,29 @@ namespace {
 class Finished {
   public:
     Finished(const Fractal& f, RowSink& sink) : f_(f), sink_(sink) {}
-    void add(int32_t x, const IterateResult& r) {
+    // (Field by field: a copy of a whole result just made would read
+    // across the stores that made it, which the CPU cannot forward.)
+    void add(int32_t x, uint32_t count, const Complex& z, const Complex& c, bool maths_error) {
         x_[n_] = x;
-        results_[n_] = r;
-        counts_[n_] = r.count;
-        last_[n_] = r.z;
+        IterateResult& r = results_[n_];
+        r.count = count;
+        r.cut_short = false;
+        r.z = z;
+        r.c = c;
+        r.maths_error = maths_error;
         if (++n_ == max_lanes) tell();
     }
-    void tell() {
+    // (Kept out of the orbits' loops, which it would otherwise crowd.)
+    [[gnu::noinline]] void tell() {
         if (n_ == 0) return;
+        uint32_t counts[max_lanes];
+        Complex last[max_lanes];
+        for (int k = 0; k < n_; ++k) {
+            counts[k] = results_[k].count;
+            last[k] = results_[k].z;
+        }
         int16_t index[max_lanes];
-        colour_block(f_, n_, counts_, last_, index);
+        colour_block(f_, n_, counts, last, index);
         const int32_t limit = sink_.limit();
         for (int k = 0; k < n_; ++k)
             if (x_[k] < limit) sink_.finished(x_[k], results_[k], index[k]);
@@ -96,8 +108,6 @@ class Finished {
     int n_ = 0;
     int32_t x_[max_lanes];
     IterateResult results_[max_lanes];
-    uint32_t counts_[max_lanes];
-    Complex last_[max_lanes];
 };
 
 // Kind 0: each orbit alone, as iterate runs it.
@@ -113,7 +123,7 @@ bool run_one_by_one(const Fractal& f, float fy, float sx, int32_t first, RowSink
             done.tell();
             return false;
         }
-        done.add(x, r);
+        done.add(x, r.count, r.z, r.c, r.maths_error);
     }
     done.tell();
     return true;
@@ -223,14 +233,7 @@ bool run_lanes(const Fractal& f, float fy, float sx, int32_t first, RowSink& sin
         for (int i = 0; i < lanes; ++i) {
             while (active[i] &&
                    (x[i] >= limit || escaped(zz[i], by_norm, radius) || count[i] >= size)) {
-                if (x[i] < limit) {
-                    IterateResult r;
-                    r.count = count[i];
-                    r.z = zz[i];
-                    r.c = cc[i];
-                    r.maths_error = error[i];
-                    done.add(x[i], r);
-                }
+                if (x[i] < limit) done.add(x[i], count[i], zz[i], cc[i], error[i]);
                 start(i);
             }
             if (!active[i]) zz[i] = cc[i] = complex_zero;

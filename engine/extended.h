@@ -12,6 +12,7 @@
 // in integers, rounding as x86 does.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -44,6 +45,8 @@ enum class Quick : int8_t { not_taken, done, unsure };
 // stands when it is exact (a sum without error term, a product with a
 // zero factor); else x86's may lie just below it.
 inline Quick quick_colour_step(int16_t op, uint32_t v, float w, int64_t* out) {
+    // (Only where double operations round to double once.)
+    if constexpr (FLT_EVAL_METHOD != 0) return Quick::unsure;
     const double a = v;
     const double b = w;
     double s;

@@ -395,7 +395,8 @@ class OwnRowsTest : public RowLanesTest {
     // than the longest orbit, so that every pixel gets done).
     Drawn draw(int32_t seed, bool interrupt) {
         std::unique_ptr<Mandel> m = chosen(seed, 40, 30);
-        EXPECT_TRUE(m->kind == 5 || m->kind == 8 || m->kind == 9) << "seed " << seed;
+        EXPECT_TRUE(m->kind == 0 || m->kind == 5 || m->kind == 8 || m->kind == 9)
+            << "seed " << seed;
         ScreenSurface surface;
         // The picture ends as its last pixel is drawn: the hold that follows
         // runs its minute whatever the messages, and is not what is compared.
@@ -425,7 +426,7 @@ class OwnRowsTest : public RowLanesTest {
 };
 
 TEST_P(OwnRowsTest, PicturesAsOneLaneDrawsThem) {
-    for (int32_t seed : {8, 30, 4, 13, 5, 20}) {
+    for (int32_t seed : {1, 16, 8, 30, 4, 13, 5, 20}) {
         crmath::lanes::use(1);
         const Drawn one_lane = draw(seed, false);
         crmath::lanes::use(GetParam());

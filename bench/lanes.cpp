@@ -7,9 +7,9 @@
 //                 has no such lanes);
 //   BM_Pixels/W/K every pixel of the fixed list of pictures (kinds 0, 5, 8
 //                 and 9 at 640 x 480; K = 10 all of them, else those of kind
-//                 K) on one thread, through the path the workers take: W = 1
-//                 one pixel at a time, 4 and 8 the rows in lanes where the
-//                 kind has them; counters seconds and seconds_kindK, and
+//                 K) on one thread, through the path the workers take (the
+//                 orbits and the colour indexes): W = 1 one pixel at a
+//                 time, 4 and 8 the rows in lanes where the kind has them; counters seconds and seconds_kindK, and
 //                 for one kind seconds_seedN for each of its pictures.
 //   BM_PixelsSideBySide  the same list at 1, 4 and 8 lanes taking turns
 //                 picture by picture, each time the least of three rounds:
@@ -161,7 +161,10 @@ struct Row final : pixel::RowSink {
     int32_t width;
     uint64_t* total;
     int32_t limit() override { return width; }
-    void finished(int32_t, const IterateResult& r) override { *total += r.count; }
+    void finished(int32_t, const IterateResult& r, int16_t index) override {
+        *total += r.count;
+        benchmark::DoNotOptimize(index);
+    }
 };
 
 constexpr int pixels_width = 640, pixels_height = 480;
@@ -184,10 +187,12 @@ double time_picture(const Fractal& f, uint64_t& total) {
             pixel::iterate_row(f, fy, sx, 0, row, pixel::UntilStopped{&stop});
             continue;
         }
-        for (int x = 0; x < pixels_width; ++x)
-            total += pixel::iterate(f, static_cast<float>(x * double(sx) - 1.0), fy, stack,
-                                    pixel::NeverStop{})
-                         .count;
+        for (int x = 0; x < pixels_width; ++x) {
+            const IterateResult r = pixel::iterate(f, static_cast<float>(x * double(sx) - 1.0),
+                                                   fy, stack, pixel::NeverStop{});
+            total += r.count;
+            if (r.count < f.size) benchmark::DoNotOptimize(pixel::colour_index(f, r.count, r.z));
+        }
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }

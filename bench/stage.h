@@ -86,8 +86,12 @@ struct Stage {
     EngineContext engine;
 };
 
-// Ends the hold phase the way input would: a message for the saver window.
-inline void post_at_completion(Saver&, PictureEvent) {
+// Ends the picture at its completion, before its hold (a message alone no
+// longer ends the hold, which on the virtual clock would cycle the colours
+// through a whole minute): as "f" would, and with a message for the saver
+// window, so that the step returns.
+inline void post_at_completion(Saver& saver, PictureEvent) {
+    saver.finished = 1;
     w16::PostMessage(stage_window, w16::WM_USER, 0, 0);
 }
 

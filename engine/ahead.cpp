@@ -176,11 +176,9 @@ bool PixelsAhead::compute_row_in_lanes(int32_t y, float fy, float sx, bool* read
         Publisher(PixelsAhead& a, Row& r, int16_t* o, bool* f, bool& e)
             : ahead(a), row(r), out(o), ready(f), maths_error(e) {}
         int32_t limit() override { return row.limit.load(std::memory_order_relaxed); }
-        void finished(int32_t x, const IterateResult& r) override {
-            const Fractal& f = ahead.fractal_;
+        void finished(int32_t x, const IterateResult& r, int16_t index) override {
             maths_error = r.maths_error;
-            const int16_t index = r.count < f.size ? pixel::colour_index(f, r.count, r.z) : unset;
-            out[x] = maths_error ? recompute : index;
+            out[x] = maths_error ? recompute : r.count < ahead.fractal_.size ? index : unset;
             ready[x] = true;
             if (x != done) return;
             while (done < ahead.width_ && ready[done]) ++done;

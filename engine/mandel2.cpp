@@ -339,11 +339,9 @@ bool Mandel::compute_own_row(const Fractal& f, float fy, float sx) {
         bool error = false;
         Sink(const Fractal& fr, Mandel& mandel, int32_t e) : f(fr), m(mandel), end(e) {}
         int32_t limit() override { return end; }
-        void finished(int32_t at, const IterateResult& r) override {
+        void finished(int32_t at, const IterateResult& r, int16_t index) override {
             error = r.maths_error;
-            const int16_t index =
-                r.count < f.size ? pixel::colour_index(f, r.count, r.z) : PixelsAhead::unset;
-            m.own_index[static_cast<size_t>(at)] = index;
+            m.own_index[static_cast<size_t>(at)] = r.count < f.size ? index : PixelsAhead::unset;
             m.own_state[static_cast<size_t>(at)] = error ? Own::recompute : Own::ready;
         }
     } sink(f, *this, width);

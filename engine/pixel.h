@@ -92,14 +92,22 @@ void run_program(const Fractal& f, ValueStack& stack, const Complex& z, const Co
 // (-size, size), negative only for the one wrapped value -32768.
 int16_t colour_index(const Fractal& f, uint32_t count, const Complex& last);
 
+// colour_index of n pixels at once (out[i] of counts[i] and last[i]), the
+// steps of several pixels together and selector 2's atan2 on the vector
+// lanes: exactly colour_index's results, at every width.
+void colour_indexes(const Fractal& f, int n, const uint32_t* counts, const Complex* last,
+                    int16_t* out);
+
 // The guarded power: zero for a zero base and exponent, or an exponent with
 // a part above 100 or below 0.01 in magnitude; else b^e.
 Complex guarded_power(const Complex& b, const Complex& e);
 
 // Several pixels of one row at once, each in a lane of the vector maths
 // (foundation/crmath_lanes.h); an orbit that ends leaves its lane to the
-// next pixel. Only for the kinds where that pays, and only when the CPU has
-// more than one lane.
+// next pixel. Kind 0's orbits run one at a time there (most end within a
+// few steps, and every end costs the lanes a pass), its row's finished
+// pixels coloured several at once, as every kind's are. Only for the kinds
+// where that pays, and only when the CPU has more than one lane.
 bool row_in_lanes(const Fractal& f);
 
 // What a row computed in lanes reports as it goes.
@@ -108,8 +116,10 @@ class RowSink {
     // Pixels from this x on are no longer wanted (read before each pixel
     // starts and once per orbit step; it may fall).
     virtual int32_t limit() = 0;
-    // Pixel x is done; pixels finish in any order.
-    virtual void finished(int32_t x, const IterateResult& result) = 0;
+    // Pixel x is done, with its colour index (colour_index's, meaningful
+    // where the orbit escaped: result.count below the palette's size);
+    // pixels finish in any order, a few at a time.
+    virtual void finished(int32_t x, const IterateResult& result, int16_t index) = 0;
 
   protected:
     ~RowSink() = default;

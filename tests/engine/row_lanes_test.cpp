@@ -1,8 +1,10 @@
 // Pixels of a row computed several at once on the vector lanes (kinds 5, 8
-// and 9): each pixel exactly as iterate computes it alone, at every width
+// and 9; kind 0's orbits one by one): each pixel exactly as iterate
+// computes it alone and coloured as colour_index colours it, at every width
 // this CPU offers, whatever the order orbits end in (early, at a fixed
 // point, a program bounded part way on some lanes), its maths errors
-// included; a falling limit and a stop honoured.
+// included; a falling limit and a stop honoured. The colouring of several
+// pixels at once over the values where its steps and its atan2 are hard.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <bit>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,16 +27,18 @@
 
 namespace {
 
-// Application seeds whose first pictures are of kinds 5, 8 and 9.
-constexpr int32_t seeds[] = {8, 30, 31, 34, 45, 4, 12, 13, 14, 17, 5, 15, 18, 20, 22};
+// Application seeds whose first pictures are of kinds 0, 5, 8 and 9.
+constexpr int32_t seeds[] = {1, 2, 11, 16, 8, 30, 31, 34, 45, 4, 12, 13, 14, 17, 5, 15, 18, 20, 22};
 
 struct Recorder final : pixel::RowSink {
     int32_t end;
     std::map<int32_t, IterateResult> results;
+    std::map<int32_t, int16_t> indexes;
     explicit Recorder(int32_t e) : end(e) {}
     int32_t limit() override { return end; }
-    void finished(int32_t x, const IterateResult& r) override {
+    void finished(int32_t x, const IterateResult& r, int16_t index) override {
         EXPECT_TRUE(results.emplace(x, r).second) << "pixel " << x << " twice";
+        indexes[x] = index;
     }
 };
 
@@ -71,7 +76,8 @@ TEST_P(RowLanesTest, EachPixelAsIterateComputesIt) {
     const std::atomic<bool> stop{false};
     for (int32_t seed : seeds) {
         std::unique_ptr<Mandel> m = chosen(seed, width, height);
-        ASSERT_TRUE(m->kind == 5 || m->kind == 8 || m->kind == 9) << "seed " << seed;
+        ASSERT_TRUE(m->kind == 0 || m->kind == 5 || m->kind == 8 || m->kind == 9)
+            << "seed " << seed;
         const Fractal f = m->fractal();
         ASSERT_TRUE(pixel::row_in_lanes(f));
         const float sx = static_cast<float>(2.0 / width);
@@ -91,11 +97,82 @@ TEST_P(RowLanesTest, EachPixelAsIterateComputesIt) {
                 EXPECT_TRUE(same(got.z, want.z)) << "seed " << seed << " at " << x << "," << y;
                 EXPECT_TRUE(same(got.c, want.c));
                 EXPECT_FALSE(got.cut_short);
+                if (want.count < f.size) {
+                    EXPECT_EQ(row.indexes[x], pixel::colour_index(f, want.count, want.z))
+                        << "seed " << seed << " at " << x << "," << y;
+                }
                 orbits_differ = orbits_differ || got.count != row.results[0].count;
             }
         }
         EXPECT_TRUE(orbits_differ) << "seed " << seed << ": every orbit alike";
     }
+}
+
+// colour_indexes against colour_index pixel by pixel, for every operation
+// and selector, over last values where the steps are hard (whole results,
+// tiny and huge parts, the infinities, NaN) and where selector 2's
+// atan2(Re z, 1 - Im z / pi) is (signed zeros, Im z = pi, where its second
+// argument is 0, the quadrant boundaries, Re z = 0, which takes no angle),
+// in blocks of every length and at every lane position.
+TEST_P(RowLanesTest, ColourIndexesAsOneByOne) {
+    const double pi = 3.141592653589793, inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double parts[] = {0.0,    -0.0,  1.0,    -1.0,     pi,       -pi,  2 * pi, 0.5,
+                            -2.5,   3.0,   1e-30,  -1e-30,   1e30,     -1e30, 1e300,  inf,
+                            -inf,   nan,   0x1p-40, 4.0 - 0x1p-50, 2.0,   100.0, -7.25, 1e-300};
+    std::vector<Complex> last;
+    for (double re : parts)
+        for (double im : parts) last.push_back(Complex{re, im});
+    // Points on the quadrant boundaries of atan2's arguments: Re z = +-(1 -
+    // Im z / pi).
+    for (double im : {-3.0, 0.25, 1.0, 2.0, 6.0}) {
+        const double x = 1 - im / pi;
+        last.push_back(Complex{x, im});
+        last.push_back(Complex{-x, im});
+    }
+    uint64_t state = 31;
+    auto next = [&state](uint32_t n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<uint32_t>((state >> 33) % n);
+    };
+    std::vector<uint32_t> counts;
+    for (size_t i = 0; i < last.size(); ++i) counts.push_back(next(3) == 0 ? 0 : next(300));
+    Fractal f;
+    f.size = 237;
+    int different_indexes = 0;
+    for (int round = 0; round < 60; ++round) {
+        f.colour_op_count = static_cast<int16_t>(1 + next(4));
+        for (int16_t i = 0; i < f.colour_op_count; ++i) {
+            f.operations[i] = static_cast<int16_t>(next(5));  // 4: no such operation
+            f.selectors[i] = static_cast<int16_t>(next(5));   // 4: the zero operand
+        }
+        f.colour_offset = static_cast<int16_t>(next(65536));
+        // Every selector and operation alone in the first rounds.
+        if (round < 20) {
+            f.colour_op_count = 1;
+            f.operations[0] = static_cast<int16_t>(round % 4);
+            f.selectors[0] = static_cast<int16_t>(round / 4);
+        }
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        std::vector<int16_t> want(last.size());
+        for (size_t i = 0; i < last.size(); ++i)
+            want[i] = pixel::colour_index(f, counts[i], last[i]);
+        std::vector<int16_t> got(last.size(), -1);
+        pixel::colour_indexes(f, static_cast<int>(last.size()), counts.data(), last.data(),
+                              got.data());
+        for (size_t i = 0; i < last.size(); ++i)
+            EXPECT_EQ(got[i], want[i]) << "at " << i << ": " << last[i];
+        // Short blocks from every start.
+        for (int n = 1; n <= 9; ++n)
+            for (size_t at = 0; at + size_t(n) <= last.size(); at += 37) {
+                int16_t out[9];
+                pixel::colour_indexes(f, n, counts.data() + at, last.data() + at, out);
+                for (int k = 0; k < n; ++k) EXPECT_EQ(out[k], want[at + size_t(k)]) << n << " " << at;
+            }
+        for (size_t i = 1; i < last.size(); ++i) different_indexes += want[i] != want[0];
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(different_indexes, 1000);
 }
 
 // Pixels from the limit on are never reported, those before it all are;
@@ -318,7 +395,8 @@ class OwnRowsTest : public RowLanesTest {
     // than the longest orbit, so that every pixel gets done).
     Drawn draw(int32_t seed, bool interrupt) {
         std::unique_ptr<Mandel> m = chosen(seed, 40, 30);
-        EXPECT_TRUE(m->kind == 5 || m->kind == 8 || m->kind == 9) << "seed " << seed;
+        EXPECT_TRUE(m->kind == 0 || m->kind == 5 || m->kind == 8 || m->kind == 9)
+            << "seed " << seed;
         ScreenSurface surface;
         // The picture ends as its last pixel is drawn: the hold that follows
         // runs its minute whatever the messages, and is not what is compared.
@@ -348,7 +426,7 @@ class OwnRowsTest : public RowLanesTest {
 };
 
 TEST_P(OwnRowsTest, PicturesAsOneLaneDrawsThem) {
-    for (int32_t seed : {8, 30, 4, 13, 5, 20}) {
+    for (int32_t seed : {1, 16, 8, 30, 4, 13, 5, 20}) {
         crmath::lanes::use(1);
         const Drawn one_lane = draw(seed, false);
         crmath::lanes::use(GetParam());
@@ -366,8 +444,11 @@ TEST(RowLanes, OneLaneComputesNoRowInLanes) {
     f.kind = 8;
     EXPECT_FALSE(pixel::row_in_lanes(f));
     crmath::lanes::use(crmath::lanes::max_width);
-    f.kind = 0;
-    EXPECT_FALSE(pixel::row_in_lanes(f));
+    // Kinds whose orbits have no lanes and no row loop.
+    for (int16_t kind : {1, 2, 3, 4, 6, 7}) {
+        f.kind = kind;
+        EXPECT_FALSE(pixel::row_in_lanes(f)) << "kind " << kind;
+    }
 }
 
 }  // namespace

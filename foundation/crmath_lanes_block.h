@@ -86,14 +86,23 @@ struct Lanes {
     static M integer_of(V kd) { return bits_of(kd + shifter) - bits_of(V{} + shifter); }
     static V power_of_two(M n) { return bits_to((n + 1023) << 52); }
 
-    static VDD gather(const detail::DD* table, M index) {
-        VDD v;
-        for (int i = 0; i < width; ++i) {
-            const detail::DD& e = table[index[i]];
-            v.hi[i] = e.hi;
-            v.lo[i] = e.lo;
+    // The vector of f(0), f(1), ...: the policy's Fused::build where it
+    // has one (lanes written one by one to memory and read back as a
+    // vector stall the load on many CPUs), else lane by lane.
+    template <class F>
+    static V build(F f) {
+        if constexpr (requires { Fused::build(f); }) {
+            return Fused::build(f);
+        } else {
+            V v;
+            for (int i = 0; i < width; ++i) v[i] = f(i);
+            return v;
         }
-        return v;
+    }
+
+    static VDD gather(const detail::DD* table, M index) {
+        return {build([&](int i) { return table[index[i]].hi; }),
+                build([&](int i) { return table[index[i]].lo; })};
     }
 
     // rounded_within: the accepted lanes and their rounded values.
@@ -350,8 +359,7 @@ struct Lanes {
         error = select(near, 0x1p-63 * magnitude(d), V{} + 0x1p-70);
         // Elsewhere.
         const M j = truncated((y - 0.6875) * 512);
-        V inv;
-        for (int i = 0; i < width; ++i) inv[i] = t.log_inv_fine[j[i]];
+        const V inv = build([&](int i) { return t.log_inv_fine[j[i]]; });
         const VDD p = two_prod(y, inv);
         const VDD r = two_sum(p.hi - 1.0, p.lo);
         const V ed = to_double(e);

@@ -11,6 +11,12 @@ namespace {
 
 struct PairDekker {
     using V = double __attribute__((vector_size(16)));
+    // Two lanes from two scalars in registers (one unpack on SSE2 and
+    // NEON), never through memory.
+    template <class F>
+    static V build(F f) {
+        return V{f(0), f(1)};
+    }
     // a*b - c for c = round(a*b): Dekker's split of a and b (26-bit halves)
     // and the error of the product, as crmath.cpp's two_prod.
     static V multiply_subtract(V a, V b, V c) {

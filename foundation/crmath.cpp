@@ -88,6 +88,16 @@ inline DD two_prod(double a, double b) {
     return {p, err};
 }
 
+// a * b exactly as two_prod gives it, with b's split made beforehand
+// (b_split = split(b), a table's).
+inline DD two_prod(double a, double b, DD b_split) {
+    const double p = a * b;
+    const DD x = split(a);
+    const DD& y = b_split;
+    const double err = ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo;
+    return {p, err};
+}
+
 // Relative error below 2^-104 (two two_sums, renormalised).
 inline DD add(DD a, DD b) {
     DD s = two_sum(a.hi, b.hi);
@@ -225,6 +235,7 @@ detail::Tables::Tables() {
         mpfr_log(v, v, MPFR_RNDN);
         mpfr_neg(v, v, MPFR_RNDN);
         log_minus_fine[j] = to_dd(v);
+        log_inv_fine_split[j] = split(log_inv_fine[j]);
     }
     const int pi_bits[4] = {33, 33, 33, 53};
     mpfr_const_pi(v, MPFR_RNDN);
@@ -602,7 +613,7 @@ DD sinh_small_quick(double x) {
 // log1p(y inv - 1) with |y inv - 1| < 2^-9.4 and |log x| > 2^-7.01: the
 // leading parts add exactly, the small ones with an error below 2^-72.
 // `error` is set to a bound of the absolute error (for pow).
-DD log_quick(double x, double& error) {
+[[gnu::always_inline]] inline DD log_quick(double x, double& error) {
     const Tables& t = tables();
     int e, j;
     const double y = split_exponent(x, e, j);
@@ -620,7 +631,7 @@ DD log_quick(double x, double& error) {
         error = 0x1p-63 * magnitude(d);
         return fast_two_sum(u.hi, (u.lo - 0.5 * r2.lo) + d * r2.hi * tail);
     }
-    const DD p = two_prod(y, t.log_inv_fine[j]);
+    const DD p = two_prod(y, t.log_inv_fine[j], t.log_inv_fine_split[j]);
     const DD r = two_sum(p.hi - 1.0, p.lo);
     const double ed = e;
     const DD L = t.log_minus_fine[j];

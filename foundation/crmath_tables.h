@@ -20,6 +20,7 @@ struct Tables {
     DD log_minus[96];          // -log(log_inv[j])
     double log_inv_fine[384];  // 1 / (0.6875 + (j + 0.5) / 512), rounded
     DD log_minus_fine[384];    // -log(log_inv_fine[j])
+    DD log_inv_fine_split[384];  // log_inv_fine[j] in Dekker's 26-bit halves
     double pi_2[4];            // pi / 2: 33 + 33 + 33 + 53 bits
     double inv_pi_2;           // 2 / pi, rounded
     DD sin_64[56];             // sin(j / 64)

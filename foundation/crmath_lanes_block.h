@@ -216,8 +216,16 @@ struct Lanes {
         const M quick = (ax < 0x1p19) & ~tiny;
         M ok = quick;
         const Reduced q = reduce_quick(t, select(quick, x, V{}), ok);
-        const VDD sr = sin_reduced(q);
-        const VDD cr = cos_reduced(q);
+        // The sine takes sin_reduced in the even quadrants and cos_reduced
+        // in the odd ones, the cosine the other way round: neighbouring
+        // arguments often share their quadrant, and then one of the two is
+        // not needed.
+        const M odd = (q.quadrant & 1) != 0;
+        const bool any_odd = any(odd), any_even = any(~odd);
+        const bool need_sr = (sine != nullptr && any_even) || (cosine != nullptr && any_odd);
+        const bool need_cr = (sine != nullptr && any_odd) || (cosine != nullptr && any_even);
+        const VDD sr = need_sr ? sin_reduced(q) : VDD{};
+        const VDD cr = need_cr ? cos_reduced(q) : VDD{};
         if (sine != nullptr) {
             V v;
             const M done = tiny | (ok & rounded_quick(sine_of(q, sr, cr, 0), v));

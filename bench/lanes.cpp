@@ -254,7 +254,8 @@ void BM_PixelsSideBySide(benchmark::State& state) {
     };
     std::vector<Width> widths{{"1", nullptr}};
     for (int w : {2, 4, 8})
-        if (crmath::lanes::use(w) == w) widths.push_back({std::to_string(w), crmath::lanes::wide_block(w)});
+        if (crmath::lanes::use(w) == w)
+            widths.push_back({std::to_string(w), crmath::lanes::wide_block(w)});
     if (crmath::lanes::baseline_pair() != crmath::lanes::wide_block(2))
         widths.push_back({"2base", crmath::lanes::baseline_pair()});
     constexpr int rounds = 3;

@@ -332,7 +332,8 @@ inline double split_exponent(double x, int& e, int& fine) {
     // 512 (1.m - 0.6875) = 160 + 512 m for y = 1.m; 512 (0.5 (1 + m) -
     // 0.6875) = 256 m - 96 for y half of it; both exact, so their integer
     // parts are the mantissa's top bits.
-    fine = big != 0 ? static_cast<int>(mantissa >> 44) - 96 : 160 + static_cast<int>(mantissa >> 43);
+    fine =
+        big != 0 ? static_cast<int>(mantissa >> 44) - 96 : 160 + static_cast<int>(mantissa >> 43);
     return bit_cast<double>(mantissa | ((uint64_t{1023} - big) << 52));
 }
 
@@ -641,9 +642,8 @@ DD sinh_small_quick(double x) {
     // r^2 (-1/2 + r/3 - ...) in Estrin's order; below 2^-19.8, each
     // rounding below 2^-73.
     const double r2 = rh * rh;
-    const double tail =
-        r2 * (((-0.5 + rh * (1.0 / 3)) + r2 * (-1.0 / 4 + rh * (1.0 / 5))) +
-              (r2 * r2) * (-1.0 / 6 + rh * (1.0 / 7)));
+    const double tail = r2 * (((-0.5 + rh * (1.0 / 3)) + r2 * (-1.0 / 4 + rh * (1.0 / 5))) +
+                              (r2 * r2) * (-1.0 / 6 + rh * (1.0 / 7)));
     const double lo = ((s1.lo + s2.lo) + (ed * t.ln2[1] + L.lo + r.lo)) + (tail - rh * r.lo);
     error = 0x1p-70;
     return fast_two_sum(s2.hi, lo);

@@ -1,9 +1,11 @@
 // The quick phases of crmath.cpp written over a vector of doubles (GCC's
 // vector extensions), for the CPU-specific files that build one Block of
-// crmath_lanes.h each. Every lane runs exactly the scalar code's operations,
-// in the same order (the build contracts nothing into fused multiply-adds),
-// so each lane's rounding test accepts only what the scalar test would; a
-// lane refused here is handed to the scalar function.
+// crmath_lanes.h each. Every lane runs the scalar code's operations, in
+// the same order (the build contracts nothing into fused multiply-adds),
+// but for the polynomial tails of exp and log, which the scalar code takes
+// in Estrin's order and these in Horner's: both stay within the same error
+// bound, so what either rounding test accepts is the correctly rounded
+// result; a lane refused here is handed to the scalar function.
 //
 // The one fused instruction is two_prod's error term, a*b - round(a*b),
 // which the including file gives as Fused::multiply_subtract (one FMA

@@ -356,16 +356,19 @@ struct Lanes {
         e -= big;
         const V d = y - 1.0;
         const M near = (e == 0) & (d > -0x1p-7) & (d < 0x1p-7);
-        // Within 2^-7 of 1.
-        const VDD r2 = two_prod(d, d);
-        const V tail_near =
-            1.0 / 3 +
-            d * (-1.0 / 4 +
-                 d * (1.0 / 5 +
-                      d * (-1.0 / 6 +
-                           d * (1.0 / 7 + d * (-1.0 / 8 + d * (1.0 / 9 + d * (-1.0 / 10)))))));
-        const VDD un = fast_two_sum(d, -0.5 * r2.hi);
-        const VDD v_near = fast_two_sum(un.hi, (un.lo - 0.5 * r2.lo) + d * r2.hi * tail_near);
+        // Within 2^-7 of 1, when a lane is (most calls have none).
+        VDD v_near{};
+        if (any(near)) {
+            const VDD r2 = two_prod(d, d);
+            const V tail_near =
+                1.0 / 3 +
+                d * (-1.0 / 4 +
+                     d * (1.0 / 5 +
+                          d * (-1.0 / 6 +
+                               d * (1.0 / 7 + d * (-1.0 / 8 + d * (1.0 / 9 + d * (-1.0 / 10)))))));
+            const VDD un = fast_two_sum(d, -0.5 * r2.hi);
+            v_near = fast_two_sum(un.hi, (un.lo - 0.5 * r2.lo) + d * r2.hi * tail_near);
+        }
         error = select(near, 0x1p-63 * magnitude(d), V{} + 0x1p-70);
         // Elsewhere.
         const M j = truncated((y - 0.6875) * 512);

@@ -88,14 +88,18 @@ inline DD two_prod(double a, double b) {
     return {p, err};
 }
 
-// a * b exactly as two_prod gives it, with b's split made beforehand
-// (b_split = split(b), a table's).
-inline DD two_prod(double a, double b, DD b_split) {
+// a * b exactly as two_prod gives it, with a's or b's split made
+// beforehand (a table's: x = split(a), y = split(b)).
+inline DD two_prod_of_splits(double a, double b, DD x, DD y) {
     const double p = a * b;
-    const DD x = split(a);
-    const DD& y = b_split;
     const double err = ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo;
     return {p, err};
+}
+inline DD two_prod(double a, double b, DD b_split) {
+    return two_prod_of_splits(a, b, split(a), b_split);
+}
+inline DD two_prod(DD a_split, double a, double b) {
+    return two_prod_of_splits(a, b, a_split, split(b));
 }
 
 // Relative error below 2^-104 (two two_sums, renormalised).
@@ -211,6 +215,7 @@ detail::Tables::Tables() {
         mpfr_div_ui(v, v, 64, MPFR_RNDN);
         mpfr_exp2(v, v, MPFR_RNDN);
         exp2_64[j] = to_dd(v);
+        exp2_64_split[j] = split(exp2_64[j].hi);
     }
     const int exp_bits[3] = {36, 36, 53};
     mpfr_const_log2(v, MPFR_RNDN);
@@ -467,7 +472,7 @@ inline bool rounded_quick(DD v, double& out) {
     const double q = r2 * (((0.5 + rh * (1.0 / 6)) + r2 * (1.0 / 24 + rh * (1.0 / 120))) +
                            (r2 * r2) * (1.0 / 720 + rh * (1.0 / 5040)));
     const DD T = t.exp2_64[k & 63];
-    const DD p = two_prod(T.hi, rh);
+    const DD p = two_prod(t.exp2_64_split[k & 63], T.hi, rh);
     const DD s = fast_two_sum(T.hi, p.hi);
     const double lo = ((s.lo + p.lo) + (T.lo + T.lo * rh)) + T.hi * (rl + q);
     m = k >> 6;

@@ -13,6 +13,7 @@ struct DD {
 
 struct Tables {
     DD exp2_64[64];            // 2^(j/64)
+    DD exp2_64_split[64];      // exp2_64[j].hi in Dekker's 26-bit halves
     double ln2_64[3];          // ln 2 / 64: 36 + 36 + 53 bits
     double inv_ln2_64;         // 64 / ln 2, rounded
     double ln2[3];             // ln 2: 42 + 53 + 53 bits

@@ -3,15 +3,17 @@
 //
 //   BM_PerCall/NAME/W  mean time per call (counter ns_per_call) of NAME on
 //                 the engine's argument ranges: W = 0 the host library,
-//                 1 scalar crmath, 4 and 8 the lanes (skipped where the CPU
-//                 has no such lanes);
+//                 1 scalar crmath, 2, 4 and 8 the lanes (skipped where the
+//                 CPU has no such lanes), -2 the baseline ISA's 2 lanes
+//                 where the CPU has faster ones (SSE2 beside SSE4.2);
 //   BM_Pixels/W/K every pixel of the fixed list of pictures (kinds 0, 5, 8
 //                 and 9 at 640 x 480; K = 10 all of them, else those of kind
 //                 K) on one thread, through the path the workers take (the
 //                 orbits and the colour indexes): W = 1 one pixel at a
 //                 time, 4 and 8 the rows in lanes where the kind has them; counters seconds and seconds_kindK, and
 //                 for one kind seconds_seedN for each of its pictures.
-//   BM_PixelsSideBySide  the same list at 1, 4 and 8 lanes taking turns
+//   BM_PixelsSideBySide  the same list at 1, 2, 4 and 8 lanes (and 2base,
+//                 the baseline ISA's 2 lanes, where faster ones exist) taking turns
 //                 picture by picture, each time the least of three rounds:
 //                 counters one_s, lanesW_s, gainW (one_s / lanesW_s), per
 //                 kind gainW_kindK and one_kindK_s. The figure to quote on a
@@ -134,7 +136,13 @@ const Function functions[] = {
 
 void BM_PerCall(benchmark::State& state, const Function& f) {
     const int w = static_cast<int>(state.range(0));
-    if (w > 1 && crmath::lanes::use(w) != w) {
+    if (w == -2) {
+        if (crmath::lanes::baseline_pair() == crmath::lanes::wide_block(2)) {
+            state.SkipWithError("the 2 lanes are the baseline's on this CPU");
+            return;
+        }
+        crmath::lanes::use_block(crmath::lanes::baseline_pair());
+    } else if (w > 1 && crmath::lanes::use(w) != w) {
         state.SkipWithError("no such lanes on this CPU");
         return;
     }
@@ -243,19 +251,28 @@ void BM_Pixels(benchmark::State& state) {
 // drifts (other work, a shared host) weighs on every width alike.
 void BM_PixelsSideBySide(benchmark::State& state) {
     Stage& s = pixels_stage();
-    std::vector<int> widths{1};
+    // Each width's block, and the baseline's 2 lanes (2base) where the CPU
+    // has faster ones.
+    struct Width {
+        std::string name;
+        const crmath::lanes::Block* block;
+    };
+    std::vector<Width> widths{{"1", nullptr}};
     for (int w : {2, 4, 8})
-        if (crmath::lanes::use(w) == w) widths.push_back(w);
+        if (crmath::lanes::use(w) == w)
+            widths.push_back({std::to_string(w), crmath::lanes::wide_block(w)});
+    if (crmath::lanes::baseline_pair() != crmath::lanes::wide_block(2))
+        widths.push_back({"2base", crmath::lanes::baseline_pair()});
     constexpr int rounds = 3;
-    double seconds[4][10] = {};
+    double seconds[5][10] = {};
     uint64_t total = 0;
     for (auto _ : state) {
         for (const Picture& p : pictures) {
             const Fractal f = s.chosen_picture(p.seed)->fractal();
-            double least[4] = {1e300, 1e300, 1e300, 1e300};
+            double least[5] = {1e300, 1e300, 1e300, 1e300, 1e300};
             for (int round = 0; round < rounds; ++round)
                 for (size_t i = 0; i < widths.size(); ++i) {
-                    crmath::lanes::use(widths[i]);
+                    crmath::lanes::use_block(widths[i].block);
                     const double t = time_picture(f, total);
                     if (t < least[i]) least[i] = t;
                 }
@@ -271,7 +288,7 @@ void BM_PixelsSideBySide(benchmark::State& state) {
     };
     state.counters["one_s"] = sum(0);
     for (size_t i = 1; i < widths.size(); ++i) {
-        const std::string w = std::to_string(widths[i]);
+        const std::string& w = widths[i].name;
         state.counters["lanes" + w + "_s"] = sum(i);
         state.counters["gain" + w] = sum(0) / sum(i);
         for (int kind : {0, 5, 8, 9})
@@ -288,6 +305,7 @@ int register_all() {
             ->Arg(0)
             ->Arg(1)
             ->Arg(2)
+            ->Arg(-2)
             ->Arg(4)
             ->Arg(8);
     benchmark::RegisterBenchmark("BM_Pixels", BM_Pixels)

@@ -88,6 +88,20 @@ inline DD two_prod(double a, double b) {
     return {p, err};
 }
 
+// a * b exactly as two_prod gives it, with a's or b's split made
+// beforehand (a table's: x = split(a), y = split(b)).
+inline DD two_prod_of_splits(double a, double b, DD x, DD y) {
+    const double p = a * b;
+    const double err = ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo;
+    return {p, err};
+}
+inline DD two_prod(double a, double b, DD b_split) {
+    return two_prod_of_splits(a, b, split(a), b_split);
+}
+inline DD two_prod(DD a_split, double a, double b) {
+    return two_prod_of_splits(a, b, a_split, split(b));
+}
+
 // Relative error below 2^-104 (two two_sums, renormalised).
 inline DD add(DD a, DD b) {
     DD s = two_sum(a.hi, b.hi);
@@ -201,6 +215,7 @@ detail::Tables::Tables() {
         mpfr_div_ui(v, v, 64, MPFR_RNDN);
         mpfr_exp2(v, v, MPFR_RNDN);
         exp2_64[j] = to_dd(v);
+        exp2_64_split[j] = split(exp2_64[j].hi);
     }
     const int exp_bits[3] = {36, 36, 53};
     mpfr_const_log2(v, MPFR_RNDN);
@@ -225,6 +240,7 @@ detail::Tables::Tables() {
         mpfr_log(v, v, MPFR_RNDN);
         mpfr_neg(v, v, MPFR_RNDN);
         log_minus_fine[j] = to_dd(v);
+        log_inv_fine_split[j] = split(log_inv_fine[j]);
     }
     const int pi_bits[4] = {33, 33, 33, 53};
     mpfr_const_pi(v, MPFR_RNDN);
@@ -302,21 +318,33 @@ DD exp_kernel(double xh, double xl, int& m) {
     return mul(t.exp2_64[k & 63], p);
 }
 
-// x = 2^e y with y in [0.7071, 1.4143), for a positive finite x.
-inline double split_exponent(double x, int& e) {
-    e = 0;
+// x = 2^e y with y in [0.7071, 1.4143), for a positive finite x; `fine`
+// is set to the index of y in the quick phase's table, trunc((y - 0.6875)
+// * 512), read off the mantissa's bits. No branch but the subnormals'
+// (a random mantissa would miss one on y's half every other call).
+inline double split_exponent(double x, int& e, int& fine) {
+    int scaled = 0;
     if (x < 0x1p-1022) {
         x *= 0x1p54;
-        e = -54;
+        scaled = -54;
     }
     const uint64_t bits = bit_cast<uint64_t>(x);
-    e += static_cast<int>(bits >> 52) - 1023;
-    double y = bit_cast<double>((bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1023} << 52));
-    if (y > 1.4142135623730951) {
-        y *= 0.5;
-        ++e;
-    }
-    return y;
+    const uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+    // 1.mantissa > 1.4142135623730951 (0x1.6a09e667f3bcdp0): y is half of
+    // it, one binade down.
+    const uint64_t big = mantissa > 0x6a09e667f3bcdULL ? 1 : 0;
+    e = scaled + static_cast<int>(bits >> 52) - 1023 + static_cast<int>(big);
+    // 512 (1.m - 0.6875) = 160 + 512 m for y = 1.m; 512 (0.5 (1 + m) -
+    // 0.6875) = 256 m - 96 for y half of it; both exact, so their integer
+    // parts are the mantissa's top bits.
+    fine =
+        big != 0 ? static_cast<int>(mantissa >> 44) - 96 : 160 + static_cast<int>(mantissa >> 43);
+    return bit_cast<double>(mantissa | ((uint64_t{1023} - big) << 52));
+}
+
+inline double split_exponent(double x, int& e) {
+    int fine;
+    return split_exponent(x, e, fine);
 }
 
 // log(x) for a positive finite x other than 1, relative error below 2^-95.
@@ -438,12 +466,13 @@ inline bool rounded_quick(DD v, double& out) {
     if (xl != 0.0) r = two_sum(r.hi, r.lo + xl);
     const double rh = r.hi;
     const double rl = r.lo - kd * t.ln2_64[2];
-    const double q =
-        rh * rh *
-        (0.5 + rh * (1.0 / 6 +
-                     rh * (1.0 / 24 + rh * (1.0 / 120 + rh * (1.0 / 720 + rh * (1.0 / 5040))))));
+    // e^r - 1 - r in Estrin's order (the terms in pairs): half the chain
+    // of dependent operations of Horner's, one rounding of 2^-54 more.
+    const double r2 = rh * rh;
+    const double q = r2 * (((0.5 + rh * (1.0 / 6)) + r2 * (1.0 / 24 + rh * (1.0 / 120))) +
+                           (r2 * r2) * (1.0 / 720 + rh * (1.0 / 5040)));
     const DD T = t.exp2_64[k & 63];
-    const DD p = two_prod(T.hi, rh);
+    const DD p = two_prod(t.exp2_64_split[k & 63], T.hi, rh);
     const DD s = fast_two_sum(T.hi, p.hi);
     const double lo = ((s.lo + p.lo) + (T.lo + T.lo * rh)) + T.hi * (rl + q);
     m = k >> 6;
@@ -590,35 +619,36 @@ DD sinh_small_quick(double x) {
 // log1p(y inv - 1) with |y inv - 1| < 2^-9.4 and |log x| > 2^-7.01: the
 // leading parts add exactly, the small ones with an error below 2^-72.
 // `error` is set to a bound of the absolute error (for pow).
-DD log_quick(double x, double& error) {
+[[gnu::always_inline]] inline DD log_quick(double x, double& error) {
     const Tables& t = tables();
-    int e;
-    const double y = split_exponent(x, e);
+    int e, j;
+    const double y = split_exponent(x, e, j);
     const double d = y - 1.0;
     if (e == 0 && d > -0x1p-7 && d < 0x1p-7) {
         const DD r2 = two_prod(d, d);
-        const double tail =
-            1.0 / 3 +
-            d * (-1.0 / 4 +
-                 d * (1.0 / 5 +
-                      d * (-1.0 / 6 +
-                           d * (1.0 / 7 + d * (-1.0 / 8 + d * (1.0 / 9 + d * (-1.0 / 10)))))));
+        // The tail in Estrin's order (its terms in pairs), which cuts the
+        // chain of dependent operations by half; each rounding stays below
+        // 2^-67 of d.
+        const double d2 = r2.hi;
+        const double d4 = d2 * d2;
+        const double tail = ((1.0 / 3 + d * (-1.0 / 4)) + d2 * (1.0 / 5 + d * (-1.0 / 6))) +
+                            d4 * ((1.0 / 7 + d * (-1.0 / 8)) + d2 * (1.0 / 9 + d * (-1.0 / 10)));
         const DD u = fast_two_sum(d, -0.5 * r2.hi);
         error = 0x1p-63 * magnitude(d);
         return fast_two_sum(u.hi, (u.lo - 0.5 * r2.lo) + d * r2.hi * tail);
     }
-    const int j = static_cast<int>((y - 0.6875) * 512);
-    const DD p = two_prod(y, t.log_inv_fine[j]);
+    const DD p = two_prod(y, t.log_inv_fine[j], t.log_inv_fine_split[j]);
     const DD r = two_sum(p.hi - 1.0, p.lo);
     const double ed = e;
     const DD L = t.log_minus_fine[j];
     const DD s1 = two_sum(ed * t.ln2[0], L.hi);
     const DD s2 = two_sum(s1.hi, r.hi);
     const double rh = r.hi;
-    const double tail =
-        rh * rh *
-        (-0.5 +
-         rh * (1.0 / 3 + rh * (-1.0 / 4 + rh * (1.0 / 5 + rh * (-1.0 / 6 + rh * (1.0 / 7))))));
+    // r^2 (-1/2 + r/3 - ...) in Estrin's order; below 2^-19.8, each
+    // rounding below 2^-73.
+    const double r2 = rh * rh;
+    const double tail = r2 * (((-0.5 + rh * (1.0 / 3)) + r2 * (-1.0 / 4 + rh * (1.0 / 5))) +
+                              (r2 * r2) * (-1.0 / 6 + rh * (1.0 / 7)));
     const double lo = ((s1.lo + s2.lo) + (ed * t.ln2[1] + L.lo + r.lo)) + (tail - rh * r.lo);
     error = 0x1p-70;
     return fast_two_sum(s2.hi, lo);

@@ -106,6 +106,15 @@ int use(int wanted) {
     return width();
 }
 
+void use_block(const Block* block) {
+    active().store(block, std::memory_order_relaxed);
+}
+
+extern const Block pair_block;
+const Block* baseline_pair() {
+    return &pair_block;
+}
+
 void exp(const double* x, double* out, int n) {
     each_block(x, out, n, crmath::exp, &Block::exp);
 }

@@ -1,9 +1,11 @@
 // The quick phases of crmath.cpp written over a vector of doubles (GCC's
 // vector extensions), for the CPU-specific files that build one Block of
-// crmath_lanes.h each. Every lane runs exactly the scalar code's operations,
-// in the same order (the build contracts nothing into fused multiply-adds),
-// so each lane's rounding test accepts only what the scalar test would; a
-// lane refused here is handed to the scalar function.
+// crmath_lanes.h each. Every lane runs the scalar code's operations, in
+// the same order (the build contracts nothing into fused multiply-adds),
+// but for the polynomial tails of exp and log, which the scalar code takes
+// in Estrin's order and these in Horner's: both stay within the same error
+// bound, so what either rounding test accepts is the correctly rounded
+// result; a lane refused here is handed to the scalar function.
 //
 // The one fused instruction is two_prod's error term, a*b - round(a*b),
 // which the including file gives as Fused::multiply_subtract (one FMA
@@ -86,14 +88,23 @@ struct Lanes {
     static M integer_of(V kd) { return bits_of(kd + shifter) - bits_of(V{} + shifter); }
     static V power_of_two(M n) { return bits_to((n + 1023) << 52); }
 
-    static VDD gather(const detail::DD* table, M index) {
-        VDD v;
-        for (int i = 0; i < width; ++i) {
-            const detail::DD& e = table[index[i]];
-            v.hi[i] = e.hi;
-            v.lo[i] = e.lo;
+    // The vector of f(0), f(1), ...: the policy's Fused::build where it
+    // has one (lanes written one by one to memory and read back as a
+    // vector stall the load on many CPUs), else lane by lane.
+    template <class F>
+    static V build(F f) {
+        if constexpr (requires { Fused::build(f); }) {
+            return Fused::build(f);
+        } else {
+            V v;
+            for (int i = 0; i < width; ++i) v[i] = f(i);
+            return v;
         }
-        return v;
+    }
+
+    static VDD gather(const detail::DD* table, M index) {
+        return {build([&](int i) { return table[index[i]].hi; }),
+                build([&](int i) { return table[index[i]].lo; })};
     }
 
     // rounded_within: the accepted lanes and their rounded values.
@@ -207,8 +218,16 @@ struct Lanes {
         const M quick = (ax < 0x1p19) & ~tiny;
         M ok = quick;
         const Reduced q = reduce_quick(t, select(quick, x, V{}), ok);
-        const VDD sr = sin_reduced(q);
-        const VDD cr = cos_reduced(q);
+        // The sine takes sin_reduced in the even quadrants and cos_reduced
+        // in the odd ones, the cosine the other way round: neighbouring
+        // arguments often share their quadrant, and then one of the two is
+        // not needed.
+        const M odd = (q.quadrant & 1) != 0;
+        const bool any_odd = any(odd), any_even = any(~odd);
+        const bool need_sr = (sine != nullptr && any_even) || (cosine != nullptr && any_odd);
+        const bool need_cr = (sine != nullptr && any_odd) || (cosine != nullptr && any_even);
+        const VDD sr = need_sr ? sin_reduced(q) : VDD{};
+        const VDD cr = need_cr ? cos_reduced(q) : VDD{};
         if (sine != nullptr) {
             V v;
             const M done = tiny | (ok & rounded_quick(sine_of(q, sr, cr, 0), v));
@@ -337,21 +356,23 @@ struct Lanes {
         e -= big;
         const V d = y - 1.0;
         const M near = (e == 0) & (d > -0x1p-7) & (d < 0x1p-7);
-        // Within 2^-7 of 1.
-        const VDD r2 = two_prod(d, d);
-        const V tail_near =
-            1.0 / 3 +
-            d * (-1.0 / 4 +
-                 d * (1.0 / 5 +
-                      d * (-1.0 / 6 +
-                           d * (1.0 / 7 + d * (-1.0 / 8 + d * (1.0 / 9 + d * (-1.0 / 10)))))));
-        const VDD un = fast_two_sum(d, -0.5 * r2.hi);
-        const VDD v_near = fast_two_sum(un.hi, (un.lo - 0.5 * r2.lo) + d * r2.hi * tail_near);
+        // Within 2^-7 of 1, when a lane is (most calls have none).
+        VDD v_near{};
+        if (any(near)) {
+            const VDD r2 = two_prod(d, d);
+            const V tail_near =
+                1.0 / 3 +
+                d * (-1.0 / 4 +
+                     d * (1.0 / 5 +
+                          d * (-1.0 / 6 +
+                               d * (1.0 / 7 + d * (-1.0 / 8 + d * (1.0 / 9 + d * (-1.0 / 10)))))));
+            const VDD un = fast_two_sum(d, -0.5 * r2.hi);
+            v_near = fast_two_sum(un.hi, (un.lo - 0.5 * r2.lo) + d * r2.hi * tail_near);
+        }
         error = select(near, 0x1p-63 * magnitude(d), V{} + 0x1p-70);
         // Elsewhere.
         const M j = truncated((y - 0.6875) * 512);
-        V inv;
-        for (int i = 0; i < width; ++i) inv[i] = t.log_inv_fine[j[i]];
+        const V inv = build([&](int i) { return t.log_inv_fine[j[i]]; });
         const VDD p = two_prod(y, inv);
         const VDD r = two_sum(p.hi - 1.0, p.lo);
         const V ed = to_double(e);

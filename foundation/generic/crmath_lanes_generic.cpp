@@ -1,8 +1,10 @@
-// The vector lanes of crmath_lanes.h on CPUs the build has no wider form
+// The vector lanes of crmath_lanes.h on CPUs the build has no other form
 // for: the 2-lane block (crmath_lanes_pair.cpp), IEEE operations on two
 // doubles, which every CPU's compiler gives vectors for, only when asked
-// for (on x86-64's SSE2 it runs the pictures at 0.8 times the scalar
-// path's speed); the scalar functions otherwise.
+// for (on the families that take this file, ppc64el, s390x and riscv64,
+// it draws the pictures slower than the scalar functions: their baseline
+// ISAs have no vectors of doubles, or few operations on them); the scalar
+// functions otherwise.
 #include "foundation/crmath_lanes.h"
 
 namespace crmath::lanes {

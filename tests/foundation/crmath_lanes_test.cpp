@@ -370,11 +370,13 @@ TEST(LanesWidth, UseTakesTheWidestTheCpuOffersBelowTheRequest) {
     const int widest = crmath::lanes::widest();
     EXPECT_EQ(crmath::lanes::use(1), 1);
     EXPECT_EQ(crmath::lanes::width(), 1);
-    // Every CPU has two lanes, taken only when asked for.
-    EXPECT_NE(widest, 2);
+    // Every CPU has two lanes when asked for exactly two; below a request
+    // of more they count only where they beat the scalar path, and then
+    // the CPU's widest is at least 2.
     EXPECT_EQ(crmath::lanes::use(2), 2);
-    EXPECT_EQ(crmath::lanes::use(3), 1);
-    EXPECT_EQ(crmath::lanes::use(6), widest >= 4 ? 4 : 1);
+    const int pair_or_none = widest >= 2 ? 2 : 1;
+    EXPECT_EQ(crmath::lanes::use(3), pair_or_none);
+    EXPECT_EQ(crmath::lanes::use(6), widest >= 4 ? 4 : pair_or_none);
     EXPECT_EQ(crmath::lanes::use(crmath::lanes::max_width), widest);
     EXPECT_EQ(crmath::lanes::width(), widest);
 }

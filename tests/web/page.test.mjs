@@ -226,6 +226,51 @@ test("the other displays and sizes in the address draw the native colours", asyn
   }
 });
 
+// What the page's Workers did (web/site/rows.js).
+const rowsOf = (page) => page.evaluate(() => {
+  const { workers, readyWorkers, rowsTaken, rowsTakenOver, failed } = globalThis.zephlumeRows;
+  return { workers, readyWorkers, rowsTaken, rowsTakenOver, failed };
+});
+
+test("Workers compute the rows ahead, and the pictures are the native ones with 1, 2 or 4 of them", async () => {
+  const natives = nativeSlots(["--seed", String(seed)], 2);
+  for (const workers of [1, 2, 4]) {
+    const page = await open(`?workers=${workers}#seed=${seed}`);
+    await pictureShown(page, 1);
+    assert.equal((await snapshot(page)).slots, sha(natives[0]), `${workers} Workers: picture 1`);
+    // Picture 2 is begun with every Worker's program started.
+    await page.waitForFunction((n) => globalThis.zephlumeRows.readyWorkers === n, workers,
+                               { timeout: scaled(10000) });
+    const before = await rowsOf(page);
+    await page.keyboard.press("f");
+    await pictureShown(page, 2);
+    const s = await snapshot(page);
+    assert.equal(s.slots, sha(natives[1]), `${workers} Workers: picture 2`);
+    assert.equal(s.canvas, sha(shownUnder(natives[1], s.palette)), `${workers} Workers: picture 2's canvas`);
+    const rows = await rowsOf(page);
+    assert.equal(rows.workers, workers);
+    assert.equal(rows.failed, null);
+    assert.ok(rows.rowsTaken > before.rowsTaken, `${workers} Workers: the drawing took rows from them`);
+    console.log(`${workers} Workers: picture 2 took ${rows.rowsTaken - before.rowsTaken} rows from them, ` +
+                `computed ${rows.rowsTakenOver - before.rowsTakenOver} of theirs itself`);
+    await page.close();
+  }
+  // Without the rows module the Workers never start: the drawing computes
+  // every pixel itself, the same picture.
+  const broken = await serveSite(process.env.ZEPHLUME_WEB_SITE, { missing: ["zephlume-rows.wasm"] });
+  try {
+    const page = await open(`?workers=2#seed=${seed}`, broken.url);
+    await pictureShown(page, 1);
+    assert.equal((await snapshot(page)).slots, sha(natives[0]), "no rows module: picture 1");
+    const rows = await rowsOf(page);
+    assert.equal(rows.readyWorkers, 0);
+    assert.equal(rows.rowsTaken, 0);
+    await page.close();
+  } finally {
+    await broken.close();
+  }
+});
+
 test("the buttons save the screen as a PNG and show it full screen", async () => {
   const page = await open(`#seed=${seed}`);
   await pictureShown(page, 1);

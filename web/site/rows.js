@@ -22,8 +22,10 @@
   let serials = 0;
 
   const rows = {
-    // How many Workers the page runs (fixed when the page loads).
+    // How many Workers the page runs (fixed when the page loads), and how
+    // many have their program started.
     workers: count,
+    readyWorkers: 0,
     // Rows the drawing took from the Workers, rows it computed itself
     // although Workers were given them, and rows that came after the
     // drawing had passed them or the picture had ended.
@@ -66,12 +68,13 @@
       const i = (y - record.first) % (record.lent + 1);
       return i < record.lent && record.workers[i].ready === true && record.at[i] === y;
     },
-    // Resolves when row y of picture `id` arrives or after `ms`.
+    // Resolves when row y of picture `id` arrives or after `ms`, and not
+    // while the page is hidden (a hidden page draws nothing).
     arrival(id, y, ms) {
       const record = byId.get(id);
       return new Promise((resolve) => {
         ++rows.waits;
-        const done = () => { clearTimeout(timer); record.waiter = null; resolve(); };
+        const done = () => { clearTimeout(timer); record.waiter = null; whenShown(resolve); };
         const timer = setTimeout(done, ms);
         record.waiter = { y, done };
       });
@@ -97,9 +100,20 @@
     },
   };
 
+  function whenShown(go) {
+    if (!document.hidden) return go();
+    const shown = () => {
+      if (document.hidden) return;
+      document.removeEventListener("visibilitychange", shown);
+      go();
+    };
+    document.addEventListener("visibilitychange", shown);
+  }
+
   function arrived(event) {
     if (event.data.ready) {
       event.target.ready = true;
+      ++rows.readyWorkers;
       return;
     }
     const { picture, y, row } = event.data;

@@ -311,6 +311,9 @@ test("a bad address gets a message and no picture", async () => {
     ["#seed=5&picture=2&cuts=2.100", /before the one shown/],
     ["#seed=5&picture=4&cuts=2.100,1.5", /in order/],
     ["#seed=5&picture=4&cuts=x", /PICTURE.PIXELS/],
+    ["#seed=5&picture=3&nocycling=4", /up to the one shown/],
+    ["#seed=5&picture=3&nocycling=1", /from 2 up/],
+    ["#seed=5&picture=3&nocycling=3,2", /in order/],
   ];
   for (const [hash, expected] of cases) {
     const page = await open(hash);
@@ -424,8 +427,11 @@ test("a later picture's link draws the screen it came from (random seeds, every 
       const size = "160x120";
       const origin = await open(`#seed=${s}&display=${display}&size=${size}`);
       await pictureShown(origin, 1);
-      // Picture 2 is ended while it may still be drawn (a cut the links
-      // must carry), picture 3 is looked at once it is done.
+      // New cycling is turned off ("n") before picture 2, which is ended
+      // while it may still be drawn (a cut the links must carry); picture 3
+      // is looked at once it is done. On vga256 a picture begun without
+      // cycling draws another fractal.
+      await origin.keyboard.press("n");
       await origin.keyboard.press("f");
       await origin.waitForFunction(() => {
         const p = globalThis.zephlumePage;
@@ -439,6 +445,7 @@ test("a later picture's link draws the screen it came from (random seeds, every 
       }, null, { timeout: scaled(60000) });
       const seen = await screenOf(origin);
       const cuts = await origin.evaluate(() => globalThis.zephlumePage.cuts);
+      const noCycling = await origin.evaluate(() => globalThis.zephlumePage.noCycling);
       const number = seen.pictures[seen.pictures.length - 1].number;
       await origin.close();
       console.log(`${what}: ${seen.hash} (cuts ${JSON.stringify(cuts)})`);
@@ -454,6 +461,8 @@ test("a later picture's link draws the screen it came from (random seeds, every 
       const cutsText = cuts.filter((c) => c.picture < number)
           .map((c) => `${c.picture}.${c.tries >= 0 ? `s${c.tries}` : c.pixel}`).join(",");
       if (cutsText) args.push("--cuts", cutsText);
+      if (noCycling.length > 0) args.push("--no-cycling", noCycling.join(","));
+      if (display === "vga256") assert.deepEqual(noCycling, [2, 3], `${what}: the pictures begun without cycling`);
       if (display === "vga256") {
         assert.equal(again.slots, seen.slots, `${what}: the screen bytes`);
         assert.ok(sameUpToCycling(again.palette, seen.palette), `${what}: the palette`);

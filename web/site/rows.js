@@ -4,10 +4,11 @@
 // own work per pixel leaves little to gain beyond that, and each Worker
 // holds its own instance of the program); "?workers=N" in the page's
 // address asks for N (0 to 16) instead. Each Worker (rows-worker.js) runs
-// the rows module and is given every workers-th row of a picture from its
-// first, nearest first, and posts each row back as it is done: messages
-// carry the rows, so no shared memory (nor the cross-origin isolation it
-// needs) is asked of the host. The counters say how the rows went.
+// the rows module and is given its share of a picture's rows from its
+// first, nearest first (see owner below), and posts each row back as it is
+// done: messages carry the rows, so no shared memory (nor the cross-origin
+// isolation it needs) is asked of the host. The counters say how the rows
+// went.
 "use strict";
 
 (() => {
@@ -43,12 +44,13 @@
       // it was told to skip to.
       const at = [], below = [];
       for (let i = 0; i < lent; ++i) { at.push(first + i); below.push(0); }
-      const record = { serial, id, lent, first, rows: new Map(), passed: first - 1, at, below, waiter: null,
+      const rounds = roundsFor(lent);
+      const record = { rounds, period: rounds * lent + 1, serial, id, lent, first, rows: new Map(), passed: first - 1, at, below, waiter: null,
                        workers: workers.slice(0, lent) };
       bySerial.set(serial, record);
       byId.set(id, record);
       for (let i = 0; i < lent; ++i)
-        record.workers[i].postMessage({ picture: serial, fractal, width, height, first: first + i, step: lent + 1 });
+        record.workers[i].postMessage({ picture: serial, fractal, width, height, first, worker: i, workers: lent, rounds });
       return lent;
     },
     // Row y of picture `id` if it has arrived (an Int16Array), else null.
@@ -65,8 +67,8 @@
     // Worker whose program is still starting computes nothing yet).
     begun(id, y) {
       const record = byId.get(id);
-      const i = (y - record.first) % (record.lent + 1);
-      return i < record.lent && record.workers[i].ready === true && record.at[i] === y;
+      const i = owner(record, y);
+      return i >= 0 && record.workers[i].ready === true && record.at[i] === y;
     },
     // Resolves when row y of picture `id` arrives or after `ms`, and not
     // while the page is hidden (a hidden page draws nothing).
@@ -84,8 +86,8 @@
     takenOver(id, y) {
       const record = byId.get(id);
       record.passed = y;
-      const i = (y - record.first) % (record.lent + 1);
-      if (i === record.lent) return;
+      const i = owner(record, y);
+      if (i < 0) return;
       ++rows.rowsTakenOver;
       record.below[i] = y + 1;
       record.workers[i].postMessage({ skip: record.serial, below: y + 1 });
@@ -99,6 +101,16 @@
       for (const worker of record.workers) worker.postMessage({ end: record.serial });
     },
   };
+
+  // Which Worker computes row y of a picture (-1: the drawing itself). The
+  // rows go round the Workers `rounds` times, then one is the drawing's:
+  // besides its own rows the drawing shows every pixel and gives the
+  // browser its turns, so the more Workers, the smaller its share.
+  function owner(record, y) {
+    const at = (y - record.first) % record.period;
+    return at === record.period - 1 ? -1 : at % record.lent;
+  }
+  const roundsFor = (lent) => (lent <= 2 ? 1 : lent <= 5 ? 2 : 4);
 
   function whenShown(go) {
     if (!document.hidden) return go();
@@ -122,9 +134,9 @@
       ++rows.rowsLate;
       return;
     }
-    const i = (y - record.first) % (record.lent + 1);
-    let next = y + record.lent + 1;
-    while (next < record.below[i]) next += record.lent + 1;
+    const i = owner(record, y);
+    let next = y + 1;
+    while (next < record.below[i] || owner(record, next) !== i) ++next;
     record.at[i] = next;
     if (y > record.passed) record.rows.set(y, row);
     else ++rows.rowsLate;

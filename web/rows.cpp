@@ -56,8 +56,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zl_rows_compute(int y) {
         struct Sink final : pixel::RowSink {
             int32_t limit() override { return width; }
             void finished(int32_t x, const IterateResult& r) override {
-                const int16_t index =
-                    r.count < fractal.size ? pixel::colour_index(fractal, r.count, r.z) : PixelsAhead::unset;
+                const int16_t index = r.count < fractal.size
+                                          ? pixel::colour_index(fractal, r.count, r.z)
+                                          : PixelsAhead::unset;
                 row[static_cast<size_t>(x)] = r.maths_error ? PixelsAhead::recompute : index;
             }
         } sink;

@@ -581,11 +581,19 @@ test("a hidden tab stops drawing and takes up where it was when shown", async ()
     const p = globalThis.zephlumePage;
     return { frames: p.frames, turns: p.turns, row: p.state().row, number: p.number };
   });
+  const arrived = () => page.evaluate(() => globalThis.zephlumeRows.rowsArrived);
   const hidden = await counters();
+  const arrivedHidden = await arrived();
   // Half a second of being hidden: no frame, no turn, no row.
   await page.waitForFunction((t0) => performance.now() > t0 + 500, await page.evaluate(() => performance.now()));
   const later = await counters();
   assert.deepEqual(later, hidden, "the hidden page went on drawing");
+  // Its Workers rest too: each ends the row it was on (and may have
+  // posted one just before, and begun one more before it heard).
+  const workers = await page.evaluate(() => globalThis.zephlumeRows.workers);
+  const arrivedLater = await arrived();
+  assert.ok(arrivedLater - arrivedHidden <= 3 * workers,
+            `${arrivedLater - arrivedHidden} rows came from ${workers} Workers while hidden`);
   await setHidden(false);
   await page.waitForFunction((f) => globalThis.zephlumePage.frames > f, hidden.frames, { timeout: scaled(10000) });
   const shown = await counters();

@@ -9,16 +9,17 @@ const program = ZephlumeRows({ print() {}, printErr() {} });
 const channel = new MessageChannel();
 let picture = null;  // {serial, next, worker, workers, period, first, height, width, out}
 let scheduled = false;
+let resting = false;  // the page is hidden
 
 function schedule() {
-  if (scheduled || !picture || picture.next >= picture.height) return;
+  if (scheduled || resting || !picture || picture.next >= picture.height) return;
   scheduled = true;
   channel.port2.postMessage(0);
 }
 
 channel.port1.onmessage = () => {
   scheduled = false;
-  if (!picture || picture.next >= picture.height) return;
+  if (resting || !picture || picture.next >= picture.height) return;
   const m = module;
   const y = picture.next;
   picture.next = nextRow(picture, y + 1);
@@ -51,6 +52,9 @@ function handle(message) {
     if (picture && picture.serial === message.skip) {
       if (picture.next < message.below) picture.next = nextRow(picture, message.below);
     }
+  } else if (message.resting !== undefined) {
+    resting = message.resting;
+    schedule();
   } else if (message.end !== undefined) {
     if (picture && picture.serial === message.end) picture = null;
   }

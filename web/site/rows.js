@@ -33,6 +33,7 @@
     rowsTaken: 0,
     rowsTakenOver: 0,
     rowsLate: 0,
+    rowsArrived: 0,
     waits: 0,
     failed: null,
     // A picture `id` from row `first`: returns how many Workers compute it.
@@ -129,6 +130,7 @@
       return;
     }
     const { picture, y, row } = event.data;
+    ++rows.rowsArrived;
     const record = bySerial.get(picture);
     if (!record) {
       ++rows.rowsLate;
@@ -156,5 +158,10 @@
     rows.workers = 0;
     rows.failed = String(e);
   }
+  // A hidden page draws nothing: its Workers rest too (each ends the row
+  // it is on) and go on when it is shown.
+  document.addEventListener("visibilitychange", () => {
+    for (const worker of workers) worker.postMessage({ resting: document.hidden });
+  });
   globalThis.zephlumeRows = rows;
 })();

@@ -588,12 +588,12 @@ test("a hidden tab stops drawing and takes up where it was when shown", async ()
   await page.waitForFunction((t0) => performance.now() > t0 + 500, await page.evaluate(() => performance.now()));
   const later = await counters();
   assert.deepEqual(later, hidden, "the hidden page went on drawing");
-  // Its Workers rest too: each ends the row it was on (and may have
-  // posted one just before, and begun one more before it heard).
-  const workers = await page.evaluate(() => globalThis.zephlumeRows.workers);
+  // Its Workers rest too: once the rows they were on have come, no more
+  // come in another half second.
   const arrivedLater = await arrived();
-  assert.ok(arrivedLater - arrivedHidden <= 3 * workers,
-            `${arrivedLater - arrivedHidden} rows came from ${workers} Workers while hidden`);
+  await page.waitForFunction((t0) => performance.now() > t0 + 500, await page.evaluate(() => performance.now()));
+  assert.equal(await arrived(), arrivedLater,
+               `rows came from resting Workers (${arrivedLater - arrivedHidden} in the first half second)`);
   await setHidden(false);
   await page.waitForFunction((f) => globalThis.zephlumePage.frames > f, hidden.frames, { timeout: scaled(10000) });
   const shown = await counters();

@@ -10,9 +10,6 @@
 
 namespace {
 
-// A worker's mark on a pixel whose computation met a maths error.
-constexpr int16_t recompute = INT16_MIN + 1;
-
 // Pictures' workers told to stop and not yet ended. Only the drawing thread
 // touches the list; what is left at the end of the program is waited for.
 struct Retired {

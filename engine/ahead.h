@@ -40,6 +40,8 @@ class PixelsAhead {
   public:
     // The colour index of a pixel that is not set (its orbit never escaped).
     static constexpr int16_t unset = INT16_MIN;
+    // A worker's mark on a pixel whose computation met a maths error.
+    static constexpr int16_t recompute = INT16_MIN + 1;
 
     // Room for `workers` threads on the picture `fractal`, width x height
     // pixels, from row `first_row`; none without the memory for it (then

@@ -54,8 +54,40 @@ std::string cuts_text(const std::vector<PictureCut>& cuts) {
     return text;
 }
 
-Replay::Replay(int32_t first_shown, std::vector<PictureCut> cuts)
-    : first_shown_(first_shown), cuts_(std::move(cuts)) {}
+bool parse_no_cycling(const std::string& text, std::vector<int32_t>* pictures) {
+    std::vector<int32_t> out;
+    const char* at = text.data();
+    const char* end = at + text.size();
+    while (at != end) {
+        if (!out.empty() && *at++ != ',') return false;
+        int32_t picture = 0;
+        if (!parse_number(at, end, &picture) || picture < 2) return false;
+        if (!out.empty() && picture <= out.back()) return false;
+        out.push_back(picture);
+    }
+    *pictures = std::move(out);
+    return true;
+}
+
+std::string no_cycling_text(const std::vector<int32_t>& pictures) {
+    std::string text;
+    for (const int32_t picture : pictures) {
+        if (!text.empty()) text += ',';
+        text += std::to_string(picture);
+    }
+    return text;
+}
+
+Replay::Replay(int32_t first_shown, std::vector<PictureCut> cuts, std::vector<int32_t> no_cycling)
+    : first_shown_(first_shown), cuts_(std::move(cuts)), no_cycling_(std::move(no_cycling)) {}
+
+void Replay::next_picture() {
+    const int32_t next = number_ + 1;
+    if (next < 2 || next > first_shown_) return;
+    bool off = false;
+    for (const int32_t picture : no_cycling_) off = off || picture == next;
+    saver_host.cycling_allowed = !off;
+}
 
 Replay::~Replay() {
     if (active == this) {

@@ -35,11 +35,20 @@ struct PictureCut {
 bool parse_cuts(const std::string& text, std::vector<PictureCut>* cuts);
 std::string cuts_text(const std::vector<PictureCut>& cuts);
 
+// "2,5,9": pictures of the run that began with new cycling turned off ("n"
+// toggles it), 2 and later (the first begins as the options say), in
+// increasing order, each once ("" for none). False for any other text.
+bool parse_no_cycling(const std::string& text, std::vector<int32_t>* pictures);
+std::string no_cycling_text(const std::vector<int32_t>& pictures);
+
 class Replay {
   public:
-    // Picture `first_shown` (1 up) is the first the run shows. The window
-    // tells picture_begins for each saver it makes, the first included.
-    Replay(int32_t first_shown, std::vector<PictureCut> cuts);
+    // Picture `first_shown` (1 up) is the first the run shows; the
+    // pictures of `no_cycling` began with new cycling turned off. The
+    // window tells next_picture before it makes each saver after the
+    // first, and picture_begins for each saver it has made, the first
+    // included.
+    Replay(int32_t first_shown, std::vector<PictureCut> cuts, std::vector<int32_t> no_cycling = {});
     ~Replay();
     Replay(const Replay&) = delete;
     Replay& operator=(const Replay&) = delete;
@@ -48,6 +57,11 @@ class Replay {
     bool replaying() const { return number_ < first_shown_; }
     // The picture of the run drawn now (0 before the first).
     int32_t number() const { return number_; }
+    // The window makes the next saver now: up to the first shown, whether
+    // it may cycle its colours is as it was in the run (a saver draws its
+    // cycling from the generator only when it may, so that decides its
+    // fractal).
+    void next_picture();
     // The window has made `saver`, the next picture. Installs the probe
     // while replaying and takes it away after; a picture the run ended
     // before its first step ends at once.
@@ -60,6 +74,7 @@ class Replay {
     static bool probe();
     int32_t first_shown_;
     std::vector<PictureCut> cuts_;
+    std::vector<int32_t> no_cycling_;
     int32_t number_ = 0;
     std::optional<PictureCut> cut_;  // where the picture drawn now ends, if it does
 };

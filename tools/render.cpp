@@ -3,7 +3,7 @@
 // virtual clock and no input, and captures each picture right after its
 // last row is done, before its hold phase.
 //
-//   zephlume-render [--seed N] [--after V] [--picture N] [--cuts LIST]
+//   zephlume-render [--seed N] [--after V] [--picture N] [--cuts LIST] [--no-cycling LIST]
 //                   [--pictures K] [--size WxH]
 //                   [--display vga256|truecolour|vga16] [--out DIR] [--raw]
 //                   [--cycle SECONDS] [--threads N]
@@ -13,7 +13,8 @@
 // trace file remake that picture as picture 1. --picture N begins the
 // output at picture N of the run as the saver showed it (shell/replay.h:
 // the pictures before it drawn unseen, each ended where --cuts says the run
-// ended it), which is what the web player's links name. Picture N is written to
+// ended it, those --no-cycling names begun with new cycling off), which is
+// what the web player's links name. Picture N is written to
 // DIR/picture-NNN.png and announced on standard output as "picture N: P"
 // (P the saver's printout without its status line), or "picture N:
 // abandoned" when the search gave up (nothing drawn, no file). With --cycle
@@ -106,7 +107,7 @@ class Renderer {
     explicit Renderer(const RenderOptions& options)
         : options_(options),
           progress_(options.pictures, isatty(2) == 1),
-          replay_(options.first_picture, options.cuts),
+          replay_(options.first_picture, options.cuts, options.no_cycling),
           number_(options.first_picture) {}
 
     // Picture `number` is complete: capture it before its hold phase.
@@ -213,6 +214,8 @@ class Renderer {
     // The window made `saver`: during the replay one of the run's earlier
     // pictures (unseen, and its end not reported), then those written.
     void saver_made(Saver& saver) { replay_.picture_begins(saver); }
+    // The window makes the next saver now.
+    void next_picture() { replay_.next_picture(); }
     // A saver ended that no picture event told of: during the replay a cut
     // picture, otherwise one that ran out of time.
     bool replaying() const { return replay_.replaying(); }
@@ -278,6 +281,7 @@ class RenderWin : public SaveWin {
         renderer->saver_made(*current_saver);
     }
     void next_saver() override {
+        renderer->next_picture();
         SaveWin::next_saver();
         renderer->saver_made(*current_saver);
     }

@@ -80,6 +80,17 @@ int parse_render_options(int argc, char** argv, RenderOptions* options, std::ost
                 return parse_cuts(text, &parsed) ? "" : "takes P.PIXELS or P.sTRIES, ..., in order";
             },
             "LIST");
+    std::string no_cycling;
+    cli.add_option("--no-cycling", no_cycling,
+                   "pictures of the run (2 and later, up to --picture) that began with new "
+                   "cycling turned off by \"n\" (\"2,5\"), so that they are the ones shown")
+        ->type_name("LIST")
+        ->check(
+            [](const std::string& text) -> std::string {
+                std::vector<int32_t> parsed;
+                return parse_no_cycling(text, &parsed) ? "" : "takes pictures from 2 up, in order";
+            },
+            "LIST");
     cli.add_option("--size", size, "the screen's size (default 640x480)")
         ->type_name("WxH")
         ->check(
@@ -127,6 +138,7 @@ int parse_render_options(int argc, char** argv, RenderOptions* options, std::ost
     if (*seed_option) options->seed = static_cast<int32_t>(static_cast<uint32_t>(seed));
     if (*after_option) options->after = static_cast<int32_t>(after);
     parse_cuts(cuts, &options->cuts);
+    parse_no_cycling(no_cycling, &options->no_cycling);
     if (*cycle_option) options->cycle_seconds = cycle;
     if (*threads_option) options->threads = threads;
     if (!size.empty()) {

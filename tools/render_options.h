@@ -17,6 +17,7 @@ struct RenderOptions {
     int pictures = 1;
     int first_picture = 1;          // --picture: the first written; those before it drawn unseen
     std::vector<PictureCut> cuts;  // --cuts: pictures of the run ended early
+    std::vector<int32_t> no_cycling;  // --no-cycling: pictures begun with new cycling off
     w16::DisplayConfig display;  // 640 x 480 vga256 unless told
     std::string out;             // empty: a new folder named after the seed
     bool raw = false;

@@ -1,15 +1,17 @@
 // The player: the real saver (SaveWin, its scheduling and the engine) on an
 // emulated display shown through the page's canvas (platform/web).
 //
-//   zephlume-player KIND WIDTHxHEIGHT SEED [AFTER|- [PICTURE [CUTS]]]
+//   zephlume-player KIND WIDTHxHEIGHT SEED [AFTER|- [PICTURE [CUTS [NO_CYCLING]]]]
 //
 // The page (player.js) reads these from its address and starts the program
 // with them; the saver then runs as "/s -rSEED [-tAFTER]" would on a
 // desktop, on the real clock, until the page is closed. PICTURE (1 up)
 // and CUTS (shell/replay.h) name a later picture of that run: the pictures
 // before it are drawn again unseen, so that it shows as the run showed it,
-// palette and the pixels the earlier pictures left included. The page is
-// told when each picture begins, when the engine reports its end, and
+// palette and the pixels the earlier pictures left included; NO_CYCLING
+// (shell/replay.h) names those of them that began with new cycling turned
+// off ("n"), which makes their fractals. The page is told when each picture
+// begins (and whether new cycling was off then), when the engine reports its end, and
 // where a picture was cut short (a picture replaced before it was
 // complete), which is what its next links carry. Only the command keys
 // reach the program (the page sends no others), so the saver never ends by
@@ -41,8 +43,8 @@
 using namespace w16;
 
 // clang-format off
-EM_JS(void, zl_web_picture_begins, (int number, int replaying), {
-    globalThis.zephlumePage.pictureBegins(number, replaying !== 0);
+EM_JS(void, zl_web_picture_begins, (int number, int replaying, int cycling_off), {
+    globalThis.zephlumePage.pictureBegins(number, replaying !== 0, cycling_off !== 0);
 });
 EM_JS(void, zl_web_picture, (int number, int complete), {
     globalThis.zephlumePage.picture(number, complete !== 0);
@@ -80,6 +82,7 @@ class PlayerWin : public SaveWin {
     }
 
     void next_saver() override {
+        replay->next_picture();
         if (current_saver != nullptr && !told && !replay->replaying()) {
             // Replaced before the engine told its end: cut short where it
             // had reached, or in its search.
@@ -96,7 +99,8 @@ class PlayerWin : public SaveWin {
     static void begins() {
         told = false;
         replay->picture_begins(*swin->current_saver);
-        zl_web_picture_begins(replay->number(), replay->replaying() ? 1 : 0);
+        zl_web_picture_begins(replay->number(), replay->replaying() ? 1 : 0,
+                              saver_host.cycling_allowed ? 0 : 1);
     }
 };
 
@@ -145,15 +149,17 @@ int main(int argc, char** argv) {
     long long after = -1;
     long long first_picture = 1;
     std::vector<PictureCut> cuts;
-    if (argc < 4 || argc > 7 || !parse_display_kind(argv[1], &config.kind) ||
+    std::vector<int32_t> no_cycling;
+    if (argc < 4 || argc > 8 || !parse_display_kind(argv[1], &config.kind) ||
         !parse_resolution(argv[2], &config.width, &config.height) ||
         !parse_number(argv[3], -2147483648LL, 4294967295LL, &seed) ||
         (argc >= 5 && std::string(argv[4]) != "-" && !parse_number(argv[4], 0, 999999999, &after)) ||
         (argc >= 6 && !parse_number(argv[5], 1, 100000, &first_picture)) ||
-        (argc >= 7 && !parse_cuts(argv[6], &cuts))) {
+        (argc >= 7 && !parse_cuts(argv[6], &cuts)) ||
+        (argc >= 8 && !parse_no_cycling(argv[7], &no_cycling))) {
         std::fprintf(stderr,
                      "usage: zephlume-player vga256|truecolour|vga16 WIDTHxHEIGHT SEED "
-                     "[AFTER|- [PICTURE [CUTS]]]\n");
+                     "[AFTER|- [PICTURE [CUTS [NO_CYCLING]]]]\n");
         return 2;
     }
     // The page is the only copy on its screen.
@@ -164,7 +170,7 @@ int main(int argc, char** argv) {
     res::register_resources();
     dlg::use_dialog_message_boxes();
     start_up_on_display();
-    Replay run(static_cast<int32_t>(first_picture), cuts);
+    Replay run(static_cast<int32_t>(first_picture), cuts, no_cycling);
     replay = &run;
     std::string command_line = "/s -r" + std::to_string(static_cast<int32_t>(seed));
     if (after >= 0) command_line += " -t" + std::to_string(after);

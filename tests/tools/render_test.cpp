@@ -224,6 +224,13 @@ TEST_F(RenderTest, APictureOfTheRunIsTheScreenTheRunShowed) {
     ASSERT_EQ(render(common + " --out " + out("whole").string()).status, 0);
     ASSERT_EQ(render(common + " --cuts 1.300 --out " + out("cut").string()).status, 0);
     EXPECT_TRUE(file_bytes(out("cut") / "picture-002.pgm") != file_bytes(out("whole") / "picture-002.pgm"));
+    // A picture begun with new cycling turned off draws no cycling from its
+    // generator: seed 4's second picture is then another fractal.
+    const std::string seed4 = "--seed 4 --size 48x36 --raw --picture 2";
+    ASSERT_EQ(render(seed4 + " --out " + out("cycling").string()).status, 0);
+    ASSERT_EQ(render(seed4 + " --no-cycling 2 --out " + out("still").string()).status, 0);
+    EXPECT_TRUE(file_bytes(out("still") / "picture-002.pgm") !=
+                file_bytes(out("cycling") / "picture-002.pgm"));
 }
 
 TEST_F(RenderTest, BadOptionsAreRefusedBeforeAnythingIsWritten) {
@@ -234,7 +241,8 @@ TEST_F(RenderTest, BadOptionsAreRefusedBeforeAnythingIsWritten) {
           "--after 1000000000", "--after 4294967295", "--cycle 61",      "--cycle -1",
           "--threads 0",        "--threads many",     "--bogus",         "-r5",
           "--picture 0",        "--picture x",        "--cuts 2",        "--cuts 2.5,1.9",
-          "--cuts 0.5",         "--cuts 2.-5",        "--cuts 2.5,"}) {
+          "--cuts 0.5",         "--cuts 2.-5",        "--cuts 2.5,",
+          "--no-cycling 1",     "--no-cycling 3,2",   "--no-cycling x"}) {
         const Result run =
             render(std::string(arguments) + " --out " + out("bad").string(), out("said").string());
         EXPECT_EQ(run.status, 2) << arguments;

@@ -226,6 +226,51 @@ test("the other displays and sizes in the address draw the native colours", asyn
   }
 });
 
+// What the page's Workers did (web/site/rows.js).
+const rowsOf = (page) => page.evaluate(() => {
+  const { workers, readyWorkers, rowsTaken, rowsTakenOver, failed } = globalThis.zephlumeRows;
+  return { workers, readyWorkers, rowsTaken, rowsTakenOver, failed };
+});
+
+test("Workers compute the rows ahead, and the pictures are the native ones with 1, 2 or 4 of them", async () => {
+  const natives = nativeSlots(["--seed", String(seed)], 2);
+  for (const workers of [1, 2, 4]) {
+    const page = await open(`?workers=${workers}#seed=${seed}`);
+    await pictureShown(page, 1);
+    assert.equal((await snapshot(page)).slots, sha(natives[0]), `${workers} Workers: picture 1`);
+    // Picture 2 is begun with every Worker's program started.
+    await page.waitForFunction((n) => globalThis.zephlumeRows.readyWorkers === n, workers,
+                               { timeout: scaled(10000) });
+    const before = await rowsOf(page);
+    await page.keyboard.press("f");
+    await pictureShown(page, 2);
+    const s = await snapshot(page);
+    assert.equal(s.slots, sha(natives[1]), `${workers} Workers: picture 2`);
+    assert.equal(s.canvas, sha(shownUnder(natives[1], s.palette)), `${workers} Workers: picture 2's canvas`);
+    const rows = await rowsOf(page);
+    assert.equal(rows.workers, workers);
+    assert.equal(rows.failed, null);
+    assert.ok(rows.rowsTaken > before.rowsTaken, `${workers} Workers: the drawing took rows from them`);
+    console.log(`${workers} Workers: picture 2 took ${rows.rowsTaken - before.rowsTaken} rows from them, ` +
+                `computed ${rows.rowsTakenOver - before.rowsTakenOver} of theirs itself`);
+    await page.close();
+  }
+  // Without the rows module the Workers never start: the drawing computes
+  // every pixel itself, the same picture.
+  const broken = await serveSite(process.env.ZEPHLUME_WEB_SITE, { missing: ["zephlume-rows.wasm"] });
+  try {
+    const page = await open(`?workers=2#seed=${seed}`, broken.url);
+    await pictureShown(page, 1);
+    assert.equal((await snapshot(page)).slots, sha(natives[0]), "no rows module: picture 1");
+    const rows = await rowsOf(page);
+    assert.equal(rows.readyWorkers, 0);
+    assert.equal(rows.rowsTaken, 0);
+    await page.close();
+  } finally {
+    await broken.close();
+  }
+});
+
 test("the buttons save the screen as a PNG and show it full screen", async () => {
   const page = await open(`#seed=${seed}`);
   await pictureShown(page, 1);
@@ -266,6 +311,9 @@ test("a bad address gets a message and no picture", async () => {
     ["#seed=5&picture=2&cuts=2.100", /before the one shown/],
     ["#seed=5&picture=4&cuts=2.100,1.5", /in order/],
     ["#seed=5&picture=4&cuts=x", /PICTURE.PIXELS/],
+    ["#seed=5&picture=3&nocycling=4", /up to the one shown/],
+    ["#seed=5&picture=3&nocycling=1", /from 2 up/],
+    ["#seed=5&picture=3&nocycling=3,2", /in order/],
   ];
   for (const [hash, expected] of cases) {
     const page = await open(hash);
@@ -379,8 +427,11 @@ test("a later picture's link draws the screen it came from (random seeds, every 
       const size = "160x120";
       const origin = await open(`#seed=${s}&display=${display}&size=${size}`);
       await pictureShown(origin, 1);
-      // Picture 2 is ended while it may still be drawn (a cut the links
-      // must carry), picture 3 is looked at once it is done.
+      // New cycling is turned off ("n") before picture 2, which is ended
+      // while it may still be drawn (a cut the links must carry); picture 3
+      // is looked at once it is done. On vga256 a picture begun without
+      // cycling draws another fractal.
+      await origin.keyboard.press("n");
       await origin.keyboard.press("f");
       await origin.waitForFunction(() => {
         const p = globalThis.zephlumePage;
@@ -394,6 +445,7 @@ test("a later picture's link draws the screen it came from (random seeds, every 
       }, null, { timeout: scaled(60000) });
       const seen = await screenOf(origin);
       const cuts = await origin.evaluate(() => globalThis.zephlumePage.cuts);
+      const noCycling = await origin.evaluate(() => globalThis.zephlumePage.noCycling);
       const number = seen.pictures[seen.pictures.length - 1].number;
       await origin.close();
       console.log(`${what}: ${seen.hash} (cuts ${JSON.stringify(cuts)})`);
@@ -409,6 +461,8 @@ test("a later picture's link draws the screen it came from (random seeds, every 
       const cutsText = cuts.filter((c) => c.picture < number)
           .map((c) => `${c.picture}.${c.tries >= 0 ? `s${c.tries}` : c.pixel}`).join(",");
       if (cutsText) args.push("--cuts", cutsText);
+      if (noCycling.length > 0) args.push("--no-cycling", noCycling.join(","));
+      if (display === "vga256") assert.deepEqual(noCycling, [2, 3], `${what}: the pictures begun without cycling`);
       if (display === "vga256") {
         assert.equal(again.slots, seen.slots, `${what}: the screen bytes`);
         assert.ok(sameUpToCycling(again.palette, seen.palette), `${what}: the palette`);
@@ -527,11 +581,19 @@ test("a hidden tab stops drawing and takes up where it was when shown", async ()
     const p = globalThis.zephlumePage;
     return { frames: p.frames, turns: p.turns, row: p.state().row, number: p.number };
   });
+  const arrived = () => page.evaluate(() => globalThis.zephlumeRows.rowsArrived);
   const hidden = await counters();
+  const arrivedHidden = await arrived();
   // Half a second of being hidden: no frame, no turn, no row.
   await page.waitForFunction((t0) => performance.now() > t0 + 500, await page.evaluate(() => performance.now()));
   const later = await counters();
   assert.deepEqual(later, hidden, "the hidden page went on drawing");
+  // Its Workers rest too: once the rows they were on have come, no more
+  // come in another half second.
+  const arrivedLater = await arrived();
+  await page.waitForFunction((t0) => performance.now() > t0 + 500, await page.evaluate(() => performance.now()));
+  assert.equal(await arrived(), arrivedLater,
+               `rows came from resting Workers (${arrivedLater - arrivedHidden} in the first half second)`);
   await setHidden(false);
   await page.waitForFunction((f) => globalThis.zephlumePage.frames > f, hidden.frames, { timeout: scaled(10000) });
   const shown = await counters();

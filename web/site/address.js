@@ -3,7 +3,9 @@
 // are drawn again unseen, so that its palette and the pixels they left are
 // the run's), "cuts=3.1200,5.s7" for the pictures of the run ended early
 // and where (after 1200 pixels, in the seventh try of the search; the
-// renderer's --cuts), "after=V" for a run that began after
+// renderer's --cuts), "nocycling=2,5" for the pictures of the run that
+// began with new cycling turned off by "n" (the renderer's --no-cycling),
+// "after=V" for a run that began after
 // the generator gave V (the renderer's --after, the saver's -t),
 // "display=truecolour" or "vga16" and "size=800x600" where they are not the
 // defaults (vga256, 640x480). The gallery's is "#from=1". Each reader
@@ -52,10 +54,10 @@ const zlAddress = (() => {
 
   function player(hash) {
     const f = fields(hash);
-    const result = { ok: true, seed: null, after: null, picture: 1, cuts: [], ...defaults };
+    const result = { ok: true, seed: null, after: null, picture: 1, cuts: [], noCycling: [], ...defaults };
     for (const key of f.keys()) {
-      if (!["seed", "picture", "cuts", "after", "display", "size"].includes(key))
-        return { ok: false, message: `This address has ${quoted(key)}, which the player does not know: it takes seed, picture, cuts, after, display and size, as in #seed=123&picture=2&display=vga16&size=800x600.` };
+      if (!["seed", "picture", "cuts", "nocycling", "after", "display", "size"].includes(key))
+        return { ok: false, message: `This address has ${quoted(key)}, which the player does not know: it takes seed, picture, cuts, nocycling, after, display and size, as in #seed=123&picture=2&display=vga16&size=800x600.` };
     }
     if (f.has("seed")) {
       result.seed = parseSeed(f.get("seed"));
@@ -80,6 +82,13 @@ const zlAddress = (() => {
       if (!cuts || (cuts.length > 0 && cuts[cuts.length - 1].picture >= result.picture))
         return { ok: false, message: `The cuts ${quoted(f.get("cuts"))} in this address are not where pictures before this one ended: each is PICTURE.PIXELS, the pictures in order and before the one shown, as in #seed=123&picture=3&cuts=1.5000.` };
       result.cuts = cuts;
+    }
+    if (f.has("nocycling")) {
+      const text = f.get("nocycling");
+      const pictures = text === "" ? [] : text.split(",").map((t) => (/^[0-9]{1,6}$/.test(t) ? Number(t) : NaN));
+      if (pictures.some((n, i) => !(n >= 2 && n <= result.picture && (i === 0 || n > pictures[i - 1]))))
+        return { ok: false, message: `The pictures ${quoted(text)} begun without cycling in this address are not pictures of this run up to the one shown: they are whole numbers from 2 up, in order, as in #seed=123&picture=3&nocycling=2,3.` };
+      result.noCycling = pictures;
     }
     if (f.has("display")) {
       if (!displays.includes(f.get("display")))
@@ -114,14 +123,16 @@ const zlAddress = (() => {
   }
   const cutsText = (cuts) => cuts.map((c) => `${c.picture}.${c.tries >= 0 ? `s${c.tries}` : c.pixel}`).join(",");
 
-  // The address of a picture: {seed, after, picture, cuts, display, width,
-  // height}, the defaults left out.
-  function playerHash({ seed, after = null, picture = 1, cuts = [], display = defaults.display,
+  // The address of a picture: {seed, after, picture, cuts, noCycling,
+  // display, width, height}, the defaults left out.
+  function playerHash({ seed, after = null, picture = 1, cuts = [], noCycling = [], display = defaults.display,
                         width = defaults.width, height = defaults.height }) {
     let hash = `#seed=${seed}`;
     if (picture > 1) hash += `&picture=${picture}`;
     const kept = cuts.filter((c) => c.picture < picture);
     if (kept.length > 0) hash += `&cuts=${cutsText(kept)}`;
+    const still = noCycling.filter((n) => n <= picture);
+    if (still.length > 0) hash += `&nocycling=${still.join(",")}`;
     if (after !== null) hash += `&after=${after}`;
     if (display !== defaults.display) hash += `&display=${display}`;
     if (width !== defaults.width || height !== defaults.height) hash += `&size=${width}x${height}`;

@@ -82,6 +82,7 @@
     lastPalette: null,
     pictures: [],
     cuts: [],
+    noCycling: [],
     number: 0,
     replaying: false,
     link: null,
@@ -190,11 +191,15 @@
     // Picture `number` of the run begins; while `replaying` it is one drawn
     // unseen for a link to a later picture. The address becomes this
     // picture's link.
-    pictureBegins(number, replaying) {
+    // `cyclingOff`: new cycling was turned off ("n") as it began, which
+    // its link must say (it decides the picture).
+    pictureBegins(number, replaying, cyclingOff) {
       page.number = number;
       page.replaying = replaying;
       if (!replaying) {
-        page.link = zlAddress.playerHash({ ...address, picture: number, cuts: page.cuts });
+        page.noCycling = page.noCycling.filter((n) => n < number);
+        if (cyclingOff && number >= 2) page.noCycling.push(number);
+        page.link = zlAddress.playerHash({ ...address, picture: number, cuts: page.cuts, noCycling: page.noCycling });
         history.replaceState(null, "", page.link);
         document.title = `Zephlume: seed ${address.seed}` + (number > 1 ? `, picture ${number}` : "");
       }
@@ -283,6 +288,7 @@
   }
   page.seed = address.seed;
   page.cuts = address.cuts.slice();
+  page.noCycling = address.noCycling.slice();
   document.title = `Zephlume: seed ${address.seed}` + (address.picture > 1 ? `, picture ${address.picture}` : "");
   canvas.width = address.width;
   canvas.height = address.height;
@@ -362,7 +368,7 @@
       program = Module;
       const args = [address.display, `${address.width}x${address.height}`, String(address.seed),
                     address.after !== null ? String(address.after) : "-", String(address.picture),
-                    zlAddress.cutsText(address.cuts)];
+                    zlAddress.cutsText(address.cuts), address.noCycling.join(",")];
       Module.callMain(args);
     },
     onExit(code) {

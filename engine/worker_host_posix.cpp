@@ -1,16 +1,29 @@
-// PixelsAhead's worker threads on a POSIX host: SCHED_IDLE (else nice 19),
-// every asynchronous signal blocked, the processors of the affinity mask.
+// PixelsAhead's worker threads on a POSIX host: the drawing thread's own
+// priority, giving way by pausing whenever the processor is wanted by other
+// work; every asynchronous signal blocked; the processors of the affinity
+// mask.
+//
+// Not SCHED_IDLE, nor nice 19: a process ends only when each of its threads
+// has run once more (even a killed thread ends itself), and on a machine
+// whose cores are all busy with normal work a runnable thread at the lowest
+// priority waits up to seconds for that (nice 19 up to one), and the end of
+// the program with it; an unprivileged thread cannot leave SCHED_IDLE again
+// (RLIMIT_NICE is 0 by default) nor lower its nice value. At normal priority
+// a worker is scheduled within milliseconds, and one that pauses sleeps,
+// which an end does not wait for. So a worker looks, as it computes, at how
+// much of the time since its last look it had its processor, and pauses
+// while other work wants it (GiveWay).
 //
 // The threads are kept for the whole run, each waiting for its next work
 // once it has ended one: a thread that starts or ends maps or unmaps memory
 // (its stack, its arena) and holds the process's memory map lock on the
 // way, and a change to the map waits for every thread that holds or waits
-// for that lock, the drawing thread's too. At the lowest priority on a busy
-// machine a worker may not run again for a second while it holds it.
+// for that lock, the drawing thread's too. On a busy machine a worker may
+// wait for its processor while it holds it.
 #include "engine/worker_host.h"
 
 #include <sched.h>
-#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -134,10 +147,23 @@ int kept_threads() {
     return static_cast<int>(kept().size());
 }
 
-void to_lowest_priority() {
-    sched_param none{};
-    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) != 0)
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+void to_worker_priority() {}
+
+namespace {
+
+int64_t nanoseconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+}  // namespace
+
+int32_t pause_ms(GiveWay& state) {
+    const int64_t wall = nanoseconds(CLOCK_MONOTONIC);
+    // The processor time is a system call; the wall clock is not.
+    if (state.wall_ns != 0 && wall - state.wall_ns < GiveWay::kShortLookNs) return 0;
+    return state.pause_after(wall, nanoseconds(CLOCK_THREAD_CPUTIME_ID));
 }
 
 int usable_processors() {

@@ -31,31 +31,32 @@ struct GiveWay {
     // A worker back from a pause has its processor for a whole time slice
     // (some milliseconds) before the other work's turn comes: it is told to
     // pause after a short look, but that it may go on only after a long one.
-    static constexpr int64_t kShortLookNs = 2'000'000, kLongLookNs = 50'000'000;
-    static constexpr int32_t kFirstPauseMs = 10, kLongestPauseMs = 1000;
+    static constexpr int64_t kShortLookNs = 2'000'000, kLongLookNs = 20'000'000;
+    static constexpr int32_t kFirstPauseMs = 1, kLongestPauseMs = 1000;
 
-    int64_t wall_ns = 0;   // when it last looked (0: not since its last pause)
-    int64_t cpu_ns = 0;    // its processor time then
-    int32_t pause_ms = 0;  // its last pause, 0 while it has had its processor
+    int64_t wall_ns = 0;    // when it last looked (0: not since its last pause)
+    int64_t waited_ns = 0;  // how long it had waited for its processor then
+    int32_t pause_ms = 0;   // its last pause, 0 while it has had its processor
 
-    // The look at `wall` (a steady clock) with the thread's processor time
-    // `cpu` (both in nanoseconds): the pause to take now, 0 to go on. With
-    // less than three quarters of the time it pauses, 10 ms, doubled while
-    // the processor stays wanted, up to a second.
-    int32_t pause_after(int64_t wall, int64_t cpu) {
+    // The look at `wall` (a steady clock) with `waited`, the time the thread
+    // has spent ready to run while other work had its processor (both in
+    // nanoseconds): the pause to take now, 0 to go on. Having waited more
+    // than a quarter of the time, it pauses 1 ms, doubled while the
+    // processor stays wanted, up to a second.
+    int32_t pause_after(int64_t wall, int64_t waited) {
         if (wall_ns == 0) {
             wall_ns = wall;
-            cpu_ns = cpu;
+            waited_ns = waited;
             return 0;
         }
         const int64_t looked = wall - wall_ns;
         if (looked < kShortLookNs) return 0;
-        if ((cpu - cpu_ns) * 4 < looked * 3) {
+        if ((waited - waited_ns) * 4 > looked) {
             pause_ms = pause_ms == 0 ? kFirstPauseMs : std::min(2 * pause_ms, kLongestPauseMs);
             wall_ns = 0;  // the next look measures from the end of the pause
             return pause_ms;
         }
-        if (looked >= kLongLookNs) *this = GiveWay{wall, cpu, 0};
+        if (looked >= kLongLookNs) *this = GiveWay{wall, waited, 0};
         return 0;
     }
 };

@@ -11,8 +11,8 @@
 // (RLIMIT_NICE is 0 by default) nor lower its nice value. At normal priority
 // a worker is scheduled within milliseconds, and one that pauses sleeps,
 // which an end does not wait for. So a worker looks, as it computes, at how
-// much of the time since its last look it had its processor, and pauses
-// while other work wants it (GiveWay).
+// long it waited for its processor since its last look, and pauses while
+// other work wants it (GiveWay).
 //
 // The threads are kept for the whole run, each waiting for its next work
 // once it has ended one: a thread that starts or ends maps or unmaps memory
@@ -22,12 +22,14 @@
 // wait for its processor while it holds it.
 #include "engine/worker_host.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -159,11 +161,33 @@ int64_t nanoseconds(clockid_t clock) {
 
 }  // namespace
 
+namespace {
+
+// How long the calling thread has waited, ready to run, for a processor
+// that other work had (the second figure of its schedstat). Without the
+// file (a kernel without scheduler statistics) the time it did not run,
+// its sleeps too.
+int64_t waited_ns(int64_t wall) {
+    thread_local int file = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (file >= 0) {
+        char text[96];
+        const ssize_t n = pread(file, text, sizeof text - 1, 0);
+        if (n > 0) {
+            text[n] = 0;
+            unsigned long long ran = 0, waited = 0;
+            if (std::sscanf(text, "%llu %llu", &ran, &waited) == 2) return static_cast<int64_t>(waited);
+        }
+    }
+    return wall - nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+}  // namespace
+
 int32_t pause_ms(GiveWay& state) {
     const int64_t wall = nanoseconds(CLOCK_MONOTONIC);
-    // The processor time is a system call; the wall clock is not.
+    // What the thread waited is read from a file; the wall clock is cheap.
     if (state.wall_ns != 0 && wall - state.wall_ns < GiveWay::kShortLookNs) return 0;
-    return state.pause_after(wall, nanoseconds(CLOCK_THREAD_CPUTIME_ID));
+    return state.pause_after(wall, waited_ns(wall));
 }
 
 int usable_processors() {

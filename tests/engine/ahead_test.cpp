@@ -353,11 +353,11 @@ TEST_F(AheadTest, PicturesEndedEarlyLeaveNoThreadBehind) {
 }  // namespace
 
 // A worker's looks at its share of its processor: each case a run of looks
-// (wall clock and the thread's processor time, in milliseconds) and the
-// pause each answers.
+// (the wall clock and how long the thread had waited for its processor, in
+// milliseconds) and the pause each answers.
 TEST(GiveWayTest, PausesWhileTheProcessorIsWantedAndGoesOnWhenItIsFree) {
     struct Look {
-        int64_t wall_ms, cpu_ms;
+        int64_t wall_ms, waited_ms;
         int32_t pause_ms;
     };
     struct Case {
@@ -365,32 +365,30 @@ TEST(GiveWayTest, PausesWhileTheProcessorIsWantedAndGoesOnWhenItIsFree) {
         std::vector<Look> looks;
     };
     const Case cases[] = {
-        {"alone: never a pause",
-         {{0, 0, 0}, {2, 2, 0}, {30, 29, 0}, {60, 58, 0}, {200, 195, 0}}},
-        {"a short look decides nothing, however little it had",
-         {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}}},
+        {"alone: never a pause", {{0, 0, 0}, {2, 0, 0}, {30, 1, 0}, {60, 2, 0}, {200, 5, 0}}},
+        {"a short look decides nothing, however long it waited", {{0, 0, 0}, {1, 1, 0}, {1, 1, 0}}},
         {"shared: pauses double up to a second",
-         {{0, 0, 0},      {4, 2, 10},      {14, 2, 0},      {18, 4, 20},     {38, 4, 0},
-          {42, 6, 40},    {82, 6, 0},      {86, 8, 80},     {166, 8, 0},     {170, 10, 160},
-          {330, 10, 0},   {334, 12, 320},  {654, 12, 0},    {658, 14, 640},  {1298, 14, 0},
-          {1302, 16, 1000}, {2302, 16, 0}, {2306, 18, 1000}}},
+         {{0, 0, 0},     {4, 2, 1},      {5, 2, 0},       {9, 4, 2},       {11, 4, 0},
+          {15, 6, 4},    {19, 6, 0},     {23, 8, 8},      {31, 8, 0},      {35, 10, 16},
+          {51, 10, 0},   {55, 12, 32},   {87, 12, 0},     {91, 14, 64},    {155, 14, 0},
+          {159, 16, 128}, {287, 16, 0},  {291, 18, 256},  {547, 18, 0},    {551, 20, 512},
+          {1063, 20, 0}, {1067, 22, 1000}, {2067, 22, 0}, {2071, 24, 1000}}},
         // Back from a pause a worker has a whole slice before the other
         // work's turn: that look must not undo the pauses so far.
         {"a slice after a pause keeps the pauses growing",
-         {{0, 0, 0}, {4, 2, 10}, {14, 2, 0}, {18, 6, 0}, {22, 6, 20}}},
+         {{0, 0, 0}, {4, 2, 1}, {5, 2, 0}, {9, 2, 0}, {13, 5, 2}}},
         {"a long look with the processor ends the pauses",
-         {{0, 0, 0}, {4, 2, 10}, {14, 2, 0}, {64, 62, 0}, {68, 64, 10}}},
-        {"three quarters is enough", {{0, 0, 0}, {4, 3, 0}, {8, 6, 0}}},
+         {{0, 0, 0}, {4, 2, 1}, {5, 2, 0}, {30, 3, 0}, {34, 5, 1}}},
+        {"waiting a quarter of the time goes on", {{0, 0, 0}, {4, 1, 0}, {8, 2, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         worker_host::GiveWay way;
         for (size_t i = 0; i < c.looks.size(); ++i) {
             const Look& look = c.looks[i];
-            // The clocks of a running system are never at 0.
-            const int64_t base = 1'000'000'000;
-            EXPECT_EQ(way.pause_after(base + look.wall_ms * 1'000'000, base + look.cpu_ms * 1'000'000),
-                      look.pause_ms)
+            // The steady clock of a running system is never at 0.
+            const int64_t wall = 1'000'000'000 + look.wall_ms * 1'000'000;
+            EXPECT_EQ(way.pause_after(wall, look.waited_ms * 1'000'000), look.pause_ms)
                 << "look " << i;
         }
     }

@@ -15,7 +15,7 @@
 // marks the pixel, and the drawing thread computes it again itself, which
 // tells the hook just as one thread would.
 //
-// Workers give way to any other work (worker_host: a pause between rows
+// Workers give way to any other work (worker_host: pauses as they compute
 // while their processor is wanted, or the idle priority) with every
 // asynchronous signal blocked, and share nothing mutable but the row
 // counters and the buffer. They end by themselves when no row is left.

@@ -164,9 +164,9 @@ int64_t nanoseconds(clockid_t clock) {
 namespace {
 
 // How long the calling thread has waited, ready to run, for a processor
-// that other work had (the second figure of its schedstat). Without the
-// file (a kernel without scheduler statistics) the time it did not run,
-// its sleeps too.
+// that other work had (the second figure of its schedstat, a file kept open
+// for the thread's life). Without the file (a kernel without scheduler
+// statistics) the time it did not run, its sleeps too.
 int64_t waited_ns(int64_t wall) {
     thread_local int file = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
     if (file >= 0) {

@@ -14,9 +14,10 @@
 //
 // Run it pinned to the cores it is to be judged on, for example
 //   taskset -c 0-5 build/bench/bench_threads
-// The workers run at the lowest priority, so on a machine busy with other
-// work they get next to no time; ZEPHLUME_BENCH_NORMAL_PRIORITY=1 runs them
-// at normal priority to measure what the threads themselves can do there.
+// The workers give way to other work (they pause while their processor is
+// wanted), so on a machine busy with other work they get next to no time;
+// ZEPHLUME_BENCH_NORMAL_PRIORITY=1 keeps them working to measure what the
+// threads themselves can do there.
 // The search is not timed: every picture is chosen before the clock starts.
 #include <benchmark/benchmark.h>
 #include <sched.h>

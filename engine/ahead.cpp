@@ -5,6 +5,7 @@
 #include "foundation/crmath.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 
@@ -56,13 +57,13 @@ void PixelsAhead::start_workers() {
 }
 
 PixelsAhead::~PixelsAhead() {
-    stop_.store(true, std::memory_order_relaxed);
+    stop();
     for (pthread_t thread : threads_) worker_host::join(thread);
 }
 
 void PixelsAhead::retire(std::unique_ptr<PixelsAhead> ahead) {
     if (ahead) {
-        ahead->stop_.store(true, std::memory_order_relaxed);
+        ahead->stop();
         retired().list.push_back(std::move(ahead));
     }
     reap_retired(false);
@@ -85,6 +86,38 @@ size_t PixelsAhead::reap_retired(bool wait) {
     return list.size();
 }
 
+void PixelsAhead::stop() {
+    {
+        const std::lock_guard<std::mutex> lock(pause_mutex_);
+        stop_.store(true, std::memory_order_relaxed);
+    }
+    pause_end_.notify_all();
+}
+
+namespace {
+
+// A worker's looks at its share of its processor, kept across pictures (a
+// kept thread serves many), so that its pauses go on growing while the
+// processor stays wanted.
+thread_local worker_host::GiveWay worker_share;
+thread_local uint32_t pixels_since_look = 0;
+
+}  // namespace
+
+void PixelsAhead::give_way(bool row_start) {
+    if (!lowest_priority) return;
+    // A look costs a clock reading; a pixel may take some nanoseconds.
+    if (!row_start && ++pixels_since_look < 64) return;
+    pixels_since_look = 0;
+    if (const int32_t ms = worker_host::pause_ms(worker_share); ms > 0) pause(ms);
+}
+
+void PixelsAhead::pause(int32_t ms) {
+    std::unique_lock<std::mutex> lock(pause_mutex_);
+    pause_end_.wait_for(lock, std::chrono::milliseconds(ms),
+                        [this] { return stop_.load(std::memory_order_relaxed); });
+}
+
 int PixelsAhead::running() {
     return workers_running.load(std::memory_order_acquire);
 }
@@ -105,12 +138,12 @@ bool PixelsAhead::take(int16_t x, int16_t y, int16_t* index) {
 
 void* PixelsAhead::work(void* self) {
     // A change to the process's memory map waits for every thread that
-    // holds or waits for its lock, the drawing thread's too: one at the
-    // lowest priority may not run again for a second on a busy machine. What
+    // holds or waits for its lock, the drawing thread's too: one at a low
+    // priority may not run again for a second on a busy machine. What
     // maps memory is done first (the thread's malloc arena, made by its
     // first allocation, which the maths' fallback would make).
     crmath::prepare_thread();
-    if (lowest_priority) worker_host::to_lowest_priority();
+    if (lowest_priority) worker_host::to_worker_priority();
     static_cast<PixelsAhead*>(self)->compute_rows();
     return nullptr;
 }
@@ -129,6 +162,8 @@ void PixelsAhead::compute_rows() {
         if (!ready) return finish_worker();
     }
     while (!stop_.load(std::memory_order_relaxed)) {
+        give_way(true);
+        if (stop_.load(std::memory_order_relaxed)) break;
         const int32_t y = next_row_.fetch_add(1, std::memory_order_relaxed);
         if (y >= height_) break;
         Row& row = rows_[y];
@@ -148,6 +183,7 @@ void PixelsAhead::compute_rows() {
             out[x] = maths_error ? recompute : index;
             row.done.store(x + 1, std::memory_order_release);
             if (x + 1 == width_) rows_done_.fetch_add(1, std::memory_order_release);
+            give_way(false);
         }
     }
     finish_worker();
@@ -177,6 +213,7 @@ bool PixelsAhead::compute_row_in_lanes(int32_t y, float fy, float sx, bool* read
             maths_error = r.maths_error;
             out[x] = maths_error ? recompute : r.count < ahead.fractal_.size ? index : unset;
             ready[x] = true;
+            ahead.give_way(false);
             if (x != done) return;
             while (done < ahead.width_ && ready[done]) ++done;
             row.done.store(done, std::memory_order_release);

@@ -15,22 +15,25 @@
 // marks the pixel, and the drawing thread computes it again itself, which
 // tells the hook just as one thread would.
 //
-// Workers run at the lowest scheduling priority (SCHED_IDLE, else nice 19)
-// with every asynchronous signal blocked, and share nothing mutable but the
-// row counters and the buffer. They end by themselves when no row is left.
+// Workers give way to any other work (worker_host: pauses as they compute
+// while their processor is wanted, or the idle priority) with every
+// asynchronous signal blocked, and share nothing mutable but the row
+// counters and the buffer. They end by themselves when no row is left.
 // A picture that ends (complete, cut off, replaced) retires its workers
-// rather than waiting for them: at the lowest priority on a busy machine a
-// worker may not run again for a long while, and the drawing must not wait
-// for that. Each stops at its next orbit step; the object and its buffer go
-// once all its threads have ended (looked at whenever a picture starts or
-// ends, and waited for at the end of the program).
+// rather than waiting for them: on a busy machine a worker may not run again
+// for a while, and the drawing must not wait for that. Each stops at its
+// next orbit step or at once in a pause; the object and its buffer go once
+// all its threads have ended (looked at whenever a picture starts or ends,
+// and waited for at the end of the program).
 #pragma once
 
 #include <pthread.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -79,8 +82,8 @@ class PixelsAhead {
     // Worker threads running now, of every picture.
     static int running();
 
-    // Workers start at the lowest priority. Only a measurement of what the
-    // threads can do on a machine busy with other work turns this off.
+    // Workers give way to other work. Only a measurement of what the threads
+    // can do on a machine busy with other work turns this off.
     static inline bool lowest_priority = true;
 
   private:
@@ -94,6 +97,13 @@ class PixelsAhead {
 
     static void* work(void* self);
     void compute_rows();
+    // Tells the workers to stop, ending their pauses.
+    void stop();
+    // A worker, at the start of a row or after a pixel: pauses while its
+    // processor is wanted by other work (worker_host::pause_ms).
+    void give_way(bool row_start);
+    // A worker's pause: `ms` milliseconds or until stop.
+    void pause(int32_t ms);
     void finish_worker();
     // One row of a kind the vector maths computes several pixels of at
     // once; false when told to stop. `ready` has room for a row;
@@ -107,6 +117,8 @@ class PixelsAhead {
     std::unique_ptr<Row[]> rows_;
     std::atomic<int32_t> next_row_;
     std::atomic<bool> stop_{false};
+    std::mutex pause_mutex_;
+    std::condition_variable pause_end_;
     std::atomic<int32_t> rows_done_{0};
     std::vector<pthread_t> threads_;
     int wanted_ = 0;

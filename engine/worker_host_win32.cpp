@@ -26,8 +26,13 @@ int kept_threads() {
     return 0;
 }
 
-void to_lowest_priority() {
+void to_worker_priority() {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
+}
+
+int32_t pause_ms(GiveWay& state) {
+    (void)state;
+    return 0;
 }
 
 int usable_processors() {

@@ -351,3 +351,45 @@ TEST_F(AheadTest, PicturesEndedEarlyLeaveNoThreadBehind) {
 }
 
 }  // namespace
+
+// A worker's looks at its share of its processor: each case a run of looks
+// (the wall clock and how long the thread had waited for its processor, in
+// milliseconds) and the pause each answers.
+TEST(GiveWayTest, PausesWhileTheProcessorIsWantedAndGoesOnWhenItIsFree) {
+    struct Look {
+        int64_t wall_ms, waited_ms;
+        int32_t pause_ms;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Look> looks;
+    };
+    const Case cases[] = {
+        {"alone: never a pause", {{0, 0, 0}, {2, 0, 0}, {30, 1, 0}, {60, 2, 0}, {200, 5, 0}}},
+        {"a short look decides nothing, however long it waited", {{0, 0, 0}, {1, 1, 0}, {1, 1, 0}}},
+        {"shared: pauses double up to a second",
+         {{0, 0, 0},     {4, 2, 1},      {5, 2, 0},       {9, 4, 2},       {11, 4, 0},
+          {15, 6, 4},    {19, 6, 0},     {23, 8, 8},      {31, 8, 0},      {35, 10, 16},
+          {51, 10, 0},   {55, 12, 32},   {87, 12, 0},     {91, 14, 64},    {155, 14, 0},
+          {159, 16, 128}, {287, 16, 0},  {291, 18, 256},  {547, 18, 0},    {551, 20, 512},
+          {1063, 20, 0}, {1067, 22, 1000}, {2067, 22, 0}, {2071, 24, 1000}}},
+        // Back from a pause a worker has a whole slice before the other
+        // work's turn: that look must not undo the pauses so far.
+        {"a slice after a pause keeps the pauses growing",
+         {{0, 0, 0}, {4, 2, 1}, {5, 2, 0}, {9, 2, 0}, {13, 5, 2}}},
+        {"a long look with the processor ends the pauses",
+         {{0, 0, 0}, {4, 2, 1}, {5, 2, 0}, {30, 3, 0}, {34, 5, 1}}},
+        {"waiting a quarter of the time goes on", {{0, 0, 0}, {4, 1, 0}, {8, 2, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        worker_host::GiveWay way;
+        for (size_t i = 0; i < c.looks.size(); ++i) {
+            const Look& look = c.looks[i];
+            // The steady clock of a running system is never at 0.
+            const int64_t wall = 1'000'000'000 + look.wall_ms * 1'000'000;
+            EXPECT_EQ(way.pause_after(wall, look.waited_ms * 1'000'000), look.pause_ms)
+                << "look " << i;
+        }
+    }
+}

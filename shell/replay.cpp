@@ -86,7 +86,7 @@ void Replay::next_picture() {
     if (next < 2 || next > first_shown_) return;
     bool off = false;
     for (const int32_t picture : no_cycling_) off = off || picture == next;
-    saver_host.cycling_allowed = !off;
+    if (swin) swin->engine.cycling_allowed = !off;
 }
 
 Replay::~Replay() {

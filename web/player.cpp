@@ -100,7 +100,7 @@ class PlayerWin : public SaveWin {
         told = false;
         replay->picture_begins(*swin->current_saver);
         zl_web_picture_begins(replay->number(), replay->replaying() ? 1 : 0,
-                              saver_host.cycling_allowed ? 0 : 1);
+                              swin->engine.cycling_allowed ? 0 : 1);
     }
 };
 

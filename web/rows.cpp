@@ -55,11 +55,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zl_rows_compute(int y) {
     if (pixel::row_in_lanes(fractal)) {
         struct Sink final : pixel::RowSink {
             int32_t limit() override { return width; }
-            void finished(int32_t x, const IterateResult& r) override {
-                const int16_t index = r.count < fractal.size
-                                          ? pixel::colour_index(fractal, r.count, r.z)
-                                          : PixelsAhead::unset;
-                row[static_cast<size_t>(x)] = r.maths_error ? PixelsAhead::recompute : index;
+            void finished(int32_t x, const IterateResult& r, int16_t index) override {
+                row[static_cast<size_t>(x)] = r.maths_error              ? PixelsAhead::recompute
+                                              : r.count < fractal.size ? index
+                                                                       : PixelsAhead::unset;
             }
         } sink;
         pixel::iterate_row(fractal, fy, sx, 0, sink, pixel::UntilStopped{&never});

@@ -1,4 +1,4 @@
-// PixelsAhead's worker threads on a POSIX host: SCHED_IDLE (else nice 19),
+// PixelsAhead's worker threads on Linux: SCHED_IDLE (else nice 19),
 // every asynchronous signal blocked, the processors of the affinity mask.
 //
 // The threads are kept for the whole run, each waiting for its next work

@@ -95,3 +95,13 @@ function(zl_test_dir dir)
   gtest_discover_tests(test_${dir} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES ${filter}
                        PROPERTIES ENVIRONMENT "ZEPHLUME_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# zl_host(NAME ORDER LIBRARY...): the calling folder's host entry (entry.cpp,
+# which defines NAME_host, see shell/hosts.h) joins the program's table of
+# hosts, with the libraries it needs. The table lists the entries by ORDER
+# (a number; lower first): main starts the first that takes the start.
+# The folder's own library leaves entry.cpp out (zl_library's EXCLUDE): an
+# entry sits above the shell, beside main.
+function(zl_host name order)
+  set_property(GLOBAL APPEND PROPERTY zl_hosts "${order}|${name}|${CMAKE_CURRENT_SOURCE_DIR}/entry.cpp|${ARGN}")
+endfunction()

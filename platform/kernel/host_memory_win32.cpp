@@ -11,8 +11,8 @@ bool host_memory(unsigned long long* total, unsigned long long* available) {
     status.dwLength = sizeof status;
     if (!GlobalMemoryStatusEx(&status) || status.ullTotalPhys == 0) return false;
     *total = status.ullTotalPhys;
-    *available = status.ullAvailPhys > status.ullTotalPhys ? status.ullTotalPhys
-                                                            : status.ullAvailPhys;
+    *available =
+        status.ullAvailPhys > status.ullTotalPhys ? status.ullTotalPhys : status.ullAvailPhys;
     return true;
 }
 

@@ -134,7 +134,7 @@ void SdlBackend::flush_key() {
     if (!pending_key_) return;
     KeyInput key = *pending_key_;
     pending_key_.reset();
-    if (text_follows_key_) sdl::mark_untyped(&key, pending_sym_);
+    if (text_follows_key_) mark_untyped(&key, static_cast<uint32_t>(pending_sym_));
     input_key(key);
 }
 

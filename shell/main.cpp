@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const HostArguments host = split_host_arguments(arguments);
     if (const int answered = answer_host_words(host); answered >= 0) return answered;
-    HostRequest request{host, arguments, mode_of(host.command_line.c_str()), host.command_line,
-                        {},   nullptr};
+    const RunMode mode = mode_of(host.command_line.c_str());
+    HostRequest request{host, arguments, mode, host.command_line, DisplayConfig{}, nullptr};
     if (host.skips_single_saver_rule() || host.monitor) set_instance_locks_enabled(false);
 
     // Width and height 0: the size of the real screen, or 640 x 480

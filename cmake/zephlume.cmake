@@ -1,38 +1,45 @@
 # Small helpers shared by the folders' CMakeLists.
 
 # zl_host_sources(VAR): drops from the list VAR the files of the other hosts.
-# A service that differs between hosts has its POSIX form in NAME_posix.cpp
-# (or in a file listed as POSIX_ONLY) and its Windows twin in
-# NAME_win32.cpp beside it; the web (Emscripten, a POSIX of sorts) builds
-# the POSIX forms except where NAME_web.cpp stands beside NAME.cpp or
-# NAME_posix.cpp, which it builds instead. The target decides.
+# A service that differs between hosts has its form for any POSIX system in
+# NAME_posix.cpp, or in NAME_linux.cpp where it needs Linux's own calls, and
+# its Windows twin in NAME_win32.cpp beside it (a later host on another
+# POSIX system supplies what the _linux files do). Where NAME_linux.cpp and
+# NAME_posix.cpp both stand, Linux builds the first. The web (Emscripten,
+# whose C library is Linux's) builds the POSIX and Linux forms except where
+# NAME_web.cpp stands beside NAME.cpp, NAME_posix.cpp or NAME_linux.cpp,
+# which it builds instead. The target decides.
 macro(zl_host_sources var)
   if(WIN32)
-    list(FILTER ${var} EXCLUDE REGEX ".*_(posix|web)\\.cpp$")
-  elseif(EMSCRIPTEN)
-    list(FILTER ${var} EXCLUDE REGEX ".*_win32\\.cpp$")
-    set(zl_web_twins ${${var}})
-    list(FILTER zl_web_twins INCLUDE REGEX ".*_web\\.cpp$")
-    foreach(twin IN LISTS zl_web_twins)
-      string(REGEX REPLACE "_web\\.cpp$" "" stem "${twin}")
-      list(REMOVE_ITEM ${var} "${stem}.cpp" "${stem}_posix.cpp")
-    endforeach()
+    list(FILTER ${var} EXCLUDE REGEX ".*_(posix|linux|web)\\.cpp$")
   else()
-    list(FILTER ${var} EXCLUDE REGEX ".*_(win32|web)\\.cpp$")
+    if(EMSCRIPTEN)
+      list(FILTER ${var} EXCLUDE REGEX ".*_win32\\.cpp$")
+      set(zl_twins ${${var}})
+      list(FILTER zl_twins INCLUDE REGEX ".*_web\\.cpp$")
+      foreach(twin IN LISTS zl_twins)
+        string(REGEX REPLACE "_web\\.cpp$" "" stem "${twin}")
+        list(REMOVE_ITEM ${var} "${stem}.cpp" "${stem}_posix.cpp" "${stem}_linux.cpp")
+      endforeach()
+    else()
+      list(FILTER ${var} EXCLUDE REGEX ".*_(win32|web)\\.cpp$")
+    endif()
+    set(zl_twins ${${var}})
+    list(FILTER zl_twins INCLUDE REGEX ".*_linux\\.cpp$")
+    foreach(twin IN LISTS zl_twins)
+      string(REGEX REPLACE "_linux\\.cpp$" "" stem "${twin}")
+      list(REMOVE_ITEM ${var} "${stem}_posix.cpp")
+    endforeach()
   endif()
 endmacro()
 
-# zl_library(NAME [DEPS lib...] [EXCLUDE file...] [POSIX_ONLY file...]): a
-# static library of every .cpp in the calling folder (subfolders excluded),
-# so adding a file needs no edit here. Files of the other host are left out
-# (see zl_host_sources); POSIX_ONLY names older POSIX-only files that keep
-# their name.
+# zl_library(NAME [DEPS lib...] [EXCLUDE file...]): a static library of
+# every .cpp in the calling folder (subfolders excluded), so adding a file
+# needs no edit here. Files of the other hosts are left out (see
+# zl_host_sources).
 function(zl_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE;POSIX_ONLY" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(WIN32)
-    list(APPEND ARG_EXCLUDE ${ARG_POSIX_ONLY})
-  endif()
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX ".*/${ex}$")
   endforeach()
@@ -87,4 +94,14 @@ function(zl_test_dir dir)
   endif()
   gtest_discover_tests(test_${dir} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES ${filter}
                        PROPERTIES ENVIRONMENT "ZEPHLUME_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# zl_host(NAME ORDER LIBRARY...): the calling folder's host entry (entry.cpp,
+# which defines NAME_host, see shell/hosts.h) joins the program's table of
+# hosts, with the libraries it needs. The table lists the entries by ORDER
+# (a number; lower first): main starts the first that takes the start.
+# The folder's own library leaves entry.cpp out (zl_library's EXCLUDE): an
+# entry sits above the shell, beside main.
+function(zl_host name order)
+  set_property(GLOBAL APPEND PROPERTY zl_hosts "${order}|${name}|${CMAKE_CURRENT_SOURCE_DIR}/entry.cpp|${ARGN}")
 endfunction()

@@ -1,6 +1,6 @@
 // The host's side of PixelsAhead's worker threads: starting and joining
 // them, their priority, and how many processors there are to use. One form
-// per host (worker_host_posix.cpp, worker_host_win32.cpp); the threads are
+// per host (worker_host_linux.cpp, worker_host_win32.cpp); the threads are
 // pthreads on both (mingw-w64's winpthreads on Windows).
 #pragma once
 

@@ -293,8 +293,20 @@ constexpr WPARAM VK_F11 = 0x7A;
 constexpr WPARAM VK_F12 = 0x7B;
 constexpr WPARAM VK_NUMLOCK = 0x90;
 constexpr WPARAM VK_SCROLL = 0x91;
-constexpr WPARAM VK_OEM_PLUS = 0xBB;   // = and +
-constexpr WPARAM VK_OEM_MINUS = 0xBD;  // - and _
+// The punctuation keys, by their place on the US keyboard.
+constexpr WPARAM VK_OEM_1 = 0xBA;       // ; and :
+constexpr WPARAM VK_OEM_PLUS = 0xBB;    // = and +
+constexpr WPARAM VK_OEM_COMMA = 0xBC;   // , and <
+constexpr WPARAM VK_OEM_MINUS = 0xBD;   // - and _
+constexpr WPARAM VK_OEM_PERIOD = 0xBE;  // . and >
+constexpr WPARAM VK_OEM_2 = 0xBF;       // / and ?
+constexpr WPARAM VK_OEM_3 = 0xC0;       // ` and ~
+constexpr WPARAM VK_OEM_4 = 0xDB;       // [ and {
+constexpr WPARAM VK_OEM_5 = 0xDC;       // \ and |
+constexpr WPARAM VK_OEM_6 = 0xDD;       // ] and }
+constexpr WPARAM VK_OEM_7 = 0xDE;       // ' and "
+constexpr WPARAM VK_OEM_8 = 0xDF;       // a character key of another layout's own
+constexpr WPARAM VK_OEM_102 = 0xE2;     // the extra key beside left Shift
 
 // ---------------------------------------------------------- window styles
 constexpr DWORD WS_OVERLAPPED = 0x00000000;

@@ -1,6 +1,6 @@
 // The frame alarm's timer: raises g_poll.due every period while it is armed,
-// and does nothing else. One form per host: a POSIX timer whose signal goes
-// to the program's thread (frame_timer_posix.cpp), a timer-queue timer on
+// and does nothing else. One form per host: a Linux timer whose signal goes
+// to the program's thread (frame_timer_linux.cpp), a timer-queue timer on
 // Windows (frame_timer_win32.cpp), and on the web, which has no signals and
 // one thread, a count of the pixels the drawing loop computes
 // (frame_timer_web.cpp, pixel_computed in poll.h). Only the program's

@@ -15,11 +15,11 @@
 #include <optional>
 #include <vector>
 
+#include "platform/guarded/guardian_keys.h"
 #include "platform/guardian/fd_passing.h"
 #include "platform/guardian/protocol.h"
 #include "platform/sdl/beep.h"
 #include "platform/sdl/end_signals.h"
-#include "platform/sdl/guarded_link.h"
 #include "platform/sdl/scanout.h"
 
 namespace w16 {
@@ -268,7 +268,8 @@ class GuardedBackend final : public DisplayBackend {
         switch (record.kind) {
             case guard::key_down:
             case guard::key_up:
-                if (const std::optional<KeyInput> key = sdl::key_of_record(record)) input_key(*key);
+                if (const std::optional<KeyInput> key = guarded::key_of_record(record))
+                    input_key(*key);
                 break;
             case guard::motion: {
                 const POINT p = point(record);

@@ -1,5 +1,5 @@
 // How the private-profile service reads and replaces its files on the host:
-// the part that differs between POSIX (profile_store_posix.cpp) and Windows
+// the part that differs between Linux (profile_store_linux.cpp) and Windows
 // (profile_store_win32.cpp). The INI text itself is profile.cpp's business.
 //
 // A write takes the folder's turn, reads the file, and replaces it in one

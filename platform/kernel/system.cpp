@@ -1,39 +1,10 @@
 // GetVersion and the free-resource figures. The host has no 64 KB heaps to
-// run out of, so the figures come from its memory: the share of memory
-// still available stands for the free system resources.
-#include <cstdio>
-#include <cstring>
-
+// run out of, so the figures come from its memory (host_memory.h): the
+// share of memory still available stands for the free system resources.
+#include "platform/kernel/host_memory.h"
 #include "platform/win16.h"
 
 namespace w16 {
-namespace {
-
-// MemTotal and MemAvailable of /proc/meminfo in bytes; false when unknown.
-bool host_memory(unsigned long long* total, unsigned long long* available) {
-    FILE* f = std::fopen("/proc/meminfo", "re");
-    if (!f) return false;
-    char line[256];
-    unsigned long long t = 0, a = 0;
-    bool have_t = false, have_a = false;
-    while (std::fgets(line, sizeof line, f)) {
-        unsigned long long kb = 0;
-        if (std::sscanf(line, "MemTotal: %llu kB", &kb) == 1) {
-            t = kb * 1024;
-            have_t = true;
-        } else if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) {
-            a = kb * 1024;
-            have_a = true;
-        }
-    }
-    std::fclose(f);
-    if (!have_t || !have_a || t == 0) return false;
-    *total = t;
-    *available = a > t ? t : a;
-    return true;
-}
-
-}  // namespace
 
 // Windows 3.10 in the low word (major 3 in the low byte, minor 10 in the
 // high byte), MS-DOS 5.0 in the high word.

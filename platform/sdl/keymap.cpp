@@ -3,18 +3,6 @@
 namespace w16::sdl {
 namespace {
 
-// Codes of the punctuation keys by their place on the US keyboard.
-constexpr WPARAM VK_OEM_1 = 0xBA;       // ; :
-constexpr WPARAM VK_OEM_COMMA = 0xBC;   // , <
-constexpr WPARAM VK_OEM_PERIOD = 0xBE;  // . >
-constexpr WPARAM VK_OEM_2 = 0xBF;       // / ?
-constexpr WPARAM VK_OEM_3 = 0xC0;       // ` ~
-constexpr WPARAM VK_OEM_4 = 0xDB;       // [ {
-constexpr WPARAM VK_OEM_5 = 0xDC;       // \ |
-constexpr WPARAM VK_OEM_6 = 0xDD;       // ] }
-constexpr WPARAM VK_OEM_7 = 0xDE;       // ' "
-constexpr WPARAM VK_OEM_102 = 0xE2;     // the extra key beside left Shift
-
 WPARAM key_by_place(SDL_Scancode scancode) {
     if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
         return static_cast<WPARAM>('A' + (scancode - SDL_SCANCODE_A));
@@ -161,18 +149,6 @@ char typed_character(const char* utf8) {
         if (code >= 0xA0 && code <= 0xFF) return static_cast<char>(code);
     }
     return 0;
-}
-
-void mark_untyped(KeyInput* key, SDL_Keycode sym) {
-    if (!key->down || key->alt || key->control) return;
-    const WPARAM vk = key->vk;
-    const bool character_key = (vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z') ||
-                               vk == VK_OEM_MINUS || vk == VK_OEM_PLUS ||
-                               (vk >= VK_OEM_1 && vk <= VK_OEM_3) ||
-                               (vk >= VK_OEM_4 && vk <= VK_OEM_7) || vk == VK_OEM_102;
-    if (!character_key) return;
-    key->dead = true;
-    key->character = (sym > 32 && sym < 127) ? static_cast<char>(sym) : 0;
 }
 
 }  // namespace w16::sdl

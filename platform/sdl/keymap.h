@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include "platform/display.h"
+#include "platform/user/input.h"
 
 namespace w16::sdl {
 
@@ -25,9 +26,5 @@ KeyInput key_input(const SDL_KeyboardEvent& event);
 // The character the UTF-8 text of an SDL_TEXTINPUT event types, in the
 // program's 8-bit character set (Latin-1); 0 when it has none there.
 char typed_character(const char* utf8);
-
-// A key-down that typed no text: a character key without Ctrl or Alt becomes
-// a dead key (its character: the accent the key shows, when it is ASCII).
-void mark_untyped(KeyInput* key, SDL_Keycode sym);
 
 }  // namespace w16::sdl

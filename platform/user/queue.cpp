@@ -259,6 +259,18 @@ char us_layout_character(WPARAM vk, bool shift, bool control) {
     return us_character(vk, shift, control);
 }
 
+void mark_untyped(KeyInput* key, uint32_t symbol) {
+    if (!key->down || key->alt || key->control) return;
+    const WPARAM vk = key->vk;
+    const bool character_key = (vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z') ||
+                               vk == VK_OEM_MINUS || vk == VK_OEM_PLUS ||
+                               (vk >= VK_OEM_1 && vk <= VK_OEM_3) ||
+                               (vk >= VK_OEM_4 && vk <= VK_OEM_8) || vk == VK_OEM_102;
+    if (!character_key) return;
+    key->dead = true;
+    key->character = (symbol > 32 && symbol < 127) ? static_cast<char>(symbol) : 0;
+}
+
 void paint_state_changed(Window& w) {
     const bool want = w.has_update && really_visible(w);
     if (want == w.paint_counted) return;

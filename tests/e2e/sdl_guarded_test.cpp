@@ -1,14 +1,15 @@
 // The keys the guardian passes on, as the drawing saver takes them: the
-// same records the program's own key map makes of SDL's events.
+// same records the program's own key map makes of SDL's events, and every
+// key that types a character kept, whatever the layout.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/guarded_link.h"
+#include "platform/guarded/guardian_keys.h"
 
 // After gtest: X's headers define macros (None) that gtest's would meet.
 #include <X11/X.h>
 #include <X11/keysym.h>
 
-namespace w16::sdl {
+namespace w16::guarded {
 namespace {
 
 TEST(GuardedKeys, RecordsBecomeTheKeysTheSaverKnows) {
@@ -42,6 +43,31 @@ TEST(GuardedKeys, RecordsBecomeTheKeysTheSaverKnows) {
          false, true},
         {"a key without a code", guard::key_down, XK_dead_acute, 0, 0, 0, 0, false, false, false,
          false},
+        // Punctuation is the US key that types it, so a password with it
+        // can be typed to the drawing saver.
+        {"a full stop", guard::key_down, XK_period, 0, '.', VK_OEM_PERIOD, '.', false, false, false,
+         false},
+        {"a minus", guard::key_down, XK_minus, 0, '-', VK_OEM_MINUS, '-', false, false, false,
+         false},
+        {"Shift+; types a colon", guard::key_down, XK_semicolon, ShiftMask, ':', VK_OEM_1, ':',
+         false, false, true, false},
+        {"a space", guard::key_down, XK_space, 0, ' ', VK_SPACE, ' ', false, false, false, false},
+        // The unshifted symbols of other layouts' keys.
+        {"the French !", guard::key_down, XK_exclam, 0, '!', '1', '!', false, false, false, false},
+        {"the German +", guard::key_down, XK_plus, 0, '+', VK_OEM_PLUS, '+', false, false, false,
+         false},
+        {"the German <", guard::key_down, XK_less, 0, '<', VK_OEM_COMMA, '<', false, false, false,
+         false},
+        {"the German o umlaut", guard::key_down, XK_odiaeresis, 0, 0xf6, VK_OEM_8,
+         static_cast<char>(0xf6), false, false, false, false},
+        {"the French e acute, Shift held", guard::key_down, XK_eacute, ShiftMask, 0xc9, VK_OEM_8,
+         static_cast<char>(0xc9), false, false, true, false},
+        {"a Latin-1 key with no text is a dead key", guard::key_down, XK_odiaeresis, 0, 0, VK_OEM_8,
+         0, false, false, false, true},
+        {"the left Alt key pressed is Alt held", guard::key_down, XK_Alt_L, 0, 0, VK_MENU, 0, true,
+         false, false, false},
+        {"a keysym beyond Latin-1", guard::key_down, 0x10020ac, 0, 0, 0, 0, false, false, false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -67,4 +93,4 @@ TEST(GuardedKeys, RecordsBecomeTheKeysTheSaverKnows) {
 }
 
 }  // namespace
-}  // namespace w16::sdl
+}  // namespace w16::guarded

@@ -1,3 +1,5 @@
+// The guardian hand-over on Linux: the guardian is found beside the
+// running program (/proc/self/exe) and gets the password through a pipe.
 #include "shell/guardian_start.h"
 
 #include <fcntl.h>

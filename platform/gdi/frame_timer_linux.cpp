@@ -1,4 +1,4 @@
-// The frame alarm's timer on a POSIX host: a CLOCK_MONOTONIC timer whose
+// The frame alarm's timer on Linux: a CLOCK_MONOTONIC timer whose
 // signal is delivered to the program's own thread (SIGEV_THREAD_ID) and
 // whose handler only sets the flag.
 #include "platform/gdi/frame_timer.h"

@@ -1,4 +1,4 @@
-// PixelsAhead's worker threads on a POSIX host: the drawing thread's own
+// PixelsAhead's worker threads on Linux: the drawing thread's own
 // priority, giving way by pausing whenever the processor is wanted by other
 // work; every asynchronous signal blocked; the processors of the affinity
 // mask.

@@ -1,4 +1,4 @@
-// The profile files on a POSIX host. Writers of one folder take turns on an
+// The profile files on Linux. Writers of one folder take turns on an
 // flock of the folder. The new text goes into an unnamed file (O_TMPFILE),
 // which is named ".NAME.tmp" only for the rename onto the file; a kill at
 // any moment leaves the old or the new file, and at most that one

@@ -1,6 +1,7 @@
 // The host's side of PixelsAhead's worker threads: starting and joining
 // them, their priority, and how many processors there are to use. One form
-// per host (worker_host_linux.cpp, worker_host_win32.cpp); the threads are
+// per host (worker_host_linux.cpp, worker_host_win32.cpp) beside the pool of
+// kept threads every host shares (worker_pool.cpp); the threads are
 // pthreads on both (mingw-w64's winpthreads on Windows).
 #pragma once
 
@@ -11,16 +12,19 @@
 
 namespace worker_host {
 
-// Starts `work(arg)` on a thread of its own (on POSIX hosts one kept from
-// an earlier work that has been joined, else a new one); false when the
+// Starts `work(arg)` on a thread of its own (one kept from an earlier work
+// that has been joined, else a new one: worker_pool.cpp); false when the
 // system refuses a thread. Signals sent to the process never go to it.
 bool start(pthread_t* thread, void* (*work)(void*), void* arg);
 // Joins the work if it has ended; false (and nothing done) while it runs.
 bool try_join(pthread_t thread);
 // Waits for the work to end and joins it.
 void join(pthread_t thread);
-// How many threads are kept for later work (0 where none are).
+// How many threads are kept for later work.
 int kept_threads();
+// The host's part: a new detached thread running `run(arg)` with the
+// workers' stack, asynchronous signals blocked where the host has them.
+bool start_thread(pthread_t* thread, void* (*run)(void*), void* arg);
 // Moves the calling worker to the priority workers run at: a saver never
 // takes time from the user's own work (on Windows the idle priority; on
 // POSIX hosts the drawing thread's, the worker pausing as pause_ms says).

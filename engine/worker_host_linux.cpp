@@ -14,12 +14,7 @@
 // long it waited for its processor since its last look, and pauses while
 // other work wants it (GiveWay).
 //
-// The threads are kept for the whole run, each waiting for its next work
-// once it has ended one: a thread that starts or ends maps or unmaps memory
-// (its stack, its arena) and holds the process's memory map lock on the
-// way, and a change to the map waits for every thread that holds or waits
-// for that lock, the drawing thread's too. On a busy machine a worker may
-// wait for its processor while it holds it.
+// The threads are kept for the whole run (worker_pool.cpp).
 #include "engine/worker_host.h"
 
 #include <fcntl.h>
@@ -27,14 +22,10 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
-#include <mutex>
-#include <vector>
 
 namespace worker_host {
 namespace {
@@ -43,39 +34,9 @@ namespace {
 // tens more); a sanitizer build several times that.
 constexpr size_t kStackBytes = size_t{1} << 20;
 
-// One kept thread. Its state goes free -> handed (by the drawing thread,
-// with the work) -> done (by the thread) -> free (joined).
-enum : uint32_t { kFree, kHanded, kDone };
+}  // namespace
 
-struct Kept {
-    pthread_t thread{};
-    std::atomic<uint32_t> state{kFree};
-    void* (*work)(void*) = nullptr;
-    void* arg = nullptr;
-};
-
-// Only the threads that start and join work touch the list (under
-// kept_mutex); a kept thread touches its own entry's state alone. Never
-// freed: the threads wait on their entries until the process ends.
-std::vector<Kept*>& kept() {
-    static auto* list = new std::vector<Kept*>;
-    return *list;
-}
-std::mutex kept_mutex;
-
-void* keep_working(void* entry) {
-    Kept& k = *static_cast<Kept*>(entry);
-    for (;;) {
-        uint32_t state;
-        while ((state = k.state.load(std::memory_order_acquire)) != kHanded) k.state.wait(state);
-        k.work(k.arg);
-        k.state.store(kDone, std::memory_order_release);
-        k.state.notify_all();
-    }
-    return nullptr;
-}
-
-bool start_kept(Kept* k) {
+bool start_thread(pthread_t* thread, void* (*run)(void*), void* arg) {
     // Signals sent to the process go to the drawing thread, never to a
     // worker; the faults a worker itself causes still reach their handlers.
     sigset_t blocked, previous;
@@ -87,66 +48,11 @@ bool start_kept(Kept* k) {
     if (pthread_attr_init(&attributes) == 0) {
         pthread_attr_setstacksize(&attributes, kStackBytes);
         pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-        started = pthread_create(&k->thread, &attributes, keep_working, k) == 0;
+        started = pthread_create(thread, &attributes, run, arg) == 0;
         pthread_attr_destroy(&attributes);
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return started;
-}
-
-Kept* find(pthread_t thread) {
-    for (Kept* k : kept())
-        if (pthread_equal(k->thread, thread)) return k;
-    return nullptr;
-}
-
-}  // namespace
-
-bool start(pthread_t* thread, void* (*work)(void*), void* arg) {
-    const std::lock_guard<std::mutex> lock(kept_mutex);
-    Kept* k = nullptr;
-    for (Kept* candidate : kept())
-        if (candidate->state.load(std::memory_order_acquire) == kFree) {
-            k = candidate;
-            break;
-        }
-    if (k == nullptr) {
-        auto made = std::make_unique<Kept>();
-        if (!start_kept(made.get())) return false;
-        k = made.release();
-        kept().push_back(k);
-    }
-    k->work = work;
-    k->arg = arg;
-    *thread = k->thread;
-    k->state.store(kHanded, std::memory_order_release);
-    k->state.notify_all();
-    return true;
-}
-
-bool try_join(pthread_t thread) {
-    const std::lock_guard<std::mutex> lock(kept_mutex);
-    Kept* k = find(thread);
-    if (k == nullptr || k->state.load(std::memory_order_acquire) != kDone) return false;
-    k->state.store(kFree, std::memory_order_relaxed);
-    return true;
-}
-
-void join(pthread_t thread) {
-    Kept* k = nullptr;
-    {
-        const std::lock_guard<std::mutex> lock(kept_mutex);
-        k = find(thread);
-    }
-    if (k == nullptr) return;
-    uint32_t state;
-    while ((state = k->state.load(std::memory_order_acquire)) != kDone) k->state.wait(state);
-    k->state.store(kFree, std::memory_order_relaxed);
-}
-
-int kept_threads() {
-    const std::lock_guard<std::mutex> lock(kept_mutex);
-    return static_cast<int>(kept().size());
 }
 
 void to_worker_priority() {}

@@ -1,6 +1,7 @@
 // PixelsAhead's worker threads on Windows: winpthreads threads at
-// THREAD_PRIORITY_IDLE, the processors of the process's affinity mask.
-// Windows sends no asynchronous signals to threads, so nothing is blocked.
+// THREAD_PRIORITY_IDLE, kept for the whole run (worker_pool.cpp), the
+// processors of the process's affinity mask. Windows sends no asynchronous
+// signals to threads, so nothing is blocked.
 #include "engine/worker_host.h"
 
 #include <windows.h>
@@ -9,21 +10,25 @@
 #include <cstdint>
 
 namespace worker_host {
+namespace {
 
-bool start(pthread_t* thread, void* (*work)(void*), void* arg) {
-    return pthread_create(thread, nullptr, work, arg) == 0;
-}
+// A pixel's orbit needs some kilobytes (the maths' precise fallback some
+// tens more).
+constexpr size_t kStackBytes = size_t{1} << 20;
 
-bool try_join(pthread_t thread) {
-    return _pthread_tryjoin(thread, nullptr) == 0;
-}
+}  // namespace
 
-void join(pthread_t thread) {
-    pthread_join(thread, nullptr);
-}
 
-int kept_threads() {
-    return 0;
+bool start_thread(pthread_t* thread, void* (*run)(void*), void* arg) {
+    pthread_attr_t attributes;
+    bool started = false;
+    if (pthread_attr_init(&attributes) == 0) {
+        pthread_attr_setstacksize(&attributes, kStackBytes);
+        pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+        started = pthread_create(thread, &attributes, run, arg) == 0;
+        pthread_attr_destroy(&attributes);
+    }
+    return started;
 }
 
 void to_worker_priority() {

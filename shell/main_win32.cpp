@@ -9,6 +9,12 @@
 // when the window goes. "/p" without such a window ends at once, as the
 // program's own "/p" does. ZEPHLUME_BACKEND=headless runs on the in-memory
 // screen instead (tests).
+//
+// "/s" draws on every monitor: the saver that takes the single-saver lock
+// draws on the primary one and starts a follower per other monitor
+// ("--monitor K", which takes no lock), each a whole saver with pictures of
+// its own; one's end is the end of all. With a password, a follower's wake
+// is passed to the first, which asks for the password on its monitor.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/block_pool.h"
 #include "platform/display.h"
 #include "platform/user/instance_lock.h"
 #include "platform/win32/backend.h"
@@ -23,7 +30,9 @@
 #include "shell/app.h"
 #include "shell/entry.h"
 #include "shell/host_args.h"
+#include "shell/password.h"
 #include "shell/savewin.h"
+#include "shell/settings.h"
 
 using namespace w16;
 
@@ -43,6 +52,12 @@ int main(int argc, char** argv) {
     }
     const RunMode mode = mode_of(command_line.c_str());
     if (mode == RunMode::saver && !preview) win32_mode = Win32Mode::saver;
+    const bool follower = win32_mode == Win32Mode::saver && host.monitor.has_value();
+    if (follower) {
+        set_instance_locks_enabled(false);  // the screen owner holds the lock
+        saver_monitor = *host.monitor;
+        follow_monitor(*host.monitor);
+    }
 
     DisplayConfig config;
     config.width = 0;
@@ -68,6 +83,10 @@ int main(int argc, char** argv) {
         // names (the Display control panel); the preview draws into it.
         const uint64_t window =
             preview || given.mode == 'c' || given.mode == 'a' ? given.window : 0;
+        if (win32_mode == Win32Mode::saver && !follower) {
+            ensure_block_pool();
+            lead_monitors(arguments, stored_password(saver_read_size).length() != 0);
+        }
         if (!start_win32_display(win32_mode, window, config)) return 1;
     } else {
         if (config.width == 0 || config.height == 0) {

@@ -7,6 +7,7 @@ on what the program shows, as in tests/e2e; their limits only turn a hang
 into a failure.
 
     wine_e2e.py BUILD_DIR    (holding zephlume.scr and zephlume-preview-host.exe)
+    wine_e2e.py BUILD_DIR --two-monitors    (on two 640 x 480 monitors side by side)
 """
 
 import getpass

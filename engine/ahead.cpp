@@ -145,6 +145,7 @@ void* PixelsAhead::work(void* self) {
     crmath::prepare_thread();
     if (lowest_priority) worker_host::to_worker_priority();
     static_cast<PixelsAhead*>(self)->compute_rows();
+    crmath::end_thread();
     return nullptr;
 }
 

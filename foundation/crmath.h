@@ -56,5 +56,9 @@ uint64_t second_phases();
 // lowest priority calls this first, so that the map is made while it still
 // runs at a normal one (see PixelsAhead).
 void prepare_thread();
+// Gives back the calling thread's MPFR working variables and MPFR's caches
+// of constants for it; a thread that used the functions calls this before
+// it ends (the next call makes them again).
+void end_thread();
 
 }  // namespace crmath

@@ -13,7 +13,8 @@ namespace crmath {
 
 namespace {
 
-// The working variables of one thread, made on its first call.
+// The working variables of one thread, made on its first call and given
+// back by end_thread.
 struct Workspace {
     mpfr_t a, b, r;
     Workspace() {
@@ -32,9 +33,16 @@ struct Workspace {
     Workspace& operator=(const Workspace&) = delete;
 };
 
+// Only a pointer is thread-local, so no destructor runs when a thread
+// ends: with mingw-w64, thread-local variables live in storage that the
+// thread's end may free before their destructors run (the destructor then
+// cleared MPFR's variables, and its cache, through freed memory: a drawing
+// worker's end now and then faulted).
+thread_local Workspace* current = nullptr;
+
 Workspace& workspace() {
-    thread_local Workspace w;
-    return w;
+    if (current == nullptr) current = new Workspace;
+    return *current;
 }
 
 // The exponent range of doubles for the duration of one evaluation (MPFR's
@@ -119,6 +127,11 @@ double atan2(double y, double x) {
 
 void prepare_thread() {
     workspace();
+}
+
+void end_thread() {
+    delete current;
+    current = nullptr;
 }
 
 }  // namespace crmath

@@ -146,6 +146,10 @@ class DisplayBackend {
     // says whether it was right (it may wait a few seconds for the answer;
     // when right, the host lets go of the screen).
     virtual bool judges_password() const { return false; }
+    // A saver on another monitor than the first, in a group whose first
+    // saver asks for the password: true when the host told that one of a
+    // wake here (this saver then asks for nothing itself).
+    virtual bool pass_wake_on() { return false; }
     virtual int password_limit() const { return 0; }
     virtual bool password_right(const std::string& typed) {
         (void)typed;
@@ -178,9 +182,11 @@ void grab_input(bool on);
 // DisplayBackend::end_accepted and release_screen on the running backend.
 void end_accepted();
 void release_screen();
-// DisplayBackend::judges_password, password_limit and password_right on
+// DisplayBackend::judges_password, pass_wake_on, password_limit and
+// password_right on
 // the running backend.
 bool host_judges_password();
+bool host_passes_wake_on();
 int host_password_limit();
 bool host_password_right(const std::string& typed);
 

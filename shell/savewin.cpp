@@ -157,6 +157,13 @@ void SaveWin::invalidate() {
 }
 
 void SaveWin::wake() {
+    // On another monitor than the first, the first's saver asks for the
+    // password: the host tells it, and the pointer's place here is the new
+    // reference.
+    if (password_protected() && host_passes_wake_on()) {
+        GetCursorPos(&mouse_ref);
+        return;
+    }
     if (password_protected()) {
         check_password();
     } else {

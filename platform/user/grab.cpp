@@ -27,6 +27,11 @@ bool host_judges_password() {
     return g_backend->judges_password();
 }
 
+bool host_passes_wake_on() {
+    ensure_display();
+    return g_backend->pass_wake_on();
+}
+
 int host_password_limit() {
     ensure_display();
     return g_backend->password_limit();

@@ -15,21 +15,31 @@ namespace {
 
 namespace host = win32host;
 
+bool leading = false;
+bool group_protected = false;  // the group's owner asks for a password
+std::vector<std::string> leader_arguments;
+int followed_monitor = -1;
+// A follower that ends in a group with a password (a fault: it passes its
+// wake on) is started again, this many times in all.
+constexpr int kFollowerRestarts = 5;
+
 class Win32Backend final : public DisplayBackend {
   public:
     Win32Backend(Win32Mode mode, uint64_t window, int width, int height, host::Rect origin,
-                 int scale)
+                 int scale, bool leads)
         : mode_(mode),
           window_(window),
           width_(width),
           height_(height),
           origin_(origin),
           scale_(scale),
-          refresh_us_(1000000 / host::refresh_hz()) {
+          refresh_us_(1000000 / host::refresh_hz()),
+          leads_(leads) {
         if (mode_ == Win32Mode::saver) host::screen_saver_running(true);
     }
 
     ~Win32Backend() override {
+        if (leads_) host::end_followers();
         for (const auto& [id, hwnd] : surfaces_) host::close_surface(id);
         host::close_screen();
         if (mode_ == Win32Mode::saver) host::screen_saver_running(false);
@@ -61,13 +71,29 @@ class Win32Backend final : public DisplayBackend {
         // The preview's window can go without a message to us (its process
         // ended); the saver then ends with it.
         if (mode_ == Win32Mode::preview && !host::window_exists(window_)) end();
+        if (mode_ == Win32Mode::saver) {
+            follow_pointer();
+            if (leads_) watch_followers();
+        }
+    }
+
+    // In a follower of a group with a password: the owner asks for it.
+    bool pass_wake_on() override { return followed_monitor > 0 && host::tell_owner_of_wake(); }
+
+    // Where the pointer is on the desktop, as a place on this screen: on
+    // another monitor, the nearest place on this one's edge.
+    POINT desktop_point(int x, int y) const {
+        const int w = std::max(1, origin_.width), h = std::max(1, origin_.height);
+        return POINT{static_cast<INT>(std::clamp((x - origin_.x) * width_ / w, 0, width_ - 1)),
+                     static_cast<INT>(std::clamp((y - origin_.y) * height_ / h, 0, height_ - 1))};
     }
 
     void wait_input(int ms) override {
         if (ms == 0) return;
         // A preview has no input of its own: it looks at its window at the
-        // frame rate.
-        if (mode_ == Win32Mode::preview && (ms < 0 || ms * 1000 > refresh_us_))
+        // frame rate. The saver looks at the pointer at that rate, also
+        // while it is on another monitor (no message comes then).
+        if (mode_ != Win32Mode::dialogs && (ms < 0 || ms * 1000 > refresh_us_))
             ms = std::max(1, refresh_us_ / 1000);
         host::wait(ms);
     }
@@ -98,6 +124,32 @@ class Win32Backend final : public DisplayBackend {
     }
 
   private:
+    // A follower's end is the group's end, unless the group has a password:
+    // then only the password ends it, and a follower that ended (by a
+    // fault) is started again, so that its monitor stays covered.
+    void watch_followers() {
+        const int ended = host::ended_follower();
+        if (ended == 0) return;
+        if (!group_protected) {
+            end();
+        } else if (restarts_ < kFollowerRestarts) {
+            ++restarts_;
+            if (!host::restart_follower(ended))
+                std::fprintf(stderr, "zephlume: cannot start the saver of monitor %d again\n",
+                             ended);
+        }
+    }
+
+    void follow_pointer() {
+        int x = 0, y = 0;
+        host::cursor_position(&x, &y);
+        if (x == pointer_x_ && y == pointer_y_) return;
+        pointer_x_ = x;
+        pointer_y_ = y;
+        const POINT p = desktop_point(x, y);
+        input_mouse_move(p.x, p.y);
+    }
+
     void end() {
         if (quit_posted_) return;
         quit_posted_ = true;
@@ -124,6 +176,8 @@ class Win32Backend final : public DisplayBackend {
             case host::Event::Kind::key: {
                 // A preview takes no input: the control panel's window has it.
                 if (mode_ == Win32Mode::preview) break;
+                // The keyboard is the screen owner's.
+                if (followed_monitor > 0 && host::pass_key_to_owner(e)) break;
                 KeyInput key;
                 key.vk = static_cast<WPARAM>(e.vk);
                 key.down = e.down;
@@ -135,7 +189,10 @@ class Win32Backend final : public DisplayBackend {
                 break;
             }
             case host::Event::Kind::mouse_move: {
-                if (mode_ == Win32Mode::preview) break;
+                // The saver's pointer is the desktop's (follow_pointer): the
+                // window's own positions would disagree while a window
+                // manager moves the window.
+                if (mode_ != Win32Mode::dialogs) break;
                 const POINT p = screen_point(e);
                 input_mouse_move(p.x, p.y);
                 break;
@@ -155,6 +212,18 @@ class Win32Backend final : public DisplayBackend {
                 if (it != surfaces_.end()) PostMessage(it->second, WM_CLOSE, 0, 0);
                 break;
             }
+            case host::Event::Kind::woken_elsewhere: {
+                // Another monitor's saver was woken: as a key pressed here
+                // (Control wakes whatever the settings, and types nothing).
+                KeyInput key;
+                key.vk = VK_CONTROL;
+                key.control = true;
+                input_key(key);
+                key.down = false;
+                key.control = false;
+                input_key(key);
+                break;
+            }
             case host::Event::Kind::close:
             case host::Event::Kind::screen_gone:
                 // The end a saver gets from its own window, with exit code 0.
@@ -172,6 +241,9 @@ class Win32Backend final : public DisplayBackend {
     const host::Rect origin_;
     const int scale_;
     const int refresh_us_;
+    const bool leads_;  // the screen owner of a saver on every monitor
+    int restarts_ = 0;  // of followers, in a group with a password
+    int pointer_x_ = INT32_MIN, pointer_y_ = INT32_MIN;
     uint64_t shown_pixels_ = ~0ull;
     uint64_t shown_palette_ = ~0ull;
     uint32_t palette_[256] = {};
@@ -186,9 +258,21 @@ bool start_win32_display(Win32Mode mode, uint64_t window, const DisplayConfig& a
     host::Rect area;
     int scale = 1;
     DisplayConfig config = asked;
+    std::vector<host::Rect> monitors;
     switch (mode) {
         case Win32Mode::saver:
-            area = host::virtual_desktop();
+            monitors = host::monitors();
+            if (followed_monitor >= 0) {
+                if (static_cast<size_t>(followed_monitor) >= monitors.size()) {
+                    std::fprintf(stderr, "zephlume: there is no monitor %d\n", followed_monitor);
+                    return false;
+                }
+                area = monitors[static_cast<size_t>(followed_monitor)];
+            } else if (leading && monitors.size() > 1) {
+                area = monitors[0];
+            } else {
+                area = host::virtual_desktop();
+            }
             break;
         case Win32Mode::preview:
             if (!host::client_size(window, &area.width, &area.height)) {
@@ -219,7 +303,7 @@ bool start_win32_display(Win32Mode mode, uint64_t window, const DisplayConfig& a
         uint32_t error = 0;
         if (!host::open_screen(
                 mode == Win32Mode::saver ? host::ScreenKind::saver : host::ScreenKind::preview,
-                window, area, &error)) {
+                window, area, followed_monitor < 0, &error)) {
             std::fprintf(stderr, "zephlume: cannot open the saver's window (error %u)\n",
                          static_cast<unsigned>(error));
             return false;
@@ -231,18 +315,32 @@ bool start_win32_display(Win32Mode mode, uint64_t window, const DisplayConfig& a
         origin.x += std::max(0, (area.width - scale * config.width) / 2);
         origin.y += std::max(0, (area.height - scale * config.height) / 2);
     }
-    start_display(config, std::make_unique<Win32Backend>(mode, window, config.width, config.height,
-                                                         origin, scale));
+    const bool leads =
+        mode == Win32Mode::saver && leading && followed_monitor < 0 && monitors.size() > 1;
+    auto backend = std::make_unique<Win32Backend>(mode, window, config.width, config.height, origin,
+                                                  scale, leads);
+    Win32Backend* started = backend.get();
+    start_display(config, std::move(backend));
     // Where the pointer is, so that its first move is not taken for a jump.
-    int px = 0, py = 0;
-    host::cursor_position(&px, &py);
-    if (mode == Win32Mode::saver && area.width > 0 && area.height > 0) {
-        input_mouse_move(static_cast<INT>(std::clamp((px - area.x) * config.width / area.width, 0,
-                                                     config.width - 1)),
-                         static_cast<INT>(std::clamp((py - area.y) * config.height / area.height, 0,
-                                                     config.height - 1)));
+    if (mode == Win32Mode::saver) {
+        int px = 0, py = 0;
+        host::cursor_position(&px, &py);
+        const POINT p = started->desktop_point(px, py);
+        input_mouse_move(p.x, p.y);
     }
+    if (leads && !host::start_followers(leader_arguments, static_cast<int>(monitors.size()) - 1))
+        std::fprintf(stderr, "zephlume: cannot start the savers of the other monitors\n");
     return true;
+}
+
+void lead_monitors(const std::vector<std::string>& arguments, bool password) {
+    leading = true;
+    group_protected = password;
+    leader_arguments = arguments;
+}
+
+void follow_monitor(int monitor) {
+    followed_monitor = monitor;
 }
 
 }  // namespace w16

@@ -2,9 +2,13 @@
 // screen-saver protocol as Windows starts a .scr:
 //
 //   saver    "/s": a topmost pop-up over the whole virtual desktop (every
-//            monitor); the emulated screen is that large unless
-//            ZEPHLUME_RESOLUTION asks for a smaller one, which is stretched
-//            over it.
+//            monitor), or, with a saver on every monitor (lead_monitors,
+//            follow_monitor), over one monitor; the emulated screen is that
+//            large unless ZEPHLUME_RESOLUTION asks for a smaller one, which
+//            is stretched over it. The pointer is looked at on the whole
+//            desktop at the frame rate, so that a move from one monitor to
+//            the next is a move on each saver's screen (along its edge),
+//            never a jump.
 //   preview  "/p HWND": a child window filling HWND (the Display control
 //            panel's little monitor), at its size; the program ends when
 //            that window goes.
@@ -18,6 +22,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/display.h"
 
@@ -30,5 +36,16 @@ enum class Win32Mode { saver, preview, dialogs };
 // its size where not 0 x 0. False, with one line on standard error, when the
 // window cannot be made.
 bool start_win32_display(Win32Mode mode, uint64_t window, const DisplayConfig& asked);
+
+// Before start_win32_display, for a saver that owns the screen: it draws
+// on the primary monitor and starts one follower per other monitor, running
+// the program with `arguments` (its own) and "--monitor K"
+// (win32host::start_followers); with one monitor nothing changes. A
+// follower's wake ends the group; with a `password`, the follower passes
+// its wake on to the owner instead, which asks for the password on the
+// first monitor, and a follower that ends is started again.
+// follow_monitor: this program is the follower for monitor K.
+void lead_monitors(const std::vector<std::string>& arguments, bool password);
+void follow_monitor(int monitor);
 
 }  // namespace w16

@@ -4,10 +4,14 @@
 
 #include <windows.h>
 
+#include "platform/kernel/wide_path.h"
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace win32host {
@@ -15,6 +19,21 @@ namespace {
 
 constexpr const char* kScreenClass = "ZephlumeScreen";
 constexpr const char* kSurfaceClass = "ZephlumeDialog";
+
+// The screen owner's window, for the followers it starts (in their
+// environment); its messages that a follower was woken, and a key a
+// follower got (the vk and flags in wParam, the character in lParam).
+constexpr const wchar_t* kOwnerVariable = L"ZEPHLUME_MONITOR_OWNER";
+UINT wake_message() {
+    static const UINT message = RegisterWindowMessageA("ZephlumeMonitorWoken");
+    return message;
+}
+UINT key_message() {
+    static const UINT message = RegisterWindowMessageA("ZephlumeMonitorKey");
+    return message;
+}
+constexpr WPARAM kKeyDown = 1 << 16, kKeyAlt = 1 << 17, kKeyShift = 1 << 18,
+                 kKeyControl = 1 << 19;
 
 // A DIB section and the memory DC it is selected into.
 struct Dib {
@@ -148,6 +167,24 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
             if ((wparam & 0xFFF0) == SC_SCREENSAVE || (wparam & 0xFFF0) == SC_MOVE) return 0;
             break;
         default:
+            if (message == wake_message() && window == screen) {
+                Event e;
+                e.kind = Event::Kind::woken_elsewhere;
+                events.push_back(e);
+                return 0;
+            }
+            if (message == key_message() && window == screen) {
+                Event e;
+                e.kind = Event::Kind::key;
+                e.vk = static_cast<uint32_t>(wparam & 0xFFFF);
+                e.down = (wparam & kKeyDown) != 0;
+                e.alt = (wparam & kKeyAlt) != 0;
+                e.shift = (wparam & kKeyShift) != 0;
+                e.control = (wparam & kKeyControl) != 0;
+                e.character = static_cast<char>(lparam & 0xFF);
+                events.push_back(e);
+                return 0;
+            }
             break;
     }
     return DefWindowProcA(window, message, wparam, lparam);
@@ -275,6 +312,156 @@ int monitor_dpi(Rect area) {
     return dpi > 0 ? dpi : 96;
 }
 
+std::vector<Rect> monitors() {
+    std::vector<Rect> found;
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR monitor, HDC, LPRECT area, LPARAM data) -> BOOL {
+            auto* list = reinterpret_cast<std::vector<Rect>*>(data);
+            MONITORINFO info{};
+            info.cbSize = sizeof info;
+            const Rect r{area->left, area->top, area->right - area->left, area->bottom - area->top};
+            if (GetMonitorInfoA(monitor, &info) && (info.dwFlags & MONITORINFOF_PRIMARY)) {
+                list->insert(list->begin(), r);
+            } else {
+                list->push_back(r);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    if (found.empty()) found.push_back(primary_monitor());
+    return found;
+}
+
+namespace {
+
+HANDLE follower_job = nullptr;
+struct Follower {
+    int monitor = 0;
+    HANDLE process = nullptr;
+};
+std::vector<Follower> followers;
+std::vector<std::string> follower_arguments;
+
+// One argument as the C run time's command-line parser reads it back.
+std::wstring quoted(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos)
+        return argument;
+    std::wstring out = L"\"";
+    size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, L'\\');
+    return out + L"\"";
+}
+
+bool start_follower(int monitor) {
+    std::vector<wchar_t> self(32768);
+    const DWORD n = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    if (n == 0 || n >= self.size()) return false;
+    const std::wstring program(self.data(), n);
+    std::wstring line = quoted(program);
+    for (const std::string& a : follower_arguments) line += L" " + quoted(w16::wide_of(a));
+    line += L" --monitor " + std::to_wstring(monitor);
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION process{};
+    // Suspended until it is in the job, so it never runs outside it.
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                        nullptr, nullptr, &start, &process))
+        return false;
+    if (!AssignProcessToJobObject(follower_job, process.hProcess)) {
+        TerminateProcess(process.hProcess, 1);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return false;
+    }
+    ResumeThread(process.hThread);
+    CloseHandle(process.hThread);
+    followers.push_back(Follower{monitor, process.hProcess});
+    return true;
+}
+
+}  // namespace
+
+bool start_followers(const std::vector<std::string>& arguments, int count) {
+    if (count < 1) return true;
+    follower_job = CreateJobObjectW(nullptr, nullptr);
+    if (!follower_job) return false;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(follower_job, JobObjectExtendedLimitInformation, &limits,
+                            sizeof limits);
+    follower_arguments = arguments;
+    SetEnvironmentVariableW(kOwnerVariable,
+                            std::to_wstring(reinterpret_cast<uintptr_t>(screen)).c_str());
+    for (int k = 1; k <= count; ++k) {
+        if (!start_follower(k)) {
+            end_followers();
+            return false;
+        }
+    }
+    return true;
+}
+
+int ended_follower() {
+    for (const Follower& f : followers)
+        if (WaitForSingleObject(f.process, 0) == WAIT_OBJECT_0) return f.monitor;
+    return 0;
+}
+
+bool restart_follower(int monitor) {
+    for (auto it = followers.begin(); it != followers.end(); ++it) {
+        if (it->monitor != monitor) continue;
+        CloseHandle(it->process);
+        followers.erase(it);
+        break;
+    }
+    return follower_job && start_follower(monitor);
+}
+
+void end_followers() {
+    if (follower_job) {
+        TerminateJobObject(follower_job, 0);
+        CloseHandle(follower_job);
+        follower_job = nullptr;
+    }
+    for (const Follower& f : followers) CloseHandle(f.process);
+    followers.clear();
+}
+
+namespace {
+
+HWND owner_window() {
+    wchar_t text[32] = {};
+    const DWORD n = GetEnvironmentVariableW(kOwnerVariable, text, 32);
+    if (n == 0 || n >= 32) return nullptr;
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(std::wcstoull(text, nullptr, 10)));
+}
+
+}  // namespace
+
+bool tell_owner_of_wake() {
+    const HWND owner = owner_window();
+    return owner != nullptr && PostMessageA(owner, wake_message(), 0, 0) != FALSE;
+}
+
+bool pass_key_to_owner(const Event& key) {
+    const HWND owner = owner_window();
+    const WPARAM flags = (key.down ? kKeyDown : 0) | (key.alt ? kKeyAlt : 0) |
+                         (key.shift ? kKeyShift : 0) | (key.control ? kKeyControl : 0);
+    return owner != nullptr &&
+           PostMessageA(owner, key_message(), (key.vk & 0xFFFF) | flags,
+                        static_cast<unsigned char>(key.character)) != FALSE;
+}
+
 void cursor_position(int* x, int* y) {
     POINT p{0, 0};
     GetCursorPos(&p);
@@ -296,7 +483,7 @@ bool client_size(uint64_t window, int* width, int* height) {
     return true;
 }
 
-bool open_screen(ScreenKind kind, uint64_t parent, Rect area, uint32_t* error) {
+bool open_screen(ScreenKind kind, uint64_t parent, Rect area, bool keyboard, uint32_t* error) {
     register_classes();
     screen_kind = kind;
     if (kind == ScreenKind::preview) {
@@ -310,9 +497,14 @@ bool open_screen(ScreenKind kind, uint64_t parent, Rect area, uint32_t* error) {
         // (WS_EX_TOOLWINDOW) would keep it off the taskbar and Alt+Tab,
         // which the saver over everything has no need of, and X window
         // managers under wine give a tool window no keyboard at all.
-        screen = CreateWindowExA(0, kScreenClass, "Zephlume ScreenSaver", WS_POPUP, area.x, area.y,
-                                 area.width, area.height, nullptr, nullptr, instance(), nullptr);
-        if (screen) {
+        // Without the keyboard (another monitor's saver), it is never
+        // activated, so that the keyboard stays with the screen owner's.
+        screen = CreateWindowExA(keyboard ? 0 : WS_EX_NOACTIVATE, kScreenClass,
+                                 "Zephlume ScreenSaver", WS_POPUP, area.x, area.y, area.width,
+                                 area.height, nullptr, nullptr, instance(), nullptr);
+        if (screen && !keyboard) {
+            ShowWindow(screen, SW_SHOWNOACTIVATE);
+        } else if (screen) {
             ShowWindow(screen, SW_SHOW);
             SetForegroundWindow(screen);
             SetActiveWindow(screen);

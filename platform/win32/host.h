@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace win32host {
 
@@ -28,7 +30,16 @@ struct Rect {
 
 // Input and window events, in the order Windows delivered them.
 struct Event {
-    enum class Kind { none, key, mouse_move, button, close, screen_gone, surface_close };
+    enum class Kind {
+        none,
+        key,
+        mouse_move,
+        button,
+        close,
+        screen_gone,
+        surface_close,
+        woken_elsewhere,  // the screen owner's: a follower was woken (tell_owner_of_wake)
+    };
     Kind kind = Kind::none;
     // key: the virtual-key code, down or up, the modifiers, and the
     // character the press types (Latin-1, 0 for none).
@@ -52,16 +63,38 @@ int refresh_hz();
 // The DPI of the monitor holding most of `area` (96 is 100 %): the
 // monitor's own where Windows knows one (8.1 and later), else the system's.
 int monitor_dpi(Rect area);
+// Every monitor's area on the desktop, the primary one first.
+std::vector<Rect> monitors();
 // Where the pointer is on the desktop.
 void cursor_position(int* x, int* y);
+
+// One saver on every monitor: the screen owner starts this program again
+// for each other monitor with `arguments` (the owner's own) and
+// "--monitor K", after its screen window is open. The followers live in a
+// job that ends them when the owner ends, however it ends. False when one
+// could not be started (those that were are ended).
+bool start_followers(const std::vector<std::string>& arguments, int count);
+// The monitor of a follower that has ended (0: none has), and that
+// follower started again.
+int ended_follower();
+bool restart_follower(int monitor);
+void end_followers();
+// In a follower: tells the screen owner that this one was woken (the
+// owner's screen window gets a woken_elsewhere event), or hands it a key
+// (the keyboard is the owner's, as on Windows; an X server without a
+// window manager gives it to the window under the pointer). False outside
+// a group.
+bool tell_owner_of_wake();
+bool pass_key_to_owner(const Event& key);
 // True when `window` is a window that exists now.
 bool window_exists(uint64_t window);
 // The client size of `window`; false when there is none.
 bool client_size(uint64_t window, int* width, int* height);
 
-// Opens the screen window (black at once). saver: over `area`; preview: a
-// child filling `parent`'s client area. False with Windows' error code.
-bool open_screen(ScreenKind kind, uint64_t parent, Rect area, uint32_t* error);
+// Opens the screen window (black at once). saver: over `area`, taking the
+// keyboard unless `keyboard` is false (another monitor's saver); preview:
+// a child filling `parent`'s client area. False with Windows' error code.
+bool open_screen(ScreenKind kind, uint64_t parent, Rect area, bool keyboard, uint32_t* error);
 void close_screen();
 // The emulated screen is width x height; palette displays hold one byte a
 // pixel (slots), truecolour 0x00BBGGRR words (rgb). `palette` is 256

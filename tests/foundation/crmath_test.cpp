@@ -366,6 +366,7 @@ TEST(CorrectlyRounded, SameResultsOnManyThreads) {
                 }
                 wrong[t] += !same(crmath::pow(94906267.0, 2.0), want[i]);
             }
+            crmath::end_thread();
         });
     }
     for (auto& thread : threads) thread.join();

@@ -7,6 +7,7 @@ on what the program shows, as in tests/e2e; their limits only turn a hang
 into a failure.
 
     wine_e2e.py BUILD_DIR    (holding zephlume.scr and zephlume-preview-host.exe)
+    wine_e2e.py BUILD_DIR --two-monitors    (on two 640 x 480 monitors side by side)
 """
 
 import getpass
@@ -41,8 +42,8 @@ class WineScreen(e2e.Screen):
     below the wine user's own), the programs run with %APPDATA% there
     (through cmd: wine sets the variable itself for a program it starts)."""
 
-    def __init__(self, build, appdata=None):
-        self.width, self.height = 640, 480
+    def __init__(self, build, appdata=None, width=640):
+        self.width, self.height = width, 480
         self.programs = []
         self.build = build
         self.home = os.path.join(os.environ["WINEPREFIX"], "drive_c", "users", getpass.getuser())
@@ -320,7 +321,128 @@ def test_dialogs_follow_the_monitors_dpi(build):
           f"the options dialog is {sizes[192]} at 200 % and {sizes[96]} at 100 %")
 
 
+def halves(shot, width=1280, height=480):
+    """The two monitors of a screenshot of both side by side."""
+    rows = [shot[y * width * 3:(y + 1) * width * 3] for y in range(height)]
+    half = width // 2 * 3
+    return b"".join(r[:half] for r in rows), b"".join(r[half:] for r in rows)
+
+
+def saver_on_both_monitors(s, *args):
+    """/s on two monitors side by side (640 x 480 each), the pointer near
+    the seam: a window on each monitor, each with a picture of its own."""
+    s.move(560, 240)
+    # Wine answers GetCursorPos from the place it last saw for 100 ms after
+    # seeing it (then it asks the X server): a saver started sooner after
+    # the last one ended there would start from that old place and take the
+    # move for a jump.
+    time.sleep(0.2)
+    p = s.start("zephlume.scr", "/s", *args)
+
+    def both_drawn():
+        return min(e2e.non_black(h) for h in halves(s.shot())) > 640 * 480 // 10
+
+    e2e.shows(s, p, both_drawn, "/s did not draw on both monitors")
+    windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                              "Zephlume ScreenSaver"], env=s.env, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL).stdout.split()
+    areas = sorted(s.geometry(int(w)) for w in windows)
+    check(areas == [(0, 0, 640, 480), (640, 0, 640, 480)],
+          f"the saver's windows are not one per monitor: {areas}")
+    left, right = halves(s.shot())
+    check(e2e.differing(left, right) > 640 * 480 // 10, "both monitors show the same picture")
+    return p
+
+
+def survives(p, what):
+    """The saver still runs a while after `what` (each saver looks at the
+    pointer at its frame rate: a move it took for a jump would have ended
+    all of them by then)."""
+    time.sleep(0.5)
+    check(e2e.alive(p), f"{what} ended the saver")
+
+
+def ends_with_both(s, p, what):
+    code = e2e.ends_within(p, e2e.within(5))
+    check(code == 0, f"{what} did not end the saver with exit code 0 (exit {code})")
+    check(e2e.wait_until(lambda: s.find_window("Zephlume ScreenSaver") is None, 10, 0.1),
+          f"after {what}, the other monitor's saver outlived the first")
+
+
+def test_a_picture_on_each_monitor(build):
+    """A saver on each monitor. Small moves on either, and a slow move
+    across the seam, are no jump; a jump on either ends both, and so does a
+    key (the first monitor's saver has the keyboard); a second /s ends at
+    once."""
+    with WineScreen(build, width=1280) as s:
+        p = saver_on_both_monitors(s, "-r4711")
+        s.move(568, 240)
+        survives(p, "an 8-pixel move on the first monitor")
+        # Across the seam, four pixels at a time.
+        for x in range(568, 721, 4):
+            s.move(x, 240)
+            time.sleep(0.02)
+        s.move(720, 248)
+        survives(p, "a slow move onto the second monitor and 8 pixels there")
+        check(e2e.ends_within(s.start("zephlume.scr", "/s"), e2e.within(20)) == 0,
+              "a second /s did not end at once")
+        survives(p, "a second /s")
+        # Along the second monitor: the first's saver sees the pointer stay
+        # at its edge, so only the second's can take this for a jump.
+        s.move(1200, 248)
+        ends_with_both(s, p, "a jump on the second monitor")
+
+        p = saver_on_both_monitors(s, "-r4711")
+        s.move(100, 100)
+        ends_with_both(s, p, "a jump on the first monitor")
+
+        p = saver_on_both_monitors(s, "-r4711")
+        s.key("space")
+        ends_with_both(s, p, "a key")
+
+
+def test_a_password_on_two_monitors(build, pointer_to_dialog=True):
+    """With a password, a jump on the second monitor asks for it on the
+    first; the right one ends both. Without a window manager the X server
+    gives the keyboard to the window under the pointer: the pointer goes
+    onto the dialog first."""
+    with WineScreen(build, width=1280) as s:
+        # The pointer over the password's dialog (without a window manager
+        # the keyboard goes to the window under it).
+        s.move(320, 240)
+        host, handle = s.preview_host()
+        set_password(s, handle, "Secret")
+        s.ask_host(host, "close")
+        p = saver_on_both_monitors(s, "-r2")
+        for x in range(560, 721, 4):
+            s.move(x, 240)
+            time.sleep(0.02)
+        before = [face_pixels(h) for h in halves(s.shot())]
+        s.move(1200, 240)
+        e2e.shows(s, p, lambda: face_pixels(halves(s.shot())[0]) > before[0] + 2000,
+                  "a jump on the second monitor showed no password dialog on the first")
+        check(face_pixels(halves(s.shot())[1]) <= before[1] + 200,
+              "the second monitor shows a password dialog too")
+        if pointer_to_dialog:
+            s.move(320, 240)
+        s.type("secret")
+        s.key("Return")
+        ends_with_both(s, p, "the right password")
+
+
+def test_two_monitors_with_a_window_manager(build):
+    """The same under openbox: no window is moved onto one monitor or made
+    to span both, and none of its moves is taken for a jump."""
+    with WindowManager():
+        test_a_picture_on_each_monitor(build)
+        test_a_password_on_two_monitors(build, pointer_to_dialog=False)
+
+
 if __name__ == "__main__":
+    # On two monitors side by side (scripts/check-windows makes them).
+    if "--two-monitors" in sys.argv[2:]:
+        e2e.main([test_a_picture_on_each_monitor, test_a_password_on_two_monitors,
+                  test_two_monitors_with_a_window_manager], sys.argv[1])
     e2e.main([test_saver_draws_and_a_key_ends_it, test_preview_lives_in_its_window,
               test_options_save_into_appdata, test_password_then_the_saver_wants_it,
               test_appdata_of_any_name_and_length, test_keyboard_with_a_window_manager,

@@ -396,6 +396,7 @@ int check_lanes(uint64_t count, int threads, uint64_t seed) {
                     wrong += my_wrong;
                     for (auto& e : my_examples)
                         if (examples.size() < 5) examples.push_back(e);
+                    crmath::end_thread();
                 });
             }
             for (auto& w : workers) w.join();
@@ -505,6 +506,7 @@ int main(int argc, char** argv) {
                 engine_second += my_engine_second;
                 for (auto& e : my_examples)
                     if (examples.size() < 5) examples.push_back(e);
+                crmath::end_thread();
             });
         }
         for (auto& w : workers) w.join();

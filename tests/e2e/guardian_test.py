@@ -507,11 +507,15 @@ def test_a_touched_cover_is_put_back(binary):
                       f"{how}: the desktop showed or a grab was free")
                 took = time.monotonic() - done
                 check(took <= e2e.within(0.5), f"{how}: put back after {took:.2f} s")
-                # The whole screen, not only the other window's part of it
-                # (the rest of it is drawn again after).
-                check(e2e.wait_until(lambda: grey_share(s, s.shot(), (0, 0, s.width, s.height))
-                                     < 0.01, 5, 0.05), f"{how}: part of the desktop showed")
-                check(e2e.non_black(s.shot()) > 0, f"{how}: no picture after it")
+                # And it stays so while the rest of the cover is drawn again.
+                # Only the other window can show the desktop's grey; the
+                # whole screen's share of it is no measure, since a picture
+                # may hold that grey too (one with more than 1 % of it kept
+                # the old whole-screen check failing).
+                for _ in range(5):
+                    check(covered(s, s.shot(), geometry), f"{how}: part of the desktop showed")
+                check(e2e.wait_until(lambda: e2e.non_black(s.shot()) > 0, 5, 0.05),
+                      f"{how}: no picture after it")
                 check(e2e.alive(p), f"{how}: the guardian ended")
         finally:
             other.close()

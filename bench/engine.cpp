@@ -176,8 +176,8 @@ template <int>
         if (f.norm_bailout)
             inside = zr * zr + zi * zi < radius;
         else
-            inside = ((Vec8)((Mask8)zr & magnitude) < radius) &
-                     ((Vec8)((Mask8)zi & magnitude) < radius);
+            inside =
+                ((Vec8)((Mask8)zr & magnitude) < radius) & ((Vec8)((Mask8)zi & magnitude) < radius);
         const Mask8 ends = active & (~inside | (count >= limit));
         int64_t any_end = 0;
         for (int l = 0; l < 8; ++l) any_end |= ends[l];
@@ -238,13 +238,13 @@ template <int>
     for (;;) {
         __mmask8 inside;
         if (f.norm_bailout)
-            inside = _mm512_cmp_pd_mask(
-                _mm512_add_pd(_mm512_mul_pd(zr, zr), _mm512_mul_pd(zi, zi)), radius, _CMP_LT_OQ);
+            inside = _mm512_cmp_pd_mask(_mm512_add_pd(_mm512_mul_pd(zr, zr), _mm512_mul_pd(zi, zi)),
+                                        radius, _CMP_LT_OQ);
         else
             inside = _mm512_cmp_pd_mask(_mm512_abs_pd(zr), radius, _CMP_LT_OQ) &
                      _mm512_cmp_pd_mask(_mm512_abs_pd(zi), radius, _CMP_LT_OQ);
-        const __mmask8 ends = active & static_cast<__mmask8>(
-                                           ~inside | _mm512_cmpge_epi64_mask(count, limit));
+        const __mmask8 ends =
+            active & static_cast<__mmask8>(~inside | _mm512_cmpge_epi64_mask(count, limit));
         if (ends != 0) {
             _mm512_store_pd(zr_, zr);
             _mm512_store_pd(zi_, zi);
@@ -265,16 +265,16 @@ template <int>
             continue;
         }
         count = _mm512_mask_add_epi64(count, active, count, one);
-        const __m512d nr = _mm512_add_pd(
-            _mm512_sub_pd(_mm512_mul_pd(zr, zr), _mm512_mul_pd(zi, zi)), cr);
-        const __m512d ni = _mm512_add_pd(
-            _mm512_add_pd(_mm512_mul_pd(zr, zi), _mm512_mul_pd(zi, zr)), ci);
+        const __m512d nr =
+            _mm512_add_pd(_mm512_sub_pd(_mm512_mul_pd(zr, zr), _mm512_mul_pd(zi, zi)), cr);
+        const __m512d ni =
+            _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(zr, zi), _mm512_mul_pd(zi, zr)), ci);
         const __m512d ar = _mm512_abs_pd(nr), ai = _mm512_abs_pd(ni);
-        const __mmask8 to_zero = _mm512_cmp_pd_mask(ar, small, _CMP_LT_OQ) |
-                                 _mm512_cmp_pd_mask(ai, small, _CMP_LT_OQ);
-        const __mmask8 to_bailout = static_cast<__mmask8>(
-            ~to_zero & (_mm512_cmp_pd_mask(ar, big, _CMP_GT_OQ) |
-                        _mm512_cmp_pd_mask(ai, big, _CMP_GT_OQ)));
+        const __mmask8 to_zero =
+            _mm512_cmp_pd_mask(ar, small, _CMP_LT_OQ) | _mm512_cmp_pd_mask(ai, small, _CMP_LT_OQ);
+        const __mmask8 to_bailout =
+            static_cast<__mmask8>(~to_zero & (_mm512_cmp_pd_mask(ar, big, _CMP_GT_OQ) |
+                                              _mm512_cmp_pd_mask(ai, big, _CMP_GT_OQ)));
         zr = _mm512_mask_mov_pd(_mm512_maskz_mov_pd(static_cast<__mmask8>(~to_zero), nr),
                                 to_bailout, radius);
         zi = _mm512_mask_mov_pd(_mm512_maskz_mov_pd(static_cast<__mmask8>(~to_zero), ni),

@@ -129,8 +129,8 @@ pid_t start_xvfb(std::string* display, const char* size = "320x240x24") {
         dup2(null, 1);
         dup2(null, 2);
         const std::string fd = std::to_string(ends[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size, "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size, "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ends[1]);

@@ -10,8 +10,8 @@
 //                 and 9 at 640 x 480; K = 10 all of them, else those of kind
 //                 K) on one thread, through the path the workers take (the
 //                 orbits and the colour indexes): W = 1 one pixel at a
-//                 time, 4 and 8 the rows in lanes where the kind has them; counters seconds and seconds_kindK, and
-//                 for one kind seconds_seedN for each of its pictures.
+//                 time, 4 and 8 the rows in lanes where the kind has them; counters seconds and
+//                 seconds_kindK, and for one kind seconds_seedN for each of its pictures.
 //   BM_PixelsSideBySide  the same list at 1, 2, 4 and 8 lanes (and 2base,
 //                 the baseline ISA's 2 lanes, where faster ones exist) taking turns
 //                 picture by picture, each time the least of three rounds:
@@ -196,8 +196,8 @@ double time_picture(const Fractal& f, uint64_t& total) {
             continue;
         }
         for (int x = 0; x < pixels_width; ++x) {
-            const IterateResult r = pixel::iterate(f, static_cast<float>(x * double(sx) - 1.0),
-                                                   fy, stack, pixel::NeverStop{});
+            const IterateResult r = pixel::iterate(f, static_cast<float>(x * double(sx) - 1.0), fy,
+                                                   stack, pixel::NeverStop{});
             total += r.count;
             if (r.count < f.size) benchmark::DoNotOptimize(pixel::colour_index(f, r.count, r.z));
         }

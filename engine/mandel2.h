@@ -13,8 +13,8 @@
 //                 SetPixel, pace_and_cycle after each when the colours
 //                 cycle; when the last row is done, the hold phase of up to
 //                 a minute, over as many steps as messages come, ended
-//                 early only by the window setting finished; a picture still unfinished after 30 minutes is
-//                 cut off and the screen cleared.
+//                 early only by the window setting finished; a picture still unfinished after 30
+//                 minutes is cut off and the screen cleared.
 // Every loop that can run long polls no_msg() and returns as soon as a
 // message waits; x and y keep the place, so the next step goes on from the
 // pixel that was interrupted.

@@ -20,8 +20,7 @@
 namespace pixel {
 
 bool row_in_lanes(const Fractal& f) {
-    return (f.kind == 0 || f.kind == 5 || f.kind == 8 || f.kind == 9) &&
-           crmath::lanes::width() > 1;
+    return (f.kind == 0 || f.kind == 5 || f.kind == 8 || f.kind == 9) && crmath::lanes::width() > 1;
 }
 
 namespace {

@@ -48,8 +48,8 @@ class Saver : public Printable {
     virtual void draw_step() = 0;
 
     // One drawing step: nothing when the surface has no device context or
-    // the saver is finished (it waits to be replaced); otherwise the palette is selected and realised, draw_step runs, and
-    // the objects the drawing selected are put back.
+    // the saver is finished (it waits to be replaced); otherwise the palette is selected and
+    // realised, draw_step runs, and the objects the drawing selected are put back.
     void step(DrawSurface& on);
     // More than 30 minutes since construction; then also sets finished.
     bool time_up();

@@ -23,8 +23,8 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 
 namespace worker_host {
@@ -81,7 +81,8 @@ int64_t waited_ns(int64_t wall) {
         if (n > 0) {
             text[n] = 0;
             unsigned long long ran = 0, waited = 0;
-            if (std::sscanf(text, "%llu %llu", &ran, &waited) == 2) return static_cast<int64_t>(waited);
+            if (std::sscanf(text, "%llu %llu", &ran, &waited) == 2)
+                return static_cast<int64_t>(waited);
         }
     }
     return wall - nanoseconds(CLOCK_THREAD_CPUTIME_ID);

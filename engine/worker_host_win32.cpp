@@ -18,7 +18,6 @@ constexpr size_t kStackBytes = size_t{1} << 20;
 
 }  // namespace
 
-
 bool start_thread(pthread_t* thread, void* (*run)(void*), void* arg) {
     pthread_attr_t attributes;
     bool started = false;

@@ -6,7 +6,7 @@
 #include <ostream>
 
 class Printable {
-public:
+  public:
     virtual ~Printable() = default;
     virtual void print(std::ostream&) const {}
 };

@@ -35,14 +35,12 @@ struct HostArguments {
     // ZEPHLUME_RESOLUTION and ZEPHLUME_DISPLAY.
     std::optional<std::pair<int, int>> resolution;
     std::optional<w16::DisplayKind> display;
-    bool no_cycling = false;            // --no-cycling: no picture cycles its colours
-    std::string command_line;           // the rest, for the switch search
-    std::string error;                  // not empty: a host word without its value
+    bool no_cycling = false;   // --no-cycling: no picture cycles its colours
+    std::string command_line;  // the rest, for the switch search
+    std::string error;         // not empty: a host word without its value
     // -root, --window-id or --guarded: the host hands over a window (or
     // the guardian a monitor's frames) to draw into.
-    bool draws_into_host_window() const {
-        return root || window_id.has_value() || guarded_fd >= 0;
-    }
+    bool draws_into_host_window() const { return root || window_id.has_value() || guarded_fd >= 0; }
     // That, or XSCREENSAVER_WINDOW: a saver that owns no screen.
     bool in_host_window() const;
     // The single-saver rule is not this copy's business: it is a saver

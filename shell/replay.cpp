@@ -123,10 +123,10 @@ bool Replay::probe() {
         if (m.finished) return false;
         // Where the run ended it: at the pixel it had reached, or in the
         // try of its search that had begun.
-        const bool due = r.cut_ && (m.chosen ? r.cut_->tries < 0 &&
-                                                   int32_t{m.y} * screen.width + m.x >= r.cut_->pixel
-                                             : r.cut_->tries >= 0 &&
-                                                   m.tries_begun >= uint32_t(r.cut_->tries));
+        const bool due =
+            r.cut_ &&
+            (m.chosen ? r.cut_->tries < 0 && int32_t{m.y} * screen.width + m.x >= r.cut_->pixel
+                      : r.cut_->tries >= 0 && m.tries_begun >= uint32_t(r.cut_->tries));
         if (due) {
             m.finished = 1;
             return false;

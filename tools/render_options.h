@@ -15,11 +15,11 @@ struct RenderOptions {
     std::optional<int32_t> seed;   // as "-r": the unsigned form taken modulo 2^32
     std::optional<int32_t> after;  // as "-t": a value the generator gives, 0 to 999,999,999
     int pictures = 1;
-    int first_picture = 1;          // --picture: the first written; those before it drawn unseen
-    std::vector<PictureCut> cuts;  // --cuts: pictures of the run ended early
+    int first_picture = 1;            // --picture: the first written; those before it drawn unseen
+    std::vector<PictureCut> cuts;     // --cuts: pictures of the run ended early
     std::vector<int32_t> no_cycling;  // --no-cycling: pictures begun with new cycling off
-    w16::DisplayConfig display;  // 640 x 480 vga256 unless told
-    std::string out;             // empty: a new folder named after the seed
+    w16::DisplayConfig display;       // 640 x 480 vga256 unless told
+    std::string out;                  // empty: a new folder named after the seed
     bool raw = false;
     std::optional<int> cycle_seconds;  // --cycle: also an animated GIF of the hold phase
     std::optional<int> threads;        // --threads: threads computing pixels, as ZEPHLUME_THREADS

@@ -153,7 +153,8 @@ int main(int argc, char** argv) {
     if (argc < 4 || argc > 8 || !parse_display_kind(argv[1], &config.kind) ||
         !parse_resolution(argv[2], &config.width, &config.height) ||
         !parse_number(argv[3], -2147483648LL, 4294967295LL, &seed) ||
-        (argc >= 5 && std::string(argv[4]) != "-" && !parse_number(argv[4], 0, 999999999, &after)) ||
+        (argc >= 5 && std::string(argv[4]) != "-" &&
+         !parse_number(argv[4], 0, 999999999, &after)) ||
         (argc >= 6 && !parse_number(argv[5], 1, 100000, &first_picture)) ||
         (argc >= 7 && !parse_cuts(argv[6], &cuts)) ||
         (argc >= 8 && !parse_no_cycling(argv[7], &no_cycling))) {

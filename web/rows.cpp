@@ -56,7 +56,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zl_rows_compute(int y) {
         struct Sink final : pixel::RowSink {
             int32_t limit() override { return width; }
             void finished(int32_t x, const IterateResult& r, int16_t index) override {
-                row[static_cast<size_t>(x)] = r.maths_error              ? PixelsAhead::recompute
+                row[static_cast<size_t>(x)] = r.maths_error            ? PixelsAhead::recompute
                                               : r.count < fractal.size ? index
                                                                        : PixelsAhead::unset;
             }

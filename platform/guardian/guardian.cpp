@@ -71,14 +71,14 @@ constexpr int64_t start_grace_ms = 10000;
 // A grab another client holds is asked for again this often.
 constexpr int retry_ms = 100;
 constexpr const char* cover_title = "Zephlume ScreenSaver";
-constexpr long cover_events = KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                              ButtonReleaseMask | PointerMotionMask | StructureNotifyMask |
-                              VisibilityChangeMask | FocusChangeMask | ExposureMask;
+constexpr long cover_events = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                              PointerMotionMask | StructureNotifyMask | VisibilityChangeMask |
+                              FocusChangeMask | ExposureMask;
 
 struct Cover {
     Window root = 0;
     Window cover = 0;
-    GC gc = 0;  // a GC serves the windows of one screen only
+    GC gc = 0;                  // a GC serves the windows of one screen only
     uint8_t format = xrgb8888;  // what its pictures come in
     bool drawable = false;      // a 24-bit TrueColor or 8-bit PseudoColor screen
     Colormap colours = 0;       // indexed8: our own map, the lead's colours
@@ -92,8 +92,8 @@ struct Monitor {
     pid_t pid = -1;    // its drawing saver; -1: none running
     int channel = -1;  // our end of the channel to it
     int64_t heard_ms = 0;
-    bool framed = false;   // a frame came: silence_ms counts from now on
-    bool silent = false;   // killed for its silence
+    bool framed = false;  // a frame came: silence_ms counts from now on
+    bool silent = false;  // killed for its silence
     // The drawing saver's frame buffers, mapped read-only.
     const uint8_t* frames = nullptr;
     size_t frames_size = 0;
@@ -106,7 +106,7 @@ struct Monitor {
 };
 
 Display* display = nullptr;
-std::vector<Cover> screens;    // screens[0]'s cover holds the grabs
+std::vector<Cover> screens;     // screens[0]'s cover holds the grabs
 std::vector<Monitor> monitors;  // monitors[0] is the lead's: it gets the input
 Cursor blank_cursor = 0;
 XFontStruct* font = nullptr;
@@ -257,9 +257,9 @@ bool make_picture(Monitor& m) {
     const int depth = DefaultDepth(display, number);
     if (have_shm) {
         m.shm = XShmSegmentInfo{};
-        m.image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
-                                  &m.shm, static_cast<unsigned>(m.width),
-                                  static_cast<unsigned>(m.height));
+        m.image =
+            XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &m.shm,
+                            static_cast<unsigned>(m.width), static_cast<unsigned>(m.height));
         if (m.image != nullptr) {
             const size_t bytes = static_cast<size_t>(m.image->bytes_per_line) * m.height;
             m.shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
@@ -287,12 +287,12 @@ bool make_picture(Monitor& m) {
         }
     }
     if (m.image == nullptr) {
-        m.image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
-                               static_cast<unsigned>(m.width), static_cast<unsigned>(m.height),
-                               32, 0);
+        m.image =
+            XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+                         static_cast<unsigned>(m.width), static_cast<unsigned>(m.height), 32, 0);
         if (m.image == nullptr) return false;
-        m.image->data = static_cast<char*>(
-            std::calloc(static_cast<size_t>(m.image->bytes_per_line), m.height));
+        m.image->data =
+            static_cast<char*>(std::calloc(static_cast<size_t>(m.image->bytes_per_line), m.height));
         if (m.image->data == nullptr) {
             XDestroyImage(m.image);
             m.image = nullptr;
@@ -321,8 +321,8 @@ void put_picture(Monitor& m, int x, int y, int width, int height) {
         XShmPutImage(display, cover, gc, m.image, x, y, m.x + x, m.y + y,
                      static_cast<unsigned>(width), static_cast<unsigned>(height), False);
     } else {
-        XPutImage(display, cover, gc, m.image, x, y, m.x + x, m.y + y,
-                  static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XPutImage(display, cover, gc, m.image, x, y, m.x + x, m.y + y, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height));
     }
 }
 
@@ -476,9 +476,9 @@ bool take_frame(Monitor& m, const FrameRecord& f) {
         const uint8_t* from = m.frames + (m.frames_size / m.buffers) * f.buffer;
         const size_t row = static_cast<size_t>(f.width) * bytes;
         for (int y = f.y; y < f.y + f.height; ++y) {
-            std::memcpy(m.image->data + static_cast<size_t>(y) * m.image->bytes_per_line +
-                            f.x * bytes,
-                        from + static_cast<size_t>(y) * m.stride + f.x * bytes, row);
+            std::memcpy(
+                m.image->data + static_cast<size_t>(y) * m.image->bytes_per_line + f.x * bytes,
+                from + static_cast<size_t>(y) * m.stride + f.x * bytes, row);
         }
         // An 8-bit screen's one colour map: its first monitor's colours.
         if (s.format == indexed8 && !prompting && &m == first_on(m.screen)) {
@@ -666,8 +666,8 @@ void make_cover(Cover& s) {
     a.event_mask = cover_events;
     a.colormap = s.colours != 0 && !prompting ? s.colours : CopyFromParent;
     s.cover = XCreateWindow(
-        display, s.root, 0, 0, static_cast<unsigned>(s.width), static_cast<unsigned>(s.height),
-        0, CopyFromParent, InputOutput, CopyFromParent,
+        display, s.root, 0, 0, static_cast<unsigned>(s.width), static_cast<unsigned>(s.height), 0,
+        CopyFromParent, InputOutput, CopyFromParent,
         CWOverrideRedirect | CWBackPixel | CWCursor | CWEventMask | CWColormap, &a);
     XStoreName(display, s.cover, cover_title);
     if (have_shape) XShapeSelectInput(display, s.cover, ShapeNotifyMask);
@@ -820,8 +820,8 @@ void layout() {
         int x = 0, y = 0;
         unsigned int width = 0, height = 0, border = 0, depth = 0;
         XGetGeometry(display, s.root, &ignored_root, &x, &y, &width, &height, &border, &depth);
-        const bool resized = static_cast<int>(width) != s.width ||
-                             static_cast<int>(height) != s.height;
+        const bool resized =
+            static_cast<int>(width) != s.width || static_cast<int>(height) != s.height;
         s.width = static_cast<int>(width);
         s.height = static_cast<int>(height);
         if (s.cover == 0) {
@@ -925,15 +925,17 @@ int main(int argc, char** argv) {
             s.colours = XCreateColormap(display, s.root, DefaultVisual(display, i), AllocAll);
             s.drawable = true;
         } else {
-            std::fprintf(stderr, "zephlume: X screen %d is neither 24-bit TrueColor nor 8-bit "
-                                 "PseudoColor: it stays black\n", i);
+            std::fprintf(stderr,
+                         "zephlume: X screen %d is neither 24-bit TrueColor nor 8-bit "
+                         "PseudoColor: it stays black\n",
+                         i);
         }
         screens.push_back(s);
         XSelectInput(display, s.root, SubstructureNotifyMask | StructureNotifyMask);
         if (have_randr) {
-            XRRSelectInput(display, s.root,
-                           RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask |
-                               RROutputChangeNotifyMask);
+            XRRSelectInput(
+                display, s.root,
+                RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
         }
     }
     layout();
@@ -975,9 +977,8 @@ int main(int argc, char** argv) {
                 if (monitors[k].channel != watched[i].fd) continue;
                 // A few records at a time, so that one busy drawing saver
                 // cannot keep the others (or the X events) waiting.
-                for (int r = 0; r < 8 && monitors[k].channel >= 0 &&
-                                read_channel(monitors[k], k == 0);
-                     ++r) {
+                for (int r = 0;
+                     r < 8 && monitors[k].channel >= 0 && read_channel(monitors[k], k == 0); ++r) {
                 }
                 break;
             }

@@ -218,9 +218,9 @@ class FailureRule {
                          how, allowed);
             return true;
         }
-        std::fprintf(
-            stderr, "zephlume: the drawing saver %s; the screen stays locked, starting another\n",
-            how);
+        std::fprintf(stderr,
+                     "zephlume: the drawing saver %s; the screen stays locked, starting another\n",
+                     how);
         return false;
     }
 

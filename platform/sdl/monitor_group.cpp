@@ -62,7 +62,8 @@ bool spawn_follower(int monitor, int owner_read) {
     const std::string number = std::to_string(monitor);
     std::vector<char*> argv{const_cast<char*>("zephlume"), const_cast<char*>("--monitor"),
                             const_cast<char*>(number.c_str())};
-    for (const std::string& argument : arguments_) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments_)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
     const int failed = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);

@@ -18,7 +18,6 @@
 #include <cstring>
 #include <set>
 
-
 namespace w16::lock_file {
 
 std::string not_private(const std::string& path) {

@@ -32,8 +32,7 @@ UINT key_message() {
     static const UINT message = RegisterWindowMessageA("ZephlumeMonitorKey");
     return message;
 }
-constexpr WPARAM kKeyDown = 1 << 16, kKeyAlt = 1 << 17, kKeyShift = 1 << 18,
-                 kKeyControl = 1 << 19;
+constexpr WPARAM kKeyDown = 1 << 16, kKeyAlt = 1 << 17, kKeyShift = 1 << 18, kKeyControl = 1 << 19;
 
 // A DIB section and the memory DC it is selected into.
 struct Dib {
@@ -457,9 +456,8 @@ bool pass_key_to_owner(const Event& key) {
     const HWND owner = owner_window();
     const WPARAM flags = (key.down ? kKeyDown : 0) | (key.alt ? kKeyAlt : 0) |
                          (key.shift ? kKeyShift : 0) | (key.control ? kKeyControl : 0);
-    return owner != nullptr &&
-           PostMessageA(owner, key_message(), (key.vk & 0xFFFF) | flags,
-                        static_cast<unsigned char>(key.character)) != FALSE;
+    return owner != nullptr && PostMessageA(owner, key_message(), (key.vk & 0xFFFF) | flags,
+                                            static_cast<unsigned char>(key.character)) != FALSE;
 }
 
 void cursor_position(int* x, int* y) {

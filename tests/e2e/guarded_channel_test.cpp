@@ -101,7 +101,8 @@ class GuardedHost : public ::testing::Test {
         ASSERT_EQ(channel.next(&setup, sizeof setup, &fd), static_cast<ssize_t>(sizeof setup));
         ASSERT_GE(fd, 0);
         const int seals = fcntl(fd, F_GET_SEALS);
-        EXPECT_NE(seals & F_SEAL_SHRINK, 0) << "a buffer file that may shrink would fault the guardian";
+        EXPECT_NE(seals & F_SEAL_SHRINK, 0)
+            << "a buffer file that may shrink would fault the guardian";
         size = guard::buffer_bytes(setup) * setup.buffers;
         void* at = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
         close(fd);
@@ -114,8 +115,7 @@ class GuardedHost : public ::testing::Test {
     }
     uint32_t pixel(int buffer, int x, int y) const {
         uint32_t v;
-        std::memcpy(&v, pixels + guard::buffer_bytes(setup) * buffer + y * setup.stride + x * 4,
-                    4);
+        std::memcpy(&v, pixels + guard::buffer_bytes(setup) * buffer + y * setup.stride + x * 4, 4);
         return v;
     }
     // The next frame record, or none (kind 0) when none waits.
@@ -264,8 +264,9 @@ TEST(GuardianJudge, OnlyTheStoredPasswordIsRightAndWrongOnesMakeTheNextWait) {
         const char* typed;
         bool right;
     } cases[] = {
-        {"secret", "secret", true},  {"secret", "secre", false}, {"secret", "secrets", false},
-        {"", "", false},             {"abc", "ABC", true},       {"ab1", "AB!", false},
+        {"secret", "secret", true},   {"secret", "secre", false},
+        {"secret", "secrets", false}, {"", "", false},
+        {"abc", "ABC", true},         {"ab1", "AB!", false},
     };
     for (const auto& c : cases) {
         guard::Judge fresh;

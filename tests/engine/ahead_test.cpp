@@ -368,11 +368,11 @@ TEST(GiveWayTest, PausesWhileTheProcessorIsWantedAndGoesOnWhenItIsFree) {
         {"alone: never a pause", {{0, 0, 0}, {2, 0, 0}, {30, 1, 0}, {60, 2, 0}, {200, 5, 0}}},
         {"a short look decides nothing, however long it waited", {{0, 0, 0}, {1, 1, 0}, {1, 1, 0}}},
         {"shared: pauses double up to a second",
-         {{0, 0, 0},     {4, 2, 1},      {5, 2, 0},       {9, 4, 2},       {11, 4, 0},
-          {15, 6, 4},    {19, 6, 0},     {23, 8, 8},      {31, 8, 0},      {35, 10, 16},
-          {51, 10, 0},   {55, 12, 32},   {87, 12, 0},     {91, 14, 64},    {155, 14, 0},
-          {159, 16, 128}, {287, 16, 0},  {291, 18, 256},  {547, 18, 0},    {551, 20, 512},
-          {1063, 20, 0}, {1067, 22, 1000}, {2067, 22, 0}, {2071, 24, 1000}}},
+         {{0, 0, 0},      {4, 2, 1},        {5, 2, 0},      {9, 4, 2},       {11, 4, 0},
+          {15, 6, 4},     {19, 6, 0},       {23, 8, 8},     {31, 8, 0},      {35, 10, 16},
+          {51, 10, 0},    {55, 12, 32},     {87, 12, 0},    {91, 14, 64},    {155, 14, 0},
+          {159, 16, 128}, {287, 16, 0},     {291, 18, 256}, {547, 18, 0},    {551, 20, 512},
+          {1063, 20, 0},  {1067, 22, 1000}, {2067, 22, 0},  {2071, 24, 1000}}},
         // Back from a pause a worker has a whole slice before the other
         // work's turn: that look must not undo the pauses so far.
         {"a slice after a pause keeps the pauses growing",

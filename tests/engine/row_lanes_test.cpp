@@ -117,9 +117,9 @@ TEST_P(RowLanesTest, EachPixelAsIterateComputesIt) {
 TEST_P(RowLanesTest, ColourIndexesAsOneByOne) {
     const double pi = 3.141592653589793, inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double parts[] = {0.0,    -0.0,  1.0,    -1.0,     pi,       -pi,  2 * pi, 0.5,
-                            -2.5,   3.0,   1e-30,  -1e-30,   1e30,     -1e30, 1e300,  inf,
-                            -inf,   nan,   0x1p-40, 4.0 - 0x1p-50, 2.0,   100.0, -7.25, 1e-300};
+    const double parts[] = {0.0,  -0.0, 1.0,     -1.0,          pi,   -pi,   2 * pi, 0.5,
+                            -2.5, 3.0,  1e-30,   -1e-30,        1e30, -1e30, 1e300,  inf,
+                            -inf, nan,  0x1p-40, 4.0 - 0x1p-50, 2.0,  100.0, -7.25,  1e-300};
     std::vector<Complex> last;
     for (double re : parts)
         for (double im : parts) last.push_back(Complex{re, im});
@@ -167,7 +167,8 @@ TEST_P(RowLanesTest, ColourIndexesAsOneByOne) {
             for (size_t at = 0; at + size_t(n) <= last.size(); at += 37) {
                 int16_t out[9];
                 pixel::colour_indexes(f, n, counts.data() + at, last.data() + at, out);
-                for (int k = 0; k < n; ++k) EXPECT_EQ(out[k], want[at + size_t(k)]) << n << " " << at;
+                for (int k = 0; k < n; ++k)
+                    EXPECT_EQ(out[k], want[at + size_t(k)]) << n << " " << at;
             }
         for (size_t i = 1; i < last.size(); ++i) different_indexes += want[i] != want[0];
         if (HasFailure()) break;

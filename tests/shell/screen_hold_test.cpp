@@ -16,9 +16,12 @@ TEST(ScreenHold, AProtectedStartOnWaylandTakesTheLockOrIsRefused) {
         ScreenHold expected;
     };
     const Case cases[] = {
-        {false, {false, false}, ScreenHold::own_grab}, {true, {false, false}, ScreenHold::own_grab},
-        {false, {true, false}, ScreenHold::own_grab},  {false, {true, true}, ScreenHold::own_grab},
-        {true, {true, false}, ScreenHold::refused},    {true, {true, true}, ScreenHold::session_lock},
+        {false, {false, false}, ScreenHold::own_grab},
+        {true, {false, false}, ScreenHold::own_grab},
+        {false, {true, false}, ScreenHold::own_grab},
+        {false, {true, true}, ScreenHold::own_grab},
+        {true, {true, false}, ScreenHold::refused},
+        {true, {true, true}, ScreenHold::session_lock},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(screen_hold_for(c.protected_run, c.desktop), c.expected)

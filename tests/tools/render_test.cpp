@@ -198,9 +198,11 @@ TEST_F(RenderTest, APictureOfTheRunIsTheScreenTheRunShowed) {
     // Picture 3 on: the run's pictures, their printouts and every byte
     // (the palette, and the pixels pictures 1 and 2 left), in each display.
     for (const char* display : {"vga256", "truecolour", "vga16"}) {
-        const std::string common = std::string("--seed 4207916063 --size 48x36 --raw --display ") + display;
+        const std::string common =
+            std::string("--seed 4207916063 --size 48x36 --raw --display ") + display;
         const Result run = render(common + " --pictures 4 --out " + out("run").string());
-        const Result later = render(common + " --picture 3 --pictures 2 --out " + out("later").string());
+        const Result later =
+            render(common + " --picture 3 --pictures 2 --out " + out("later").string());
         ASSERT_EQ(run.status, 0);
         ASSERT_EQ(later.status, 0);
         const std::vector<std::string> lines = lines_of(run.out);
@@ -209,8 +211,10 @@ TEST_F(RenderTest, APictureOfTheRunIsTheScreenTheRunShowed) {
         int files = 0;
         for (const fs::directory_entry& file : fs::directory_iterator(out("later"))) {
             const fs::path name = file.path().filename();
-            EXPECT_EQ(file_bytes(file.path()), file_bytes(out("run") / name)) << display << " " << name;
-            EXPECT_TRUE(name.string().rfind("picture-003", 0) == 0 || name.string().rfind("picture-004", 0) == 0)
+            EXPECT_EQ(file_bytes(file.path()), file_bytes(out("run") / name))
+                << display << " " << name;
+            EXPECT_TRUE(name.string().rfind("picture-003", 0) == 0 ||
+                        name.string().rfind("picture-004", 0) == 0)
                 << name;
             ++files;
         }
@@ -223,7 +227,8 @@ TEST_F(RenderTest, APictureOfTheRunIsTheScreenTheRunShowed) {
     const std::string common = "--seed 2 --size 48x36 --raw --picture 2";
     ASSERT_EQ(render(common + " --out " + out("whole").string()).status, 0);
     ASSERT_EQ(render(common + " --cuts 1.300 --out " + out("cut").string()).status, 0);
-    EXPECT_TRUE(file_bytes(out("cut") / "picture-002.pgm") != file_bytes(out("whole") / "picture-002.pgm"));
+    EXPECT_TRUE(file_bytes(out("cut") / "picture-002.pgm") !=
+                file_bytes(out("whole") / "picture-002.pgm"));
     // A picture begun with new cycling turned off draws no cycling from its
     // generator: seed 4's second picture is then another fractal.
     const std::string seed4 = "--seed 4 --size 48x36 --raw --picture 2";
@@ -241,8 +246,8 @@ TEST_F(RenderTest, BadOptionsAreRefusedBeforeAnythingIsWritten) {
           "--after 1000000000", "--after 4294967295", "--cycle 61",      "--cycle -1",
           "--threads 0",        "--threads many",     "--bogus",         "-r5",
           "--picture 0",        "--picture x",        "--cuts 2",        "--cuts 2.5,1.9",
-          "--cuts 0.5",         "--cuts 2.-5",        "--cuts 2.5,",
-          "--no-cycling 1",     "--no-cycling 3,2",   "--no-cycling x"}) {
+          "--cuts 0.5",         "--cuts 2.-5",        "--cuts 2.5,",     "--no-cycling 1",
+          "--no-cycling 3,2",   "--no-cycling x"}) {
         const Result run =
             render(std::string(arguments) + " --out " + out("bad").string(), out("said").string());
         EXPECT_EQ(run.status, 2) << arguments;

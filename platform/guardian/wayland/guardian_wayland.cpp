@@ -298,8 +298,7 @@ void close_saver(Output& o, int signal_number) {
 
 void send_record(Output& o, const InputRecord& record) {
     if (o.saver.channel < 0) return;
-    ssize_t ignored =
-        send(o.saver.channel, &record, sizeof record, MSG_DONTWAIT | MSG_NOSIGNAL);
+    ssize_t ignored = send(o.saver.channel, &record, sizeof record, MSG_DONTWAIT | MSG_NOSIGNAL);
     (void)ignored;
 }
 
@@ -392,13 +391,12 @@ bool take_setup(Output& o, const guard::SetupRecord& setup, int fd) {
     const uint64_t size = one * setup.buffers;
     struct stat st {};
     const int seals = fcntl(fd, F_GET_SEALS);
-    const bool sound = setup.format == guard::xrgb8888 &&
-                       setup.buffers >= guard::buffers_min && setup.buffers <= guard::buffers_max &&
-                       setup.width == static_cast<uint32_t>(s.width) &&
-                       setup.height == static_cast<uint32_t>(s.height) &&
-                       setup.stride >= 4 * setup.width && setup.stride % 4 == 0 &&
-                       size <= 0x7fffffff && seals >= 0 && (seals & F_SEAL_SHRINK) != 0 &&
-                       fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) >= size;
+    const bool sound =
+        setup.format == guard::xrgb8888 && setup.buffers >= guard::buffers_min &&
+        setup.buffers <= guard::buffers_max && setup.width == static_cast<uint32_t>(s.width) &&
+        setup.height == static_cast<uint32_t>(s.height) && setup.stride >= 4 * setup.width &&
+        setup.stride % 4 == 0 && size <= 0x7fffffff && seals >= 0 && (seals & F_SEAL_SHRINK) != 0 &&
+        fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) >= size;
     if (!sound) {
         close(fd);
         return false;
@@ -503,12 +501,12 @@ Channel read_channel(Output& o) {
 }
 
 // ------------------------------------------------------------ outputs
-void on_configure(void* data, ext_session_lock_surface_v1* surface, uint32_t serial,
-                  uint32_t width, uint32_t height) {
+void on_configure(void* data, ext_session_lock_surface_v1* surface, uint32_t serial, uint32_t width,
+                  uint32_t height) {
     Output& o = *static_cast<Output*>(data);
     ext_session_lock_surface_v1_ack_configure(surface, serial);
-    const bool resized = !o.configured || static_cast<int>(width) != o.width ||
-                         static_cast<int>(height) != o.height;
+    const bool resized =
+        !o.configured || static_cast<int>(width) != o.width || static_cast<int>(height) != o.height;
     o.configured = true;
     if (!resized) {
         wl_surface_commit(o.surface);
@@ -610,7 +608,8 @@ void on_key(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t pres
     record.kind = down ? guard::key_down : guard::key_up;
     record.keysym = base;
     record.state = x_state();
-    if (down && character > 0 && character < 256) record.character = static_cast<uint8_t>(character);
+    if (down && character > 0 && character < 256)
+        record.character = static_cast<uint8_t>(character);
     send_record(*outputs[0], record);
 }
 
@@ -622,9 +621,9 @@ void on_keymap(void*, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) 
     void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     close(fd);
     if (text == MAP_FAILED) return;
-    xkb_keymap* made = xkb_keymap_new_from_string(xkb, static_cast<const char*>(text),
-                                                  XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                  XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_keymap* made =
+        xkb_keymap_new_from_string(xkb, static_cast<const char*>(text), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                   XKB_KEYMAP_COMPILE_NO_FLAGS);
     munmap(text, size);
     if (made == nullptr) return;
     if (key_state != nullptr) xkb_state_unref(key_state);
@@ -685,9 +684,9 @@ void on_button(void*, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t
     // Linux's BTN_LEFT, BTN_RIGHT, BTN_MIDDLE as X's buttons 1, 3, 2.
     const uint8_t number = button == 0x110 ? 1 : button == 0x111 ? 3 : button == 0x112 ? 2 : 0;
     if (number == 0) return;
-    pointer_to_lead(state == WL_POINTER_BUTTON_STATE_PRESSED ? guard::button_down
-                                                              : guard::button_up,
-                    number, pointer_x, pointer_y);
+    pointer_to_lead(
+        state == WL_POINTER_BUTTON_STATE_PRESSED ? guard::button_down : guard::button_up, number,
+        pointer_x, pointer_y);
 }
 
 const wl_pointer_listener pointer_listener{
@@ -810,7 +809,8 @@ int main(int argc, char** argv) {
         for (auto& o : outputs) {
             if (o->saver.channel < 0) continue;
             const int64_t left = o->saver.last_heard + guard::silence_ms - now;
-            wait = wait < 0 ? std::max<int64_t>(left, 0) : std::min(wait, std::max<int64_t>(left, 0));
+            wait =
+                wait < 0 ? std::max<int64_t>(left, 0) : std::min(wait, std::max<int64_t>(left, 0));
         }
         std::vector<pollfd> watched{{wl_display_get_fd(display), POLLIN, 0},
                                     {signals.fd(), POLLIN, 0}};

@@ -22,9 +22,11 @@ bool try_join(pthread_t thread);
 void join(pthread_t thread);
 // How many threads are kept for later work.
 int kept_threads();
-// The host's part: a new detached thread running `run(arg)` with the
-// workers' stack, asynchronous signals blocked where the host has them.
+// The host's part: a new thread running `run(arg)` as start_detached
+// makes it, asynchronous signals blocked where the host has them.
 bool start_thread(pthread_t* thread, void* (*run)(void*), void* arg);
+// A new detached thread running `run(arg)` with the workers' stack.
+bool start_detached(pthread_t* thread, void* (*run)(void*), void* arg);
 // Moves the calling worker to the priority workers run at: a saver never
 // takes time from the user's own work (on Windows the idle priority; on
 // POSIX hosts the drawing thread's, the worker pausing as pause_ms says).

@@ -28,13 +28,6 @@
 #include <initializer_list>
 
 namespace worker_host {
-namespace {
-
-// A pixel's orbit needs some kilobytes (the maths' precise fallback some
-// tens more); a sanitizer build several times that.
-constexpr size_t kStackBytes = size_t{1} << 20;
-
-}  // namespace
 
 bool start_thread(pthread_t* thread, void* (*run)(void*), void* arg) {
     // Signals sent to the process go to the drawing thread, never to a
@@ -43,14 +36,7 @@ bool start_thread(pthread_t* thread, void* (*run)(void*), void* arg) {
     sigfillset(&blocked);
     for (int fault : {SIGSEGV, SIGFPE, SIGBUS, SIGILL}) sigdelset(&blocked, fault);
     pthread_sigmask(SIG_SETMASK, &blocked, &previous);
-    pthread_attr_t attributes;
-    bool started = false;
-    if (pthread_attr_init(&attributes) == 0) {
-        pthread_attr_setstacksize(&attributes, kStackBytes);
-        pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-        started = pthread_create(thread, &attributes, run, arg) == 0;
-        pthread_attr_destroy(&attributes);
-    }
+    const bool started = start_detached(thread, run, arg);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return started;
 }

@@ -10,24 +10,9 @@
 #include <cstdint>
 
 namespace worker_host {
-namespace {
-
-// A pixel's orbit needs some kilobytes (the maths' precise fallback some
-// tens more).
-constexpr size_t kStackBytes = size_t{1} << 20;
-
-}  // namespace
 
 bool start_thread(pthread_t* thread, void* (*run)(void*), void* arg) {
-    pthread_attr_t attributes;
-    bool started = false;
-    if (pthread_attr_init(&attributes) == 0) {
-        pthread_attr_setstacksize(&attributes, kStackBytes);
-        pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-        started = pthread_create(thread, &attributes, run, arg) == 0;
-        pthread_attr_destroy(&attributes);
-    }
-    return started;
+    return start_detached(thread, run, arg);
 }
 
 void to_worker_priority() {

@@ -18,6 +18,7 @@
 // on a value already changed) and a join waited until something else woke
 // it, minutes later in the engine's tests.
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -77,6 +78,10 @@ void* keep_working(void* entry) {
     return nullptr;
 }
 
+// A pixel's orbit needs some kilobytes (the maths' precise fallback some
+// tens more); a sanitizer build several times that.
+constexpr size_t kStackBytes = size_t{1} << 20;
+
 Kept* find(pthread_t thread) {
     for (Kept* k : kept())
         if (pthread_equal(k->thread, thread)) return k;
@@ -84,6 +89,16 @@ Kept* find(pthread_t thread) {
 }
 
 }  // namespace
+
+bool start_detached(pthread_t* thread, void* (*run)(void*), void* arg) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    pthread_attr_setstacksize(&attributes, kStackBytes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    const bool started = pthread_create(thread, &attributes, run, arg) == 0;
+    pthread_attr_destroy(&attributes);
+    return started;
+}
 
 bool start(pthread_t* thread, void* (*work)(void*), void* arg) {
     const std::lock_guard<std::mutex> lock(kept_mutex);

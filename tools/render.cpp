@@ -17,7 +17,10 @@
 // what the web player's links name. Picture N is written to
 // DIR/picture-NNN.png and announced on standard output as "picture N: P"
 // (P the saver's printout without its status line), or "picture N:
-// abandoned" when the search gave up (nothing drawn, no file). With --cycle
+// abandoned" when the search gave up (nothing drawn, no file). A picture's
+// files are written on a thread of their own while the next picture draws,
+// and its line follows once they are whole; a file that cannot be written
+// ends the run there, as if the pictures after it had never begun. With --cycle
 // the hold phase then runs for SECONDS on the virtual clock and each palette
 // it shows becomes a frame of DIR/picture-NNN.gif; a truecolour picture
 // (which never cycles) gets its one-frame GIF only when it has at most 256
@@ -40,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -63,6 +67,7 @@
 #include "shell/entry.h"
 #include "shell/replay.h"
 #include "shell/savewin.h"
+#include "tools/background_work.h"
 #include "tools/capture.h"
 #include "tools/cycle_gif.h"
 #include "tools/progress.h"
@@ -110,38 +115,47 @@ class Renderer {
           replay_(options.first_picture, options.cuts, options.no_cycling),
           number_(options.first_picture) {}
 
-    // Picture `number` is complete: capture it before its hold phase.
+    // Picture `number` is complete: capture it before its hold phase. Its
+    // files are written on a thread of their own while the next picture
+    // draws; its line follows once they are whole.
     void complete(Mandel& saver) {
         captured_ = true;
         if (replay_.replaying()) {
             replay_.picture_told(saver);
             return;
         }
-        picture_ = capture_frame(current_frame());
+        // The picture before may have failed: then the run ended there.
+        settle();
+        if (failed_) {
+            next(saver);
+            return;
+        }
+        picture_ = std::make_shared<const Capture>(capture_frame(current_frame()));
         const std::string base = base_name();
-        bool ok = write_png(base + ".png", picture_);
-        if (ok && options_.raw) {
-            ok = write_ppm(base + ".ppm", picture_);
-            if (ok && picture_.indexed()) ok = write_pgm(base + ".pgm", picture_);
-        }
-        if (!ok) {
-            std::fprintf(stderr, "zephlume-render: cannot write %s: %s\n", base.c_str(),
-                         std::strerror(errno));
-            failed_ = true;
-        } else {
-            progress_.clear();
-            std::cout << "picture " << number_ << ": " << picture_text(saver) << std::endl;
-        }
-        if (ok && options_.cycle_seconds && !fits_a_gif(picture_)) {
+        std::string note;
+        const bool gif = options_.cycle_seconds.has_value() && fits_a_gif(*picture_);
+        if (options_.cycle_seconds && !gif) {
             // A truecolour picture never cycles, and a GIF frame holds 256
             // colours: this one gets no GIF, and the run goes on.
-            std::fprintf(stderr,
-                         "zephlume-render: picture %d has more than 256 colours: no GIF of it\n",
-                         number_);
-        } else if (ok && options_.cycle_seconds) {
+            note = "zephlume-render: picture " + std::to_string(number_) +
+                   " has more than 256 colours: no GIF of it\n";
+        }
+        write_in_background("picture " + std::to_string(number_) + ": " + picture_text(saver),
+                            std::move(note), base,
+                            [base, raw = options_.raw, picture = picture_](std::string* error) {
+                                bool ok = write_png(base + ".png", *picture);
+                                if (ok && raw) {
+                                    ok = write_ppm(base + ".ppm", *picture);
+                                    if (ok && picture->indexed())
+                                        ok = write_pgm(base + ".pgm", *picture);
+                                }
+                                if (!ok) *error = std::strerror(errno);
+                                return ok;
+                            });
+        if (gif) {
             // The hold phase that follows runs on; renderer_probe watches
             // its palettes until the time is up.
-            recording_.emplace(picture_.palette, *options_.cycle_seconds);
+            recording_.emplace(picture_->palette, *options_.cycle_seconds);
             recording_start_ms_ = clock_ms();
             recorded_palette_ = current_frame().palette_version;
             saver_ = &saver;
@@ -159,8 +173,11 @@ class Renderer {
             replay_.picture_told(saver);
             return;
         }
-        progress_.clear();
-        std::cout << "picture " << number_ << ": abandoned" << std::endl;
+        settle();
+        if (!failed_) {
+            progress_.clear();
+            std::cout << "picture " << number_ << ": abandoned" << std::endl;
+        }
         next(saver);
     }
 
@@ -168,7 +185,7 @@ class Renderer {
     bool watch_hold() {
         const int32_t elapsed = clock_ms() - recording_start_ms_;
         const FrameView frame = current_frame();
-        if (frame.palette_version != recorded_palette_ && picture_.indexed()) {
+        if (frame.palette_version != recorded_palette_ && picture_->indexed()) {
             recorded_palette_ = frame.palette_version;
             recording_->palette_changed(elapsed, shown_palette());
         }
@@ -178,12 +195,16 @@ class Renderer {
             recording_.reset();
         } else if (elapsed >= *options_.cycle_seconds * 1000) {
             saver_host.probe = nullptr;
-            std::string error;
-            const std::string gif = base_name() + ".gif";
-            if (!write_cycle_gif(gif, picture_, *recording_, &error)) {
-                std::fprintf(stderr, "zephlume-render: cannot write %s: %s\n", gif.c_str(),
-                             error.c_str());
-                failed_ = true;
+            // No GIF of a picture whose files could not be written.
+            settle();
+            if (!failed_) {
+                const std::string gif = base_name() + ".gif";
+                write_in_background("", "", gif,
+                                    [gif, picture = picture_,
+                                     recording = std::make_shared<const CycleRecording>(
+                                         std::move(*recording_))](std::string* error) {
+                                        return write_cycle_gif(gif, *picture, *recording, error);
+                                    });
             }
             recording_.reset();
             next(*saver_);
@@ -191,11 +212,27 @@ class Renderer {
         return queue_empty();
     }
 
+    // The files under way are written, their line or their failure told.
+    // The run's end waits here for the last picture's.
+    void settle() {
+        writes_.wait();
+        report();
+    }
+
     // The frame clock's beat: progress, and a stop asked for by a signal.
     void beat() {
         if (stop_signal != 0 && !stop_posted_ && swin != nullptr && swin->hwnd != 0) {
             stop_posted_ = true;
             PostMessage(swin->hwnd, WM_CLOSE, 0, 0);
+        }
+        // Files done while the next picture draws are told of now; a
+        // failure ends the run.
+        if (writes_.idle()) {
+            report();
+            if (failed_ && !stop_posted_ && swin != nullptr && swin->hwnd != 0) {
+                stop_posted_ = true;
+                PostMessage(swin->hwnd, WM_CLOSE, 0, 0);
+            }
         }
         const auto* saver =
             swin != nullptr ? static_cast<const Mandel*>(swin->current_saver) : nullptr;
@@ -233,6 +270,40 @@ class Renderer {
         return std::string(path.begin(), path.end());
     }
 
+    // What a background write tells once it is done: `line` on standard
+    // output and `note` on standard error when it wrote everything (an
+    // empty line: nothing), else that `what` could not be written.
+    struct Written {
+        bool pending = false;
+        std::string line, note, what, error;
+        bool ok = false;
+    };
+
+    // Starts `write` (which answers whether it wrote everything, and why
+    // not in its argument) on the writing thread.
+    void write_in_background(std::string line, std::string note, std::string what,
+                             std::function<bool(std::string*)> write) {
+        written_ = Written{true, std::move(line), std::move(note), std::move(what), "", false};
+        writes_.start([this, write = std::move(write)] { written_.ok = write(&written_.error); });
+    }
+
+    // Tells what the finished write did (writes_ is idle).
+    void report() {
+        if (!written_.pending) return;
+        written_.pending = false;
+        if (!written_.ok) {
+            std::fprintf(stderr, "zephlume-render: cannot write %s: %s\n", written_.what.c_str(),
+                         written_.error.c_str());
+            failed_ = true;
+            return;
+        }
+        if (!written_.line.empty()) {
+            progress_.clear();
+            std::cout << written_.line << std::endl;
+        }
+        if (!written_.note.empty()) std::fputs(written_.note.c_str(), stderr);
+    }
+
     // On to the next picture, or the end: either way a message now waits,
     // so the step under way returns at once and no hold phase follows.
     void next(Mandel& saver) {
@@ -248,11 +319,14 @@ class Renderer {
     bool captured_ = false;
     bool failed_ = false;
     bool stop_posted_ = false;
-    Capture picture_;
+    std::shared_ptr<const Capture> picture_;
     std::optional<CycleRecording> recording_;
     int32_t recording_start_ms_ = 0;
     uint64_t recorded_palette_ = 0;
     Mandel* saver_ = nullptr;
+    Written written_;        // the files under way: touched by the writing thread only while
+                             // writes_ runs
+    BackgroundWork writes_;  // last: its end waits for the write under way
 };
 
 bool renderer_probe() {
@@ -393,6 +467,7 @@ int main(int argc, char** argv) {
         run_saver_window(app, new RenderWin);
         release_block_pool();
     }
+    render.settle();
     render.progress().finish();
     saver_host.probe = nullptr;
     renderer = nullptr;

@@ -128,6 +128,71 @@ TEST_F(RenderTest, ThreePicturesThreeLinesThreeFiles) {
     }
 }
 
+TEST_F(RenderTest, EachPictureOfARunIsWrittenAsWhenItIsTheOnlyOne) {
+    // A picture's files are written while the next one draws: they are the
+    // ones a run of that picture alone writes, GIF and raw forms too.
+    const std::string common = "--seed 19 --size 64x48 --raw --cycle 1";
+    const Result run = render(common + " --pictures 4 --out " + out("run").string());
+    ASSERT_EQ(run.status, 0);
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    int files = 0;
+    for (int n = 1; n <= 4; ++n) {
+        const fs::path alone = out("alone") / std::to_string(n);
+        const Result one =
+            render(common + " --picture " + std::to_string(n) + " --out " + alone.string());
+        ASSERT_EQ(one.status, 0);
+        EXPECT_EQ(one.out, lines[n - 1] + "\n");
+        for (const fs::directory_entry& file : fs::directory_iterator(alone)) {
+            EXPECT_EQ(file_bytes(out("run") / file.path().filename()), file_bytes(file.path()))
+                << file.path();
+            ++files;
+        }
+    }
+    EXPECT_EQ(files, static_cast<int>(std::distance(fs::directory_iterator(out("run")),
+                                                    fs::directory_iterator())));
+    EXPECT_GE(files, 8);
+}
+
+TEST_F(RenderTest, AFileThatCannotBeWrittenEndsTheRunThere) {
+    // Picture 2's PNG, then picture 1's GIF, cannot be written (a folder
+    // stands where the temporary file goes): the run says so, fails, writes
+    // nothing after it, and what came before stays as a whole run has it.
+    const std::string common = "--seed 12345 --size 64x48 --pictures 3";
+    const Result whole = render(common + " --out " + out("whole").string());
+    ASSERT_EQ(whole.status, 0);
+    const std::vector<std::string> lines = lines_of(whole.out);
+    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_NE(lines[1], "picture 2: abandoned");
+    struct Case {
+        const char* blocked;
+        const char* arguments;
+        const char* said;  // the file named
+    };
+    for (const Case& c : {Case{"picture-002.png.part", "", "picture-002"},
+                          Case{"picture-001.gif.part", " --cycle 1", "picture-001.gif"}}) {
+        const fs::path folder_out = out("failing") / c.blocked;
+        fs::create_directories(folder_out / c.blocked);
+        const Result run =
+            render(common + c.arguments + " --out " + folder_out.string(), out("said").string());
+        EXPECT_EQ(run.status, 1) << c.blocked;
+        EXPECT_EQ(run.out, lines[0] + "\n") << c.blocked;
+        EXPECT_EQ(file_bytes(out("said")), "zephlume-render: cannot write " +
+                                               (folder_out / c.said).string() +
+                                               ": Is a directory\n")
+            << c.blocked;
+        EXPECT_EQ(file_bytes(folder_out / "picture-001.png"),
+                  file_bytes(out("whole") / "picture-001.png"))
+            << c.blocked;
+        for (const char* later : {"picture-002.png", "picture-003.png", "picture-003.png.part",
+                                  "picture-002.gif", "picture-002.png.part"}) {
+            if (std::string(later) != c.blocked) {
+                EXPECT_FALSE(fs::exists(folder_out / later)) << c.blocked << " " << later;
+            }
+        }
+    }
+}
+
 TEST_F(RenderTest, RawFilesAgreeWithThePng) {
     const Result run = render("--seed 7 --size 64x48 --raw --out " + folder.string());
     ASSERT_EQ(run.status, 0);

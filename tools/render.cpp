@@ -467,8 +467,6 @@ int main(int argc, char** argv) {
         run_saver_window(app, new RenderWin);
         release_block_pool();
     }
-    render.settle();
-    render.progress().finish();
     saver_host.probe = nullptr;
     renderer = nullptr;
     delete screen.palette;
@@ -476,6 +474,9 @@ int main(int argc, char** argv) {
     stop_display();
     std::error_code ec;
     std::filesystem::remove_all(host_fs_path(folder), ec);
+    // The last picture's files were written meanwhile.
+    render.settle();
+    render.progress().finish();
     if (stop_signal != 0) return 128 + stop_signal;
     return render.failed() ? 1 : 0;
 }
